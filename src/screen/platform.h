@@ -1,0 +1,69 @@
+#pragma once
+// What the PC hardware offered the program: a place to show the video memory, the keyboard,
+// the speaker, the console bell, the video mode, Scroll Lock, the timer tick and the clock.
+// The terminal and the scripted test platform implement it; nothing else talks to hardware.
+#include <array>
+#include <cstdint>
+
+#include "screen/keys.h"
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+
+/// One character cell of the text screen: a code page 437 byte and a PC attribute byte.
+struct Cell {
+    std::uint8_t ch = 0x20;
+    std::uint8_t attr = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+
+/// The video memory: row after row from the top, each row from the left.
+using ScreenCells = std::array<Cell, screen_columns * screen_rows>;
+
+enum class CursorShape { underline, block };
+
+/// The hardware cursor as the display shows it; column and row are 1-based screen coordinates.
+struct CursorView {
+    int column = 1;
+    int row = 1;
+    bool visible = true;
+    CursorShape shape = CursorShape::underline;
+    bool operator==(const CursorView&) const = default;
+};
+
+struct DateTime {
+    int year = 1988;  // full year
+    int month = 1;    // 1-12
+    int day = 1;      // 1-31
+    int hour = 0;     // 0-23
+    int minute = 0;
+    int second = 0;
+};
+
+/// The PC timer ticks 1,193,180 / 65,536 times a second (about 18.2).
+constexpr double ticks_per_second = 1193180.0 / 65536.0;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    /// Shows the cells and the cursor. Called before every blocking wait.
+    virtual void present(const ScreenCells& cells, const CursorView& cursor) = 0;
+    /// Waits for the next key; never returns 0.
+    virtual KeyCode read_key() = 0;
+    /// Starts the speaker at a frequency; 18 Hz or less is ignored.
+    virtual void tone(unsigned hertz) = 0;
+    virtual void tone_off() = 0;
+    /// The console bell (BEL on standard output).
+    virtual void bell() = 0;
+    virtual void delay_ms(unsigned milliseconds) = 0;
+    /// Ticks since midnight, about 18.2 a second.
+    virtual std::uint32_t tick_count() = 0;
+    virtual DateTime now() = 0;
+    /// The display's video mode number (3 colour text, 7 monochrome text).
+    virtual int video_mode() = 0;
+    virtual void set_video_mode(int mode) = 0;
+    virtual bool scroll_lock() = 0;
+    /// The attribute of the cell under the cursor when the program started.
+    virtual std::uint8_t startup_attribute() = 0;
+};
