@@ -24,7 +24,7 @@ struct CursorScanLines {
 };
 
 class Console {
-public:
+  public:
     explicit Console(Platform& platform);
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -83,7 +83,7 @@ public:
     KeyCode wait_key();
     void delay_ms(unsigned milliseconds);
 
-private:
+  private:
     Cell& at(int column, int row) { return cells_[(row - 1) * screen_columns + (column - 1)]; }
     void advance_cursor();
     void new_line();

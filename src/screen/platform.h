@@ -44,7 +44,7 @@ struct DateTime {
 constexpr double ticks_per_second = 1193180.0 / 65536.0;
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     /// Shows the cells and the cursor. Called before every blocking wait.

@@ -5,13 +5,14 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "screen/platform.h"
 
 class ScriptedPlatform : public Platform {
-public:
+  public:
     ScriptedPlatform() = default;
 
     // --- what the test sets ---------------------------------------------------------------
@@ -39,7 +40,9 @@ public:
     std::vector<int> mode_changes() const { return mode_changes_; }
     const ScreenCells& screen() const { return screen_; }
     const CursorView& cursor() const { return cursor_; }
-    Cell cell(int column, int row) const { return screen_[(row - 1) * screen_columns + column - 1]; }
+    Cell cell(int column, int row) const {
+        return screen_[(row - 1) * screen_columns + column - 1];
+    }
     /// The characters of one presented row (1-based), or a part of it.
     std::string row_text(int row, int column = 1, int width = screen_columns) const;
     std::uint8_t attr_at(int column, int row) const { return cell(column, row).attr; }
@@ -58,7 +61,7 @@ public:
     bool scroll_lock() override { return scroll_lock_; }
     std::uint8_t startup_attribute() override { return startup_attribute_; }
 
-private:
+  private:
     std::deque<KeyCode> keys_;
     ScreenCells screen_{};
     CursorView cursor_{};
@@ -71,5 +74,6 @@ private:
     int bells_ = 0;
     int presents_ = 0;
     unsigned delayed_ms_ = 0;
+    double tick_fraction_ = 0;
     std::vector<int> mode_changes_;
 };
