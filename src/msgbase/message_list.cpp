@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -185,8 +186,8 @@ bool handle_list_key(MessageList l, KeyCode key) {
         void (*run)(MessageList);
     };
     static constexpr Action actions[] = {
-        {key::down, list_down},    {key::up, list_up},         {key::home, list_home},
-        {key::end, list_end},      {key::pgup, list_page_up},  {key::pgdn, list_page_down},
+        {key::down, list_down}, {key::up, list_up},        {key::home, list_home},
+        {key::end, list_end},   {key::pgup, list_page_up}, {key::pgdn, list_page_down},
     };
     for (const Action& a : actions) {
         if (a.key != key) continue;

@@ -11,7 +11,7 @@
 constexpr int list_first_row = 4;
 constexpr int list_last_row = 22;
 constexpr int list_page_rows = 19;
-constexpr int list_left = 3;   // columns 3 to 78
+constexpr int list_left = 3;  // columns 3 to 78
 constexpr int list_width = 76;
 constexpr std::uint8_t list_scroll_fill = 0x6E;
 

@@ -13,8 +13,14 @@ struct Heading {
     const char* text;
 };
 constexpr Heading headings[] = {
-    {3, "Msg #"},    {9, "       To      "}, {25, "      From     "}, {41, "       Re       "},
-    {58, "  Date  "}, {67, "  Time  "},       {76, "P"},               {78, "D"},
+    {3, "Msg #"},
+    {9, "       To      "},
+    {25, "      From     "},
+    {41, "       Re       "},
+    {58, "  Date  "},
+    {67, "  Time  "},
+    {76, "P"},
+    {78, "D"},
 };
 
 constexpr const char* title_line = "PAPYRON  \xC4  the message base manager for the sysop";

@@ -5,11 +5,19 @@
 
 namespace {
 
-MessageList list_of(Context& ctx) { return {ctx.console, ctx.base, ctx.list, ctx.colors}; }
+MessageList list_of(Context& ctx) {
+    return {ctx.console, ctx.base, ctx.list, ctx.colors};
+}
 
-void not_yet_available(Context& ctx) { beep(ctx.console); }
-void mark_deleted(Context& ctx) { toggle_mark(list_of(ctx), MSG_DELETED, 'D', 78); }
-void mark_private(Context& ctx) { toggle_mark(list_of(ctx), MSG_PRIVATE, 'P', 76); }
+void not_yet_available(Context& ctx) {
+    beep(ctx.console);
+}
+void mark_deleted(Context& ctx) {
+    toggle_mark(list_of(ctx), MSG_DELETED, 'D', 78);
+}
+void mark_private(Context& ctx) {
+    toggle_mark(list_of(ctx), MSG_PRIVATE, 'P', 76);
+}
 
 struct Item {
     Operation run;
@@ -27,6 +35,12 @@ constexpr Item items[] = {
 
 }  // namespace
 
-Operation menu_operation(int item) { return items[item].run; }
-bool operation_moves_list(int item) { return items[item].moves_list; }
-bool operation_blanks_status(int item) { return items[item].blanks_status; }
+Operation menu_operation(int item) {
+    return items[item].run;
+}
+bool operation_moves_list(int item) {
+    return items[item].moves_list;
+}
+bool operation_blanks_status(int item) {
+    return items[item].blanks_status;
+}

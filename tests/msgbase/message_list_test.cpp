@@ -6,7 +6,9 @@ namespace {
 
 using ListTest = ProgramTest;
 
-std::string number_at(const ListTest& t, int row) { return t.row(row, 3, 5); }
+std::string number_at(const ListTest& t, int row) {
+    return t.row(row, 3, 5);
+}
 
 TEST_F(ListTest, RowTextColumns) {
     TestMessage m;
@@ -19,17 +21,25 @@ TEST_F(ListTest, RowTextColumns) {
     write_base({m});
     start();
     EXPECT_EQ(row(4, 3, 76),
-              "65535 A VERY LONG ADDR SYSOP           A SUBJECT LONGER 12/31/99 14:07:09 P D");
+              "65535 A VERY LONG ADD SYSOP           A SUBJECT LONGER 12/31/99 14:07:09 P D");
     EXPECT_EQ(row(4, 1, 2), "\xBA ");
     EXPECT_EQ(row(4, 79, 2), " \xBA");
 }
 
 TEST_F(ListTest, ControlBytesInTextsAreGlyphs) {
     TestMessage m;
-    m.to = "BEL\x07" "CR\r" "LF\n" "ESC\x1b[2J";
+    m.to =
+        "BEL\x07"
+        "CR\r"
+        "LF\n"
+        "ESC\x1b[2J";
     write_base({m});
     start();
-    EXPECT_EQ(row(4, 9, 15), "BEL\x07" "CR\r" "LF\n" "ESC\x1b[");
+    EXPECT_EQ(row(4, 9, 15),
+              "BEL\x07"
+              "CR\r"
+              "LF\n"
+              "ESC\x1b[");
     EXPECT_EQ(platform.bells(), 0);
     EXPECT_EQ(row(4, 76, 3), "   ") << "the row keeps its columns";
 }
@@ -70,15 +80,23 @@ TEST_F(ListTest, ListKeysFromTheCases) {
         {"one message: Home", 1, {}, key::home, 1, 1, 1, 4, 1, 5},
         {"19: Down on 19", 19, {key::end}, key::down, 1, 1, 19, 22, 1, 0},
         {"19: PgDn on 19", 19, {key::end}, key::pgdn, 1, 1, 19, 22, 1, 0},
-        {"20: Down from row 22 scrolls", 20, std::vector<KeyCode>(18, key::down), key::down, 0,
-         2, 20, 22, 2, 0},
-        {"30: PgDn from message 5", 30, std::vector<KeyCode>(4, key::down), key::pgdn, 0, 20, 24,
-         8, 20, 15},
-        {"30: PgDn from message 15", 30, std::vector<KeyCode>(14, key::down), key::pgdn, 0, 20,
-         30, 14, 20, 15},
+        {"20: Down from row 22 scrolls", 20, std::vector<KeyCode>(18, key::down), key::down, 0, 2,
+         20, 22, 2, 0},
+        {"30: PgDn from message 5", 30, std::vector<KeyCode>(4, key::down), key::pgdn, 0, 20, 24, 8,
+         20, 15},
+        {"30: PgDn from message 15", 30, std::vector<KeyCode>(14, key::down), key::pgdn, 0, 20, 30,
+         14, 20, 15},
         {"100: End", 100, {}, key::end, 0, 82, 100, 22, 82, 0},
-        {"30: End from page 20", 30, {key::pgdn, key::down, key::down},
-         key::end, 0, 20, 30, 14, 20, 15},
+        {"30: End from page 20",
+         30,
+         {key::pgdn, key::down, key::down},
+         key::end,
+         0,
+         20,
+         30,
+         14,
+         20,
+         15},
         {"Home from message 7", 30, std::vector<KeyCode>(6, key::down), key::home, 0, 1, 1, 4, 1,
          0},
         {"Up from row 4 scrolls", 30, {key::pgdn}, key::up, 0, 19, 19, 4, 19, 0},

@@ -1,8 +1,9 @@
+#include "shell/menu_loop.h"
+
 #include <gtest/gtest.h>
 
 #include "screen/services.h"
 #include "shell/main_screen.h"
-#include "shell/menu_loop.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -27,8 +28,9 @@ TEST_F(MenuTest, MainScreenLayout) {
     start();
     EXPECT_EQ(row(1), menu_text);
     EXPECT_EQ(row(2, 37, 8), "MESSAGES");
-    EXPECT_EQ(row(3, 3, 76),
-              "Msg #        To            From             Re          Date     Time    P D");
+    EXPECT_EQ(row(3, 3, 76), std::string("Msg # ") + "       To      " + " " + "      From     " +
+                                 " " + "       Re       " + " " + "  Date  " + " " + "  Time  " +
+                                 " P D");
     EXPECT_EQ(attr(3, 3), 0x0F);
     EXPECT_EQ(attr(1, 25), 0x03);
     EXPECT_EQ(row(25, 19, 7), "PAPYRON");
@@ -91,31 +93,33 @@ TEST_F(MenuTest, LettersMoveTheHighlightAndListKeysPassThrough) {
     EXPECT_EQ(ctx.list.current_row, 14);
 }
 
-TEST(StartupModes, ModeColourAndShutdown) {
-    struct Case {
-        int start_mode;
-        int screen_mode;
-        std::vector<int> mode_changes;
-        std::uint8_t heading;
-    };
-    for (const Case& c : {Case{3, 3, {}, 0x0F}, Case{7, 7, {}, 0x78}, Case{2, 3, {3, 2}, 0x0F}}) {
-        ProgramTest t;
-        t.SetUp();
-        t.platform.set_startup_attribute(0x1E);
-        t.platform.set_mode(c.start_mode);
-        Context ctx(t.platform);
-        std::string error;
-        const std::string pcplus = t.base_dir().string();
-        t.platform.push_keys({'q'});
-        ASSERT_TRUE(run_program(ctx, pcplus.c_str(), error)) << error;
-        EXPECT_EQ(ctx.screen_mode, c.screen_mode);
-        EXPECT_EQ(ctx.colors.list_text, c.screen_mode == 3 ? 0x6E : 0x07);
-        EXPECT_EQ(t.platform.mode_changes(), c.mode_changes);
-        EXPECT_EQ(t.platform.cell(40, 12).ch, ' ') << "the screen was cleared at exit";
-        EXPECT_EQ(t.platform.cell(40, 12).attr, 0x1E);
-        EXPECT_TRUE(t.platform.cursor().visible);
-        t.TearDown();
-    }
+struct ModeCase {
+    int start_mode;
+    int screen_mode;
+    std::vector<int> mode_changes;
+};
+
+struct StartupModeTest : ProgramTest, ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(StartupModeTest, ModeColourAndShutdown) {
+    const ModeCase& c = GetParam();
+    platform.set_startup_attribute(0x1E);
+    platform.set_mode(c.start_mode);
+    Context fresh(platform);  // the console reads the start-up attribute when it is made
+    std::string error;
+    const std::string pcplus = base_dir().string();
+    platform.push_keys({'q'});
+    ASSERT_TRUE(run_program(fresh, pcplus.c_str(), error)) << error;
+    EXPECT_EQ(fresh.screen_mode, c.screen_mode);
+    EXPECT_EQ(fresh.colors.list_text, c.screen_mode == 3 ? 0x6E : 0x07);
+    EXPECT_EQ(platform.mode_changes(), c.mode_changes);
+    EXPECT_EQ(platform.cell(40, 12).ch, ' ') << "the screen was cleared at exit";
+    EXPECT_EQ(platform.cell(40, 12).attr, 0x1E);
+    EXPECT_TRUE(platform.cursor().visible);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, StartupModeTest,
+                         ::testing::Values(ModeCase{3, 3, {}}, ModeCase{7, 7, {}},
+                                           ModeCase{2, 3, {3, 2}}));
 
 }  // namespace
