@@ -110,8 +110,12 @@ void start_editing(EditorState& s) {
 void edit_text(Console& console, const Window& window_copy, int edit_mode, std::uint8_t* grid,
                int size) {
     EditorState s(console, window_copy, grid, size);
-    if (!s.usable()) return;
     s.edit_mode = edit_mode;
+    run_editor(s);
+}
+
+void run_editor(EditorState& s) {
+    if (!s.usable()) return;
     start_editing(s);
     for (;;) {
         place_hardware_cursor(s);
