@@ -24,7 +24,7 @@ TEST_F(EditorDialogs, EraseAsksFirst) {
         };
         run({key::f10, 'q', key::enter, c.answer});
         platform.on_key = nullptr;
-        EXPECT_EQ(asked, " Erase text window... | Are you sure? (Y/N) ");
+        EXPECT_EQ(asked, " Erase text window...| Are you sure? (Y/N) ");
         EXPECT_EQ(grid.line(0), c.erased ? "" : "keep me");
         EXPECT_EQ(platform.keys_left(), 0u);
         EXPECT_EQ(platform.bells() + platform.beeps(), 0);
