@@ -1,0 +1,16 @@
+#pragma once
+// Code page 437, the character set of the PC text screen, as Unicode: how a cell's byte is
+// shown in a terminal, and which byte a typed character stands for.
+#include <array>
+#include <cstdint>
+#include <optional>
+
+/// The glyph of every byte. Bytes 0x01-0x1F and 0x7F are shown as the PC showed them
+/// (smileys, suits, arrows, the house), never as control characters; 0x00 is a blank.
+extern const std::array<char32_t, 256> cp437_glyphs;
+
+inline char32_t cp437_glyph(std::uint8_t byte) { return cp437_glyphs[byte]; }
+
+/// The byte from 128 to 255 whose glyph is the typed character, if there is one. Characters
+/// whose glyph lives below 128 give nothing: typing an arrow must not become a control key.
+std::optional<std::uint8_t> cp437_byte_for(char32_t typed);

@@ -1,0 +1,84 @@
+#pragma once
+// The platform of a real terminal (ncursesw): the cell screen shown as code page 437 glyphs
+// in PC colours, centred in a larger window; keys decoded to KeyCodes; F12 as the Scroll
+// Lock toggle; the terminal bell for the speaker. Every way out puts the terminal back.
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+#include "screen/platform.h"
+
+class TerminalPlatform : public Platform {
+public:
+    /// Takes over the terminal on standard input and output (alternate screen, keypad mode,
+    /// raw keys, colours) and arms the restore on SIGTERM, SIGHUP, SIGINT, crashes and exit().
+    /// Throws std::runtime_error when they are not a terminal or its type is unknown.
+    TerminalPlatform();
+    ~TerminalPlatform() override;
+    TerminalPlatform(const TerminalPlatform&) = delete;
+    TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+    /// Puts the terminal back exactly as it was found (contents, cursor shape and visibility,
+    /// modes). Idempotent; call it before printing a fatal error. Nothing may be presented
+    /// or read afterwards.
+    void shutdown();
+
+    void present(const ScreenCells& cells, const CursorView& cursor) override;
+    KeyCode read_key() override;
+    void tone(unsigned hertz) override;
+    void tone_off() override;
+    void bell() override;
+    void delay_ms(unsigned milliseconds) override;
+    std::uint32_t tick_count() override;
+    DateTime now() override;
+    int video_mode() override { return mode_; }
+    void set_video_mode(int mode) override;
+    bool scroll_lock() override { return scroll_lock_; }
+    std::uint8_t startup_attribute() override { return 0x07; }
+
+private:
+    void open_terminal();
+    void learn_extended_keys();
+    void define_missing_sequences();
+    void choose_palette();
+    void repaint();
+    void draw_cells();
+    void draw_cell(int index, Cell cell);
+    /// The cell as the window shows it: the Scroll Lock label covers the end of row 25.
+    Cell shown_cell(int index) const;
+    void draw_cursor();
+    void draw_size_notice();
+    void set_cursor_shape(CursorShape shape);
+    bool window_too_small() const;
+    int color_pair(int foreground, int background);
+    int terminal_color(int pc_color) const;
+    /// The KeyCode of an ncurses key, 0 when it is none of the program's keys.
+    KeyCode decode_function_key(int code) const;
+    KeyCode decode_character(wchar_t typed) const;
+
+    bool open_ = false;
+    int mode_ = 3;
+    bool has_colors_ = false;
+    int colour_count_ = 0;
+    bool scroll_lock_ = false;
+    bool vt_speaker_ = false;     // a Linux virtual console with a working speaker ioctl
+    bool shape_sequences_ = false;  // the terminal has DECSCUSR (terminfo Ss)
+    int origin_column_ = 0;  // where screen column 1 / row 1 is in the window (0-based)
+    int origin_row_ = 0;
+
+    ScreenCells cells_{};  // the last cells presented
+    CursorView cursor_{};  // the last cursor presented
+    ScreenCells drawn_{};  // what the window shows
+    bool drawn_valid_ = false;
+    CursorShape shape_shown_ = CursorShape::underline;
+    bool shape_known_ = false;
+
+    std::array<short, 128> pairs_{};  // colour pair of each (foreground, background), 0 unset
+    short next_pair_ = 1;
+    std::vector<std::pair<int, KeyCode>> extended_keys_;  // run-time codes of kHOM5 and friends
+
+    double midnight_seconds_ = 0;  // seconds since local midnight at start-up
+    timespec started_{};           // CLOCK_MONOTONIC at start-up
+};
