@@ -1,5 +1,7 @@
 #include "shell/operations.h"
 
+#include "messages/composer.h"
+#include "messages/viewer.h"
 #include "msgbase/message_list.h"
 #include "screen/services.h"
 
@@ -11,6 +13,9 @@ MessageList list_of(Context& ctx) {
 
 void not_yet_available(Context& ctx) {
     beep(ctx.console);
+}
+void add_new_message(Context& ctx) {
+    add_message(ctx, std::nullopt, std::nullopt, ' ');
 }
 void mark_deleted(Context& ctx) {
     toggle_mark(list_of(ctx), MSG_DELETED, 'D', 78);
@@ -27,8 +32,8 @@ struct Item {
 
 // Help, View, Reply, Add, Delete, Private, Find, Compress.
 constexpr Item items[] = {
-    {not_yet_available, false, false}, {not_yet_available, false, true},
-    {not_yet_available, true, true},   {not_yet_available, true, true},
+    {not_yet_available, false, false}, {view_message, false, true},
+    {reply_message, true, true},       {add_new_message, true, true},
     {mark_deleted, false, false},      {mark_private, false, false},
     {not_yet_available, true, true},   {not_yet_available, true, false},
 };
