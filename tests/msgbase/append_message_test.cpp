@@ -33,7 +33,9 @@ TextGrid grid_with(const std::string& first_line) {
     return grid;
 }
 
-std::string record_at(const std::string& file, std::size_t at) { return file.substr(at, 128); }
+std::string record_at(const std::string& file, std::size_t at) {
+    return file.substr(at, 128);
+}
 
 TEST(AppendMessage, WritesBodyAndHeaderAtTheEnds) {
     TempBase temp;
@@ -78,8 +80,8 @@ TEST(AppendMessage, EmptyBodyAndPartialRecord) {
     ASSERT_EQ(temp.base.message_count, 1);
     MessageHeader header = new_header(temp.base);
     std::string error;
-    ASSERT_TRUE(append_message(temp.base, header, TextGrid{}, DateTime{2024, 12, 31, 23, 59, 58},
-                               error))
+    ASSERT_TRUE(
+        append_message(temp.base, header, TextGrid{}, DateTime{2024, 12, 31, 23, 59, 58}, error))
         << error;
     EXPECT_EQ(header.body_length, 0);
     EXPECT_EQ(header.body_offset, 5u);

@@ -29,7 +29,9 @@ Lines lines_of(const TextGrid& grid) {
     return lines;
 }
 
-std::string run(char c, std::size_t n) { return std::string(n, c); }
+std::string run(char c, std::size_t n) {
+    return std::string(n, c);
+}
 
 struct BodyCase {
     const char* name;
@@ -67,8 +69,8 @@ const BodyCase body_cases[] = {
      run('a', 66) + cr + run('b', 68) + cr + run('c', 68) + "d",
      Lines{run('a', 66), run('b', 68), "", run('c', 68), "d"}},
     {"all 30 lines full", thirty_full_lines(), thirty_full_lines_stored(), std::nullopt},
-    {"inner blanks and control bytes kept", Lines{"a  b", "\x07\n\x1b"},
-     "a  b" + cr + "\x07\n\x1b", std::nullopt},
+    {"inner blanks and control bytes kept", Lines{"a  b", "\x07\n\x1b"}, "a  b" + cr + "\x07\n\x1b",
+     std::nullopt},
     {"more than 30 lines load the first 30", std::nullopt,
      [] {
          std::string body;

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
 
 struct LocateCase {
     const char* name;
@@ -24,20 +26,55 @@ struct LocateCase {
 };
 
 const LocateCase locate_cases[] = {
-    {"current directory first", {"pcplus.hdr", "pcplus.msg"}, {"pcplus.hdr", "pcplus.msg"},
-     "<other>", "pcplus.hdr", "pcplus.msg", false},
-    {"only the header here, no PCPLUS", {"pcplus.hdr"}, {}, nullptr, "pcplus.hdr", "pcplus.msg",
+    {"current directory first",
+     {"pcplus.hdr", "pcplus.msg"},
+     {"pcplus.hdr", "pcplus.msg"},
+     "<other>",
+     "pcplus.hdr",
+     "pcplus.msg",
      false},
-    {"PCPLUS without a trailing slash", {}, {"pcplus.hdr", "pcplus.msg"}, "<other>",
-     "<other>/pcplus.hdr", "<other>/pcplus.msg", true},
-    {"PCPLUS with a trailing slash", {}, {"pcplus.hdr", "pcplus.msg"}, "<other>/",
-     "<other>/pcplus.hdr", "<other>/pcplus.msg", true},
-    {"one file missing in PCPLUS", {}, {"pcplus.hdr"}, "<other>", "pcplus.hdr", "pcplus.msg",
+    {"only the header here, no PCPLUS",
+     {"pcplus.hdr"},
+     {},
+     nullptr,
+     "pcplus.hdr",
+     "pcplus.msg",
      false},
-    {"upper-case names in PCPLUS", {}, {"PCPLUS.HDR", "PCPLUS.MSG"}, "<other>",
-     "<other>/PCPLUS.HDR", "<other>/PCPLUS.MSG", true},
-    {"upper-case header here, text created lower-case", {"PCPLUS.HDR"}, {}, "", "PCPLUS.HDR",
-     "pcplus.msg", false},
+    {"PCPLUS without a trailing slash",
+     {},
+     {"pcplus.hdr", "pcplus.msg"},
+     "<other>",
+     "<other>/pcplus.hdr",
+     "<other>/pcplus.msg",
+     true},
+    {"PCPLUS with a trailing slash",
+     {},
+     {"pcplus.hdr", "pcplus.msg"},
+     "<other>/",
+     "<other>/pcplus.hdr",
+     "<other>/pcplus.msg",
+     true},
+    {"one file missing in PCPLUS",
+     {},
+     {"pcplus.hdr"},
+     "<other>",
+     "pcplus.hdr",
+     "pcplus.msg",
+     false},
+    {"upper-case names in PCPLUS",
+     {},
+     {"PCPLUS.HDR", "PCPLUS.MSG"},
+     "<other>",
+     "<other>/PCPLUS.HDR",
+     "<other>/PCPLUS.MSG",
+     true},
+    {"upper-case header here, text created lower-case",
+     {"PCPLUS.HDR"},
+     {},
+     "",
+     "PCPLUS.HDR",
+     "pcplus.msg",
+     false},
     {"nothing anywhere", {}, {}, nullptr, "pcplus.hdr", "pcplus.msg", false},
 };
 
@@ -73,8 +110,8 @@ TEST(MessageFiles, AreLocatedHereOrInPcplus) {
 }
 
 TEST(MessageFiles, CountWholeRecordsOnly) {
-    const std::pair<off_t, int> sizes[] = {{0, 0}, {127, 0}, {128, 1}, {1000, 7},
-                                           {65536 * 128 + 5, 65535}};
+    const std::pair<off_t, int> sizes[] = {
+        {0, 0}, {127, 0}, {128, 1}, {1000, 7}, {65536 * 128 + 5, 65535}};
     for (auto [size, count] : sizes) {
         SCOPED_TRACE(size);
         TempBase temp;

@@ -37,7 +37,7 @@ struct TestMessage {
 };
 
 class TempBase {
-public:
+  public:
     TempBase() {
         std::string pattern = (std::filesystem::temp_directory_path() / "papyron-XXXXXX").string();
         if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed";
@@ -79,9 +79,8 @@ public:
     void write(const std::vector<TestMessage>& messages) {
         std::string headers, texts;
         for (std::size_t i = 0; i < messages.size(); ++i) {
-            HeaderBytes record = encode_header(
-                header_of(messages[i], static_cast<unsigned>(i + 1),
-                          static_cast<std::uint32_t>(texts.size())));
+            HeaderBytes record = encode_header(header_of(messages[i], static_cast<unsigned>(i + 1),
+                                                         static_cast<std::uint32_t>(texts.size())));
             headers.append(record.begin(), record.end());
             texts += messages[i].body;
         }
@@ -94,8 +93,10 @@ public:
         std::vector<TestMessage> messages(count);
         for (unsigned n = 1; n <= count; ++n) {
             std::string tag = std::to_string(n);
-            messages[n - 1] = {.to = "TO " + tag, .from = "FROM " + tag,
-                               .re = "Subject " + tag, .body = "Body of message " + tag};
+            messages[n - 1] = {.to = "TO " + tag,
+                               .from = "FROM " + tag,
+                               .re = "Subject " + tag,
+                               .body = "Body of message " + tag};
         }
         write(messages);
     }
@@ -116,13 +117,13 @@ public:
 
     MessageBase base;
 
-private:
+  private:
     std::string dir_;
 };
 
 /// Works in another directory for one scope and comes back.
 class CurrentDirectory {
-public:
+  public:
     explicit CurrentDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
@@ -133,6 +134,6 @@ public:
     CurrentDirectory(const CurrentDirectory&) = delete;
     CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 
-private:
+  private:
     std::filesystem::path old_;
 };
