@@ -12,10 +12,13 @@ need_tmux() {
 
 # start_pane COLS ROWS COMMAND...: a detached session running the command in its pane.
 start_pane() {
-    local cols=$1 rows=$2
+    local cols=$1 rows=$2 conf
     shift 2
-    tmux -L "$TMUX_SOCKET" -f /dev/null new-session -d -s e2e -x "$cols" -y "$rows" "$@"
-    tmux -L "$TMUX_SOCKET" set-option -g remain-on-exit on >/dev/null
+    # The pane stays after the program ends (to read its exit status); no status line.
+    conf=$(mktemp)
+    printf 'set -g remain-on-exit on\nset -g status off\n' >"$conf"
+    tmux -L "$TMUX_SOCKET" -f "$conf" new-session -d -s e2e -x "$cols" -y "$rows" "$@"
+    rm -f "$conf"
 }
 
 screen_text() { tmux -L "$TMUX_SOCKET" capture-pane -p -t e2e; }
@@ -41,8 +44,12 @@ row() { screen_text | sed -n "${1}p"; }
 wait_exit() {
     local limit=${1:-5} i
     for ((i = 0; i < limit * 20; i++)); do
-        if [ "$(tmux -L "$TMUX_SOCKET" display-message -p -t e2e '#{pane_dead}')" = 1 ]; then
-            tmux -L "$TMUX_SOCKET" display-message -p -t e2e '#{pane_dead_status}'
+        # tmux marks the pane dead a moment before it knows the status.
+        local state
+        state=$(tmux -L "$TMUX_SOCKET" display-message -p -t e2e \
+            '#{pane_dead}:#{pane_dead_status}#{?pane_dead_signal,signal #{pane_dead_signal},}')
+        if [[ "$state" == 1:?* ]]; then
+            echo "${state#1:}"
             return 0
         fi
         sleep 0.05
