@@ -16,3 +16,14 @@ struct TextGrid {
     void clear() { cells.fill(0x20); }
     std::uint8_t* data() { return cells.data(); }
 };
+
+constexpr std::uint8_t body_line_end = 0x0D;  // CR alone ends a stored line
+
+/// Fills the grid from a stored body: a CR ends a line, a line of 68 characters ends by
+/// itself, every other byte is kept as it is; bytes after the 30th line are ignored.
+void load_body(TextGrid& grid, const std::uint8_t* body, std::size_t length);
+
+/// Turns the grid into the stored body form in place and writes a NUL behind it; returns
+/// the packed length (0 for an all-blank grid, at most 2,040). The grid no longer holds
+/// lines afterwards.
+std::size_t pack_body(TextGrid& grid);

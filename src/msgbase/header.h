@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 constexpr std::size_t header_record_size = 128;
@@ -24,3 +25,24 @@ struct MessageHeader {
     std::array<char, 9> time{};
     std::array<std::uint8_t, 2> unused{};  // bytes 126-127, kept as read
 };
+
+/// The record's 128 bytes, integers little-endian, texts copied whole (bytes behind a NUL too).
+HeaderBytes encode_header(const MessageHeader& header);
+/// The record read from its 128 bytes; every byte, 126-127 included, comes back by encode_header.
+MessageHeader decode_header(const HeaderBytes& bytes);
+
+/// A text field as text: up to its NUL, or the whole field when a foreign header has none.
+template <std::size_t N>
+std::string_view header_text(const std::array<char, N>& field) {
+    const void* nul = std::memchr(field.data(), 0, N);
+    std::size_t length = nul ? static_cast<const char*>(nul) - field.data() : N;
+    return {field.data(), length};
+}
+
+/// Sets a text field: cut to N - 1 characters, NUL and zeros behind.
+template <std::size_t N>
+void set_header_text(std::array<char, N>& field, std::string_view text) {
+    field.fill(0);
+    std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
+    std::memcpy(field.data(), text.data(), length);
+}

@@ -1,7 +1,15 @@
 #pragma once
-// The two message files: where they are, the open handles and the message count.
+// The two message files: where they are, the open handles and the message count, and the
+// operations on them: read a header, read a body, rewrite a header, append a message.
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "msgbase/body.h"
+#include "msgbase/header.h"
+#include "screen/platform.h"
 
 struct MessageBase {
     std::string header_path;
@@ -11,3 +19,48 @@ struct MessageBase {
     int text_file = -1;
     std::uint16_t message_count = 0;
 };
+
+constexpr const char* header_file_name = "pcplus.hdr";
+constexpr const char* text_file_name = "pcplus.msg";
+constexpr std::uint16_t max_message_count = 65535;
+constexpr std::uint64_t max_text_file_size = std::uint64_t{1} << 31;
+
+/// Sets the paths and the prefix: the current directory when it holds both files, else the
+/// directory named by pcplus (null or empty: none) when it holds both, else the current
+/// directory again. A file is found whatever the case of its name; a missing one gets the
+/// lower-case name.
+void locate_message_files(MessageBase& base, const char* pcplus);
+/// The same with the PCPLUS environment variable.
+void locate_message_files(MessageBase& base);
+
+/// Opens (creating, never truncating) both files read-write and counts the messages. On
+/// failure nothing stays open and error holds one line naming the file and the reason.
+bool open_message_base(MessageBase& base, std::string& error);
+void close_message_base(MessageBase& base);
+
+/// Reads message n's record (n from 1); false unless all 128 bytes arrived.
+bool read_header(MessageBase& base, unsigned n, HeaderBytes& bytes);
+/// Reads a body into buffer (length + 1 bytes) with a NUL behind it; false unless all length
+/// bytes arrived. What lies past the end of the file reads as zeros.
+bool read_body(MessageBase& base, std::uint32_t offset, std::uint16_t length, std::uint8_t* buffer);
+/// Writes message n's record in place; false unless all 128 bytes were written.
+bool write_header(MessageBase& base, unsigned n, const HeaderBytes& bytes);
+
+/// The file calls through which append_message changes the files, so a test can make one
+/// of them fail or fall short. The defaults are the system's own.
+struct FileOps {
+    virtual ~FileOps() = default;
+    virtual ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const;
+    virtual int sync(int fd) const;
+    virtual int truncate(int fd, off_t length) const;
+};
+const FileOps& system_file_ops();
+
+/// Adds a message: stamps date and time from now, packs the grid's text (the grid itself is
+/// left as it is), writes the body at the end of the text file and then the header at record
+/// message_count x 128, and flushes both to disk. The caller fills number (message_count + 1),
+/// to, from, re and flags; body_offset and body_length are filled here. On failure both files
+/// are put back as they were, message_count is unchanged and error says why in plain words.
+bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
+                    const DateTime& now, std::string& error,
+                    const FileOps& ops = system_file_ops());

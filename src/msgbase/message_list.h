@@ -1,16 +1,45 @@
 #pragma once
 // The message list of the main screen: which message is on the first list row, which one
-// is current and on which screen row its highlight bar stands.
+// is current and on which screen row its highlight bar stands; the drawing of a page and
+// of a row, the six list keys and the Delete and Private marks.
 #include <cstdint>
+
+#include "msgbase/message_base.h"
+#include "screen/color_scheme.h"
+#include "screen/console.h"
 
 constexpr int list_first_row = 4;
 constexpr int list_last_row = 22;
 constexpr int list_page_rows = 19;
-constexpr int list_left = 3;
+constexpr int list_left = 3;  // columns 3 to 78
 constexpr int list_width = 76;
+constexpr std::uint8_t list_scroll_fill = 0x6E;
 
 struct ListState {
     std::uint16_t top_message = 0;
     std::uint16_t current_message = 0;
     int current_row = 3;
 };
+
+/// What the list works on: the screen, the base, the list's state and the colours.
+struct MessageList {
+    Console& console;
+    MessageBase& base;
+    ListState& state;
+    const ColorScheme& colors;
+};
+
+/// Makes first the top message and draws the 19 list rows from it (no bar).
+void draw_page(MessageList list, std::uint16_t first);
+/// Draws a message's row in list_bar from column 3 of the cursor's row.
+void draw_list_row(MessageList list, std::uint16_t message);
+/// The 76-cell text of a list row for a header record.
+void format_list_row(const std::uint8_t* record, char* row_text /* 77 bytes */);
+void paint_list_bar(MessageList list);
+void remove_list_bar(MessageList list);
+/// Down, Up, Home, End, PgUp, PgDn; false for any other key.
+bool handle_list_key(MessageList list, KeyCode key);
+/// Flips a flag bit of the current message on disk and redraws its mark.
+void toggle_mark(MessageList list, std::uint8_t bit, char mark, int column);
+/// current_row from current_message and top_message.
+void recompute_current_row(ListState& state);

@@ -1,0 +1,43 @@
+#include "msgbase/body.h"
+
+namespace {
+
+constexpr std::uint8_t blank = 0x20;
+
+}  // namespace
+
+void load_body(TextGrid& grid, const std::uint8_t* body, std::size_t length) {
+    grid.clear();
+    std::size_t taken = 0;
+    for (int line = 0; line < grid_lines && taken < length; ++line) {
+        std::uint8_t* cell = grid.data() + line * grid_width;
+        for (int column = 0; column < grid_width && taken < length; ++column) {
+            std::uint8_t byte = body[taken++];
+            if (byte == body_line_end) break;
+            cell[column] = byte;
+        }
+    }
+}
+
+std::size_t pack_body(TextGrid& grid) {
+    std::uint8_t* cells = grid.data();
+    std::size_t write = 0;
+    std::size_t text_end = 0;  // just behind the last non-blank character of any line
+    for (std::size_t read = 0; read < grid_size; read += grid_width) {
+        // Writing never overtakes reading, so the copy is safe in place.
+        std::size_t line_end = write;
+        for (std::size_t column = 0; column < grid_width; ++column) {
+            std::uint8_t ch = cells[read + column];
+            cells[write++] = ch;
+            if (ch != blank) line_end = text_end = write;
+        }
+        // A line that ends in blanks, or any line once the packed text is shorter than the
+        // grid text read so far, gets its CR; a full line in step with the grid needs none.
+        if (line_end < read + grid_width) {
+            cells[line_end] = body_line_end;
+            write = line_end + 1;
+        }
+    }
+    cells[text_end] = 0;
+    return text_end;
+}

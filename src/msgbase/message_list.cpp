@@ -1,0 +1,215 @@
+#include "msgbase/message_list.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "msgbase/header.h"
+#include "screen/services.h"
+
+namespace {
+
+constexpr std::uint8_t list_rows = list_page_rows;
+constexpr std::size_t header_flags_offset = 8;
+
+// Reads up to count whole records from message first on, in one read; the number read.
+unsigned read_header_run(MessageBase& base, unsigned first, unsigned count, std::uint8_t* out) {
+    const off_t start = static_cast<off_t>(first - 1) * static_cast<off_t>(header_record_size);
+    const std::size_t wanted = count * header_record_size;
+    std::size_t got = 0;
+    while (got < wanted) {
+        const ssize_t n = pread(base.header_file, out + got, wanted - got, start + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<unsigned>(got / header_record_size);
+}
+
+// A text field as a C string, bounded by its size even without a NUL.
+template <std::size_t N>
+std::string field(const std::array<char, N>& text) {
+    return std::string(header_text(text));
+}
+
+void list_down(MessageList l) {
+    ListState& s = l.state;
+    if (s.current_message >= l.base.message_count) return beep(l.console);
+    remove_list_bar(l);
+    if (s.current_row < list_last_row) {
+        ++s.current_row;
+        ++s.current_message;
+    } else {
+        scroll_region_up(l.console, list_left, list_first_row, list_left + list_width - 1,
+                         list_last_row, list_scroll_fill);
+        l.console.move_cursor(list_left, list_last_row);
+        ++s.current_message;
+        draw_list_row(l, s.current_message);
+        ++s.top_message;
+    }
+    paint_list_bar(l);
+}
+
+void list_up(MessageList l) {
+    ListState& s = l.state;
+    if (s.current_message <= 1) return beep(l.console);
+    remove_list_bar(l);
+    if (s.current_row > list_first_row) {
+        --s.current_row;
+        --s.current_message;
+    } else {
+        scroll_region_down(l.console, list_left, list_first_row, list_left + list_width - 1,
+                           list_last_row, list_scroll_fill);
+        l.console.move_cursor(list_left, list_first_row);
+        --s.current_message;
+        draw_list_row(l, s.current_message);
+        --s.top_message;
+    }
+    paint_list_bar(l);
+}
+
+void list_home(MessageList l) {
+    ListState& s = l.state;
+    if (s.current_message <= 1) return beep(l.console);
+    if (s.top_message > 1) {
+        draw_page(l, 1);
+    } else {
+        remove_list_bar(l);
+    }
+    s.current_row = list_first_row;
+    s.top_message = 1;
+    s.current_message = 1;
+    paint_list_bar(l);
+}
+
+void list_end(MessageList l) {
+    ListState& s = l.state;
+    const std::uint16_t count = l.base.message_count;
+    if (s.current_message >= count) return beep(l.console);
+    if (count - s.top_message < list_rows - 1) {
+        remove_list_bar(l);
+    } else {
+        draw_page(l, static_cast<std::uint16_t>(count - (list_rows - 1)));
+    }
+    s.current_message = count;
+    recompute_current_row(s);
+    paint_list_bar(l);
+}
+
+void list_page_up(MessageList l) {
+    ListState& s = l.state;
+    if (s.top_message <= 1) return beep(l.console);
+    draw_page(l, s.top_message > list_rows ? static_cast<std::uint16_t>(s.top_message - list_rows)
+                                           : std::uint16_t{1});
+    s.current_message = static_cast<std::uint16_t>(s.top_message + s.current_row - list_first_row);
+    paint_list_bar(l);
+}
+
+void list_page_down(MessageList l) {
+    ListState& s = l.state;
+    const unsigned count = l.base.message_count;
+    if (s.top_message + (list_rows - 1u) >= count) return beep(l.console);
+    draw_page(l, static_cast<std::uint16_t>(s.top_message + list_rows));
+    const unsigned next = s.current_message + list_rows;
+    s.current_message = static_cast<std::uint16_t>(next <= count ? next : count);
+    recompute_current_row(s);
+    paint_list_bar(l);
+}
+
+}  // namespace
+
+void recompute_current_row(ListState& s) {
+    s.current_row = s.current_message - s.top_message + list_first_row;
+}
+
+void format_list_row(const std::uint8_t* record, char* row_text) {
+    HeaderBytes bytes;
+    std::copy_n(record, header_record_size, bytes.begin());
+    const MessageHeader h = decode_header(bytes);
+    // Date and time are cut to 8 so that the marks stay in columns 76 and 78.
+    std::snprintf(row_text, list_width + 1, "%5u %-15.15s %-15.15s %-16.16s %-8.8s %-8.8s %c %c",
+                  static_cast<unsigned>(h.number), field(h.to).c_str(), field(h.from).c_str(),
+                  field(h.re).c_str(), field(h.date).c_str(), field(h.time).c_str(),
+                  (h.flags & MSG_PRIVATE) ? 'P' : ' ', (h.flags & MSG_DELETED) ? 'D' : ' ');
+}
+
+namespace {
+// Writes a row's 76 characters at the cursor as glyphs, whatever bytes the texts hold.
+void put_row(Console& console, const std::uint8_t* record) {
+    char text[list_width + 1];
+    format_list_row(record, text);
+    for (int i = 0; i < list_width; ++i) console.put_glyph(static_cast<std::uint8_t>(text[i]));
+}
+}  // namespace
+
+void draw_page(MessageList l, std::uint16_t first) {
+    l.state.top_message = first;
+    l.console.set_attribute(l.colors.list_text);
+    // One read brings the whole page: the records follow one another from one position.
+    std::array<std::uint8_t, list_rows * header_record_size> page{};
+    const unsigned records =
+        first == 0 ? 0 : read_header_run(l.base, first, list_rows, page.data());
+    int row = list_first_row;
+    for (unsigned i = 0; i < records; ++i, ++row) {
+        l.console.move_cursor(list_left, row);
+        put_row(l.console, page.data() + i * header_record_size);
+    }
+    if (row <= list_last_row) {
+        l.console.set_text_window(list_left, row, 79, list_last_row);
+        l.console.clear_window();
+    }
+    l.console.set_text_window(1, 1, screen_columns, screen_rows);
+}
+
+void draw_list_row(MessageList l, std::uint16_t message) {
+    HeaderBytes record;
+    if (!read_header(l.base, message, record)) return;
+    l.console.set_attribute(l.colors.list_bar);
+    put_row(l.console, record.data());
+}
+
+void paint_list_bar(MessageList l) {
+    paint_bar(l.console, list_left, l.state.current_row, list_width, l.colors.list_bar);
+}
+
+void remove_list_bar(MessageList l) {
+    paint_bar(l.console, list_left, l.state.current_row, list_width, l.colors.list_text);
+}
+
+bool handle_list_key(MessageList l, KeyCode key) {
+    struct Action {
+        KeyCode key;
+        void (*run)(MessageList);
+    };
+    static constexpr Action actions[] = {
+        {key::down, list_down}, {key::up, list_up},        {key::home, list_home},
+        {key::end, list_end},   {key::pgup, list_page_up}, {key::pgdn, list_page_down},
+    };
+    for (const Action& a : actions) {
+        if (a.key != key) continue;
+        if (l.state.top_message == 0) {
+            beep(l.console);  // no messages: every list key is refused
+        } else {
+            a.run(l);
+        }
+        return true;
+    }
+    return false;
+}
+
+void toggle_mark(MessageList l, std::uint8_t bit, char mark, int column) {
+    ListState& s = l.state;
+    if (s.top_message == 0) return beep(l.console);
+    HeaderBytes record;
+    // A record that cannot be read in full is never written back.
+    if (!read_header(l.base, s.current_message, record)) return beep(l.console);
+    record[header_flags_offset] ^= bit;
+    if (!write_header(l.base, s.current_message, record)) return beep(l.console);
+    l.console.set_attribute(l.colors.list_bar);
+    l.console.move_cursor(column, s.current_message - s.top_message + list_first_row);
+    l.console.put_char((record[header_flags_offset] & bit) ? static_cast<std::uint8_t>(mark) : ' ');
+}

@@ -1,0 +1,50 @@
+#include "shell/menu_loop.h"
+
+#include <cstring>
+
+#include "msgbase/message_list.h"
+#include "screen/services.h"
+#include "shell/main_screen.h"
+#include "shell/operations.h"
+
+namespace {
+
+// The menu item a key chooses, or -1.
+int item_for_key(KeyCode key) {
+    if (key == key::f1) return menu_help;
+    if (key == 0 || key > 255) return -1;
+    const char* hot = std::strchr(menu_hot_letters, static_cast<char>(key));
+    return hot ? static_cast<int>(hot - menu_hot_letters) : -1;
+}
+
+void run_item(Context& ctx, int item) {
+    highlight_menu_item(ctx, item);
+    if (operation_blanks_status(item)) show_status(ctx.console);
+    menu_operation(item)(ctx);
+    if (operation_moves_list(item)) recompute_current_row(ctx.list);
+}
+
+}  // namespace
+
+void run_menu_loop(Context& ctx) {
+    MessageList list{ctx.console, ctx.base, ctx.list, ctx.colors};
+    for (;;) {
+        show_status(ctx.console, "Select a message and a menu operation");
+        KeyCode key = read_key_upper(ctx.console);
+        if (key == key::enter) key = static_cast<KeyCode>(menu_hot_letters[ctx.menu_item]);
+        const int item = item_for_key(key);
+        if (item == menu_quit) {
+            highlight_menu_item(ctx, menu_quit);
+            return;
+        }
+        if (item >= 0) {
+            run_item(ctx, item);
+        } else if (key == key::left) {
+            highlight_menu_item(ctx, ctx.menu_item == 0 ? menu_items - 1 : ctx.menu_item - 1);
+        } else if (key == key::right) {
+            highlight_menu_item(ctx, (ctx.menu_item + 1) % menu_items);
+        } else if (!handle_list_key(list, key)) {
+            beep(ctx.console);
+        }
+    }
+}

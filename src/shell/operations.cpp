@@ -1,0 +1,46 @@
+#include "shell/operations.h"
+
+#include "msgbase/message_list.h"
+#include "screen/services.h"
+
+namespace {
+
+MessageList list_of(Context& ctx) {
+    return {ctx.console, ctx.base, ctx.list, ctx.colors};
+}
+
+void not_yet_available(Context& ctx) {
+    beep(ctx.console);
+}
+void mark_deleted(Context& ctx) {
+    toggle_mark(list_of(ctx), MSG_DELETED, 'D', 78);
+}
+void mark_private(Context& ctx) {
+    toggle_mark(list_of(ctx), MSG_PRIVATE, 'P', 76);
+}
+
+struct Item {
+    Operation run;
+    bool moves_list;
+    bool blanks_status;
+};
+
+// Help, View, Reply, Add, Delete, Private, Find, Compress.
+constexpr Item items[] = {
+    {not_yet_available, false, false}, {not_yet_available, false, true},
+    {not_yet_available, true, true},   {not_yet_available, true, true},
+    {mark_deleted, false, false},      {mark_private, false, false},
+    {not_yet_available, true, true},   {not_yet_available, true, false},
+};
+
+}  // namespace
+
+Operation menu_operation(int item) {
+    return items[item].run;
+}
+bool operation_moves_list(int item) {
+    return items[item].moves_list;
+}
+bool operation_blanks_status(int item) {
+    return items[item].blanks_status;
+}

@@ -1,0 +1,61 @@
+#include "shell/startup.h"
+
+#include "msgbase/message_list.h"
+#include "screen/services.h"
+#include "shell/main_screen.h"
+#include "shell/menu_loop.h"
+
+namespace {
+
+void choose_screen_mode(Context& ctx) {
+    ctx.start_mode = get_video_mode(ctx.console);
+    if (ctx.start_mode == 3 || ctx.start_mode == 7) {
+        ctx.screen_mode = ctx.start_mode;
+    } else {
+        ctx.screen_mode = 3;
+        ctx.console.set_text_mode(3);
+    }
+    ctx.colors = scheme_for_mode(ctx.screen_mode);
+}
+
+void show_first_page(Context& ctx) {
+    MessageList list{ctx.console, ctx.base, ctx.list, ctx.colors};
+    draw_page(list, 1);
+    const bool any = ctx.base.message_count > 0;
+    ctx.list.top_message = any ? 1 : 0;
+    ctx.list.current_message = any ? 1 : 0;
+    ctx.list.current_row = ctx.list.current_message + 3;
+    if (any) paint_list_bar(list);
+}
+
+}  // namespace
+
+bool start_program(Context& ctx, const char* pcplus, std::string& error) {
+    choose_screen_mode(ctx);
+    set_cursor_visible(ctx.console, false);
+    locate_message_files(ctx.base, pcplus);
+    if (!open_message_base(ctx.base, error)) return false;
+    draw_main_screen(ctx);
+    show_first_page(ctx);
+    highlight_menu_item(ctx, 0);
+    return true;
+}
+
+void shut_down_program(Context& ctx) {
+    close_message_base(ctx.base);
+    ctx.console.restore_attribute();
+    if (ctx.start_mode != ctx.screen_mode) {
+        ctx.console.set_text_mode(ctx.start_mode);
+    } else {
+        ctx.console.clear_window();
+    }
+    set_cursor_visible(ctx.console, true);
+    ctx.console.present();
+}
+
+bool run_program(Context& ctx, const char* pcplus, std::string& error) {
+    if (!start_program(ctx, pcplus, error)) return false;
+    run_menu_loop(ctx);
+    shut_down_program(ctx);
+    return true;
+}
