@@ -13,7 +13,7 @@ namespace {
 // make the writing overtake the reading. The grid changes only when the words fit.
 struct Refill {
     EditorState& s;
-    int first;         // line indexes of the paragraph
+    int first;  // line indexes of the paragraph
     int last;
     int region_start;  // grid offset of the first cell refilled
     int region_end;    // grid offset after the paragraph

@@ -8,7 +8,7 @@ namespace {
 struct Move {
     const char* name;
     std::vector<KeyCode> keys;
-    int line, col;       // start
+    int line, col;        // start
     int to_line, to_col;  // end
 };
 
@@ -113,8 +113,10 @@ TEST_F(EditorCommands, F3DeletesTheRestOfTheWord) {
         int col;
         const char* after;
     };
-    const Case cases[] = {{"on alpha", 0, "beta"}, {"inside alpha", 2, "albeta"},
-                          {"on the blank", 5, "alphabeta"}, {"after the text", 20, "alpha beta"}};
+    const Case cases[] = {{"on alpha", 0, "beta"},
+                          {"inside alpha", 2, "albeta"},
+                          {"on the blank", 5, "alphabeta"},
+                          {"after the text", 20, "alpha beta"}};
     for (const Case& c : cases) {
         grid = EditorGrid{};
         grid.put(0, 0, "alpha beta");
@@ -164,8 +166,8 @@ TEST_F(EditorCommands, ViewModeOnlyMovesTheBand) {
     fresh_state(view_mode);
     std::vector<int> tops;
     platform.on_key = [&](KeyCode) { tops.push_back(state->top_line); };
-    run({'a', key::enter, key::del, key::ins, key::f1, key::f2, key::f10, key::backspace,
-         key::down, key::pgdn, key::pgdn, key::up, key::pgup, key::ctrl_home});
+    run({'a', key::enter, key::del, key::ins, key::f1, key::f2, key::f10, key::backspace, key::down,
+         key::pgdn, key::pgdn, key::up, key::pgup, key::ctrl_home});
     EXPECT_EQ(grid.storage, before.storage);
     EXPECT_EQ(platform.bells() + platform.beeps(), 0);
     EXPECT_EQ(platform.keys_left(), 0u);

@@ -1,6 +1,5 @@
 // The erase confirmation and the editor help window.
 #include "editor/editor_dialogs.h"
-
 #include "support/editor_fixture.h"
 
 namespace {
@@ -61,10 +60,10 @@ TEST_F(EditorDialogs, HelpShowsTwelveLinesAndPutsTheTextAreaBack) {
         return shown_line.substr(0, text.size()) == text &&
                shown_line.find_first_not_of(' ', text.size()) == std::string::npos;
     };
-    EXPECT_TRUE(starts(shown[2],
-                       " Home      - Beginning of line    Ctl-Right   - Move forward 1 word"));
-    EXPECT_TRUE(starts(shown[10],
-                       " F10       - Clear all text       Scroll Lock - Disable auto reformat"));
+    EXPECT_TRUE(
+        starts(shown[2], " Home      - Beginning of line    Ctl-Right   - Move forward 1 word"));
+    EXPECT_TRUE(
+        starts(shown[10], " F10       - Clear all text       Scroll Lock - Disable auto reformat"));
     EXPECT_TRUE(starts(shown[11], "                                  Esc         - Exit"));
     EXPECT_EQ(shown[12], "Press any key to continue");
     EXPECT_EQ(console.cells(), before);

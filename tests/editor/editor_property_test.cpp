@@ -61,7 +61,8 @@ struct EditorProperty : EditorTest {
             const int end = pick(10, editor_width - 1);
             while (x < end) {
                 const int length = std::min(pick(1, 12), end - x);
-                for (int i = 0; i < length; ++i) grid.cells[l * editor_width + x + i] = 'a' + pick(0, 25);
+                for (int i = 0; i < length; ++i)
+                    grid.cells[l * editor_width + x + i] = 'a' + pick(0, 25);
                 x += length + pick(1, 2);
             }
         }
@@ -91,24 +92,28 @@ TEST_F(EditorProperty, RefillKeepsTheWordsAndStaysInTheParagraph) {
         if (first == editor_lines - 1) last = editor_lines;
         const int region = first * editor_width + start_col;
         // Nothing before the paragraph, nor before the start column, changes.
-        ASSERT_EQ(std::memcmp(grid.cells, before.cells, static_cast<std::size_t>(
-                                                            std::min(region, editor_cells))), 0);
+        ASSERT_EQ(std::memcmp(grid.cells, before.cells,
+                              static_cast<std::size_t>(std::min(region, editor_cells))),
+                  0);
         // The lines after it move up unchanged, by the lines the refill freed.
         int removed = -1;
         for (int k = 0; k <= last - first - 1 && removed < 0; ++k) {
             const int kept = (editor_lines - last) * editor_width;
             if (std::memcmp(grid.cells + (last - k) * editor_width,
-                            before.cells + last * editor_width, static_cast<std::size_t>(kept)) == 0 &&
+                            before.cells + last * editor_width,
+                            static_cast<std::size_t>(kept)) == 0 &&
                 characters(grid.cells, (editor_lines - k) * editor_width, editor_cells).empty())
                 removed = k;
         }
         ASSERT_GE(removed, 0) << round;
         const int end_before = last * editor_width;
         const int end_after = (last - removed) * editor_width;
-        ASSERT_EQ(characters(grid.cells, region, end_after), characters(before.cells, region, end_before))
+        ASSERT_EQ(characters(grid.cells, region, end_after),
+                  characters(before.cells, region, end_before))
             << round;
         if (!loaded) {
-            ASSERT_EQ(words(grid.cells, region, end_after), words(before.cells, region, end_before));
+            ASSERT_EQ(words(grid.cells, region, end_after),
+                      words(before.cells, region, end_before));
             for (int l = first; l < last - removed; ++l)
                 ASSERT_EQ(grid.cells[l * editor_width + editor_width - 1], ' ') << round;
         }
@@ -136,20 +141,23 @@ TEST_F(EditorProperty, SplitKeepsEveryCharacterOrRefuses) {
             ASSERT_EQ(platform.bells() - bells, 1);
             ASSERT_EQ(cursor_line(), line);
         } else {
-            ASSERT_EQ(characters(grid.cells, 0, editor_cells), characters(before.cells, 0, editor_cells));
+            ASSERT_EQ(characters(grid.cells, 0, editor_cells),
+                      characters(before.cells, 0, editor_cells));
         }
     }
 }
 
 TEST_F(EditorProperty, EveryKeyKeepsTheStateInRange) {
     const std::vector<KeyCode> commands{
-        key::enter, key::del,   key::backspace, key::tab,        key::shift_tab, key::up,
-        key::down,  key::left,  key::right,     key::ctrl_left,  key::ctrl_right, key::ctrl_end,
-        key::home,  key::end,   key::pgup,      key::pgdn,       key::f2,        key::f3,
-        key::f4,    key::ins,   key::ctrl_pgup, key::ctrl_pgdn, key::ctrl_home};
+        key::enter, key::del,  key::backspace, key::tab,       key::shift_tab,  key::up,
+        key::down,  key::left, key::right,     key::ctrl_left, key::ctrl_right, key::ctrl_end,
+        key::home,  key::end,  key::pgup,      key::pgdn,      key::f2,         key::f3,
+        key::f4,    key::ins,  key::ctrl_pgup, key::ctrl_pgdn, key::ctrl_home};
     for (int session = 0; session < 200; ++session) {
-        if (pick(0, 1)) fill_random_text();
-        else grid = EditorGrid{};
+        if (pick(0, 1))
+            fill_random_text();
+        else
+            grid = EditorGrid{};
         fresh_state();
         KeyCode previous = 0;
         Histogram expected;
@@ -181,8 +189,11 @@ TEST_F(EditorProperty, EveryKeyKeepsTheStateInRange) {
         };
         for (int i = 0; i < 60; ++i) {
             const int what = pick(0, 9);
-            if (what < 6) platform.push_key(static_cast<KeyCode>(pick(0, 4) ? 'a' + pick(0, 25) : ' '));
-            else platform.push_key(commands[static_cast<std::size_t>(pick(0, static_cast<int>(commands.size()) - 1))]);
+            if (what < 6)
+                platform.push_key(static_cast<KeyCode>(pick(0, 4) ? 'a' + pick(0, 25) : ' '));
+            else
+                platform.push_key(commands[static_cast<std::size_t>(
+                    pick(0, static_cast<int>(commands.size()) - 1))]);
         }
         run({});
         platform.on_key = nullptr;

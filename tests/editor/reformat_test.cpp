@@ -65,9 +65,11 @@ TEST_F(EditorReformat, EnterNearTheGridsEnd) {
         int cursor_line;
         bool moved;  // whether text moved down
     };
-    const Case cases[] = {
-        {27, true, 1, 27, false}, {5, true, 1, 5, false}, {27, false, 0, 28, true},
-        {28, true, 0, 29, false}, {29, true, 0, 29, false}};
+    const Case cases[] = {{27, true, 1, 27, false},
+                          {5, true, 1, 5, false},
+                          {27, false, 0, 28, true},
+                          {28, true, 0, 29, false},
+                          {29, true, 0, 29, false}};
     platform.set_scroll_lock(true);
     for (const Case& c : cases) {
         grid = EditorGrid{};
@@ -140,7 +142,8 @@ TEST_F(EditorReformat, F2Cases) {
     };
     for (const Case& c : cases) {
         grid = EditorGrid{};
-        for (std::size_t l = 0; l < c.before.size(); ++l) grid.put(static_cast<int>(l), 0, c.before[l]);
+        for (std::size_t l = 0; l < c.before.size(); ++l)
+            grid.put(static_cast<int>(l), 0, c.before[l]);
         fresh_state();
         at(c.line, 3);
         run({key::f2});

@@ -111,8 +111,7 @@ TEST_F(EditorTyping, NoRoomForTheWrapRefusesTheCharacter) {
         int col;
     };
     const std::string long_line = std::string(60, 'a') + " bbbbbb";  // to column 66
-    const Case cases[] = {
-        {28, "", 0, 67}, {28, "", 1, 10}, {5, "kept", 0, 67}, {5, "kept", 1, 10}};
+    const Case cases[] = {{28, "", 0, 67}, {28, "", 1, 10}, {5, "kept", 0, 67}, {5, "kept", 1, 10}};
     for (const Case& c : cases) {
         grid = EditorGrid{};
         grid.put(c.line, 0, long_line);
