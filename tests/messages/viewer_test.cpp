@@ -81,9 +81,7 @@ TEST_F(ViewerTest, ScreenAndListAreRestoredAfterEsc) {
     const ListState list_before = ctx.list;
     const auto header_file = file_bytes("pcplus.hdr");
     view({key::pgdn, 'a'}, [] {});
-    // Every cell but the status row, which View leaves blank for the menu loop's prompt.
-    for (int i = 0; i < screen_columns * screen_rows; ++i)
-        if (i / screen_columns + 1 != status_row) EXPECT_EQ(ctx.console.cells()[i], before[i]) << "column " << i % 80 + 1 << " row " << i / 80 + 1;
+    expect_screen_as(before);
     EXPECT_EQ(ctx.list.current_message, list_before.current_message);
     EXPECT_EQ(ctx.list.top_message, list_before.top_message);
     EXPECT_EQ(file_bytes("pcplus.hdr"), header_file);
