@@ -120,6 +120,9 @@ TEST_P(StartupModeTest, ModeColourAndShutdown) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, StartupModeTest,
                          ::testing::Values(ModeCase{3, 3, {}}, ModeCase{7, 7, {}},
-                                           ModeCase{2, 3, {3, 2}}));
+                                           ModeCase{2, 3, {3, 2}}),
+                         [](const auto& info) {
+                             return "StartedInMode" + std::to_string(info.param.start_mode);
+                         });
 
 }  // namespace
