@@ -99,6 +99,8 @@ struct ModeCase {
     std::vector<int> mode_changes;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << "started in mode " << c.start_mode; }
+
 struct StartupModeTest : ProgramTest, ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(StartupModeTest, ModeColourAndShutdown) {
