@@ -45,10 +45,17 @@ cmp -s "$work/pcplus.msg" "$work/before.msg" || fail "the text file changed"
 cmp -l "$work/pcplus.hdr" "$work/before.hdr" | awk '{print $1}' | grep -qvx $((21 * 128 + 9)) &&
     fail "header bytes other than the flags changed"
 
-# A file that can be neither opened nor created: one line on standard error, status 1.
-chmod 0444 "$work/pcplus.hdr"
-if [ "$(id -u)" -ne 0 ]; then
-    out=$(env -C "$work" PCPLUS="$work" TERM=xterm-256color script -qec "$papyron" /dev/null 2>&1 || true)
-fi
-mkdir "$work/empty" && chmod 0555 "$work/empty"
+# A message file that can be neither opened nor created (here a directory stands where the
+# header file would go): the terminal is put back, one line on standard error, status 1.
+bad=$work/bad
+mkdir -p "$bad/pcplus.hdr"
+tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+start_pane 80 25 env -C "$bad" -u PCPLUS TERM=xterm-256color sh -c "'$papyron' 2>'$bad/err'"
+status=$(wait_exit 5)
+[ "$status" = 1 ] || fail "a file that cannot be opened: exit status $status, not 1"
+[ "$(wc -l <"$bad/err")" = 1 ] || fail "expected one line on standard error: $(cat "$bad/err")"
+grep -q "pcplus.hdr" "$bad/err" || fail "the message names the file: $(cat "$bad/err")"
+left=$(screen_text | grep -v "^Pane is dead" | tr -d ' \n')
+[ -z "$left" ] || fail "the terminal was not put back: $left"
+
 echo "1 passed, 0 failed"

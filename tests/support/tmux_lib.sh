@@ -2,7 +2,8 @@
 # Each test gets its own tmux server (socket), killed when the script exits.
 
 TMUX_SOCKET="papyron-$$-${RANDOM}"
-trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null' EXIT
+EXIT_FILE=$(mktemp)
+trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -f "$EXIT_FILE"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -17,7 +18,10 @@ start_pane() {
     # The pane stays after the program ends (to read its exit status); no status line.
     conf=$(mktemp)
     printf 'set -g remain-on-exit on\nset -g status off\n' >"$conf"
-    tmux -L "$TMUX_SOCKET" -f "$conf" new-session -d -s e2e -x "$cols" -y "$rows" "$@"
+    : >"$EXIT_FILE"
+    # The exit status goes to a file: tmux does not always learn it.
+    tmux -L "$TMUX_SOCKET" -f "$conf" new-session -d -s e2e -x "$cols" -y "$rows" \
+        bash -c '"$@"; echo $? >"'"$EXIT_FILE"'"' papyron-pane "$@"
     rm -f "$conf"
 }
 
@@ -44,15 +48,12 @@ row() { screen_text | sed -n "${1}p"; }
 wait_exit() {
     local limit=${1:-5} i
     for ((i = 0; i < limit * 20; i++)); do
-        # tmux marks the pane dead a moment before it knows the status.
-        local state
-        state=$(tmux -L "$TMUX_SOCKET" display-message -p -t e2e \
-            '#{pane_dead}:#{pane_dead_status}#{?pane_dead_signal,signal #{pane_dead_signal},}')
-        if [[ "$state" == 1:?* ]]; then
-            echo "${state#1:}"
+        if [ -s "$EXIT_FILE" ]; then
+            cat "$EXIT_FILE"
             return 0
         fi
         sleep 0.05
     done
+    screen_text >&2
     fail "the program did not end"
 }
