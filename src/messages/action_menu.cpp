@@ -48,9 +48,8 @@ void highlight_action(Context& ctx, int& selection, int n) {
 }
 
 char message_action_menu(Context& ctx) {
-    auto window = open_window(ctx.console, 27, 20, 53, 22, "MESSAGE ACTION",
-                              ctx.colors.action_hot, border_double, ctx.colors.action_text,
-                              ctx.colors.action_text);
+    auto window = open_window(ctx.console, 27, 20, 53, 22, "MESSAGE ACTION", ctx.colors.action_hot,
+                              border_double, ctx.colors.action_text, ctx.colors.action_text);
     draw_action_items(ctx);
     int selection = 0;
     highlight_action(ctx, selection, 0);

@@ -56,8 +56,8 @@ FormField next_field(FormField field, KeyCode key) {
 
 KeyCode edit_text_field(Context& ctx, char* text, TextFieldPlace place) {
     ctx.console.set_attribute(ctx.colors.field_text);
-    const KeyCode key = edit_upper_field(ctx.console, ctx.field, text, place.row, value_column,
-                                         place.width);
+    const KeyCode key =
+        edit_upper_field(ctx.console, ctx.field, text, place.row, value_column, place.width);
     if (leaves_field(key)) {
         // The value again in the window's own attribute, now that the field is left.
         ctx.console.move_cursor(value_column, place.row);
@@ -93,8 +93,7 @@ void copy_text(std::array<char, N>& field, std::optional<std::string_view> text)
     set_header_text(field, text.value_or(std::string_view{}));
 }
 
-void show_form(Context& ctx, const MessageHeader& header, const FormValues& values,
-               bool is_add) {
+void show_form(Context& ctx, const MessageHeader& header, const FormValues& values, bool is_add) {
     ctx.console.move_cursor(2, 1);
     ctx.console.put_text("Msg: %-6u To: %s\n           From: SYSOP\n%13sRe: %-37s",
                          unsigned{header.number}, values.to.data(), "", values.re.data());

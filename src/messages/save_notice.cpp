@@ -45,8 +45,8 @@ void show_save_failure(Console& console, const ColorScheme& colors, std::string_
     const std::string headline = notice_headline(error);
     const std::string_view detail = detail_of(error);
     const int text_width = std::min<int>(
-        widest_line, static_cast<int>(std::max({headline.size(), detail.size(),
-                                                press_any_key.size()})));
+        widest_line,
+        static_cast<int>(std::max({headline.size(), detail.size(), press_any_key.size()})));
     const int left = (screen_columns - (text_width + 4)) / 2 + 1;
     const int right = left + text_width + 3;
     auto window = open_window(console, left, notice_top, right, notice_top + notice_rows + 1,

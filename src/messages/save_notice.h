@@ -1,5 +1,6 @@
 #pragma once
 // The notice that a message could not be saved, with the reason in plain words.
+#include <string>
 #include <string_view>
 
 #include "screen/color_scheme.h"

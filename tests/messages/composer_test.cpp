@@ -33,9 +33,9 @@ TEST_F(ComposerTest, AddFormLayoutAndSave) {
     script({[&] {
                 EXPECT_EQ(form_line(1), padded(" Msg: 4      To: ", 71));
                 EXPECT_EQ(form_line(2), padded("           From: SYSOP", 71));
-                EXPECT_EQ(form_line(3), padded(std::string(13, ' ') + "Re: " +
-                                                   std::string(37, ' ') + "Private?",
-                                               71));
+                EXPECT_EQ(
+                    form_line(3),
+                    padded(std::string(13, ' ') + "Re: " + std::string(37, ' ') + "Private?", 71));
                 EXPECT_EQ(status(), "Enter message information or press ESC to exit");
                 EXPECT_TRUE(platform.cursor().visible);
                 EXPECT_EQ(platform.cursor().column, 22);
@@ -46,14 +46,12 @@ TEST_F(ComposerTest, AddFormLayoutAndSave) {
                 EXPECT_EQ(form_line(1).substr(17, 30), padded("JOHN DOE", 30));
                 EXPECT_EQ(attr(22, 3), 0x02) << "a left field is shown in the window's colour";
             },
-            "lunch", key::down, [&] { EXPECT_EQ(platform.cursor().column, 69); },
-            'y',
+            "lunch", key::down, [&] { EXPECT_EQ(platform.cursor().column, 69); }, 'y',
             [&] {
                 EXPECT_EQ(row(5, 69, 1), "Y");
                 EXPECT_EQ(status(), "Press F1 for help");
             },
-            "First paragraph.", key::enter, key::enter,
-            "Second.", key::esc,
+            "First paragraph.", key::enter, key::enter, "Second.", key::esc,
             [&] {
                 EXPECT_EQ(status(), "Press C, S, or A");
                 EXPECT_FALSE(platform.cursor().visible);
@@ -90,10 +88,9 @@ TEST_F(ComposerTest, AddFormFieldMoves) {
             EXPECT_EQ(platform.cursor().row, row);
         };
     };
-    script({cursor_at(22, 3), key::up, cursor_at(69, 5), key::up, cursor_at(22, 5),
-            "ab", key::tab, cursor_at(22, 5),
-            [&] { EXPECT_EQ(row(5, 22, 3), "AB "); }, key::up, cursor_at(22, 3), key::f10,
-            cursor_at(69, 5), key::up, cursor_at(69, 5), key::esc});
+    script({cursor_at(22, 3), key::up, cursor_at(69, 5), key::up, cursor_at(22, 5), "ab", key::tab,
+            cursor_at(22, 5), [&] { EXPECT_EQ(row(5, 22, 3), "AB "); }, key::up, cursor_at(22, 3),
+            key::f10, cursor_at(69, 5), key::up, cursor_at(69, 5), key::esc});
     add();
     EXPECT_TRUE(steps.empty());
     EXPECT_EQ(header_count(), 1u) << "Esc at Private? abandons the message";
@@ -155,8 +152,8 @@ TEST_F(ComposerTest, ReplyToAPrivateDeletedMessage) {
     for (int i = 0; i < 6; ++i) handle_list_key(list(), key::down);
     script({[&] {
                 EXPECT_EQ(form_line(1), padded(" Msg: 8      To: JOHN DOE", 71));
-                EXPECT_EQ(form_line(3), padded(std::string(13, ' ') + "Re: " +
-                                                   padded("(7)-MEETING", 37) + "Private",
+                EXPECT_EQ(form_line(3), padded(std::string(13, ' ') +
+                                                   "Re: " + padded("(7)-MEETING", 37) + "Private",
                                                71));
                 EXPECT_EQ(status(), "Press F1 for help") << "no field is edited";
             },
@@ -197,20 +194,21 @@ TEST_F(ComposerTest, ActionMenuKeys) {
         };
     };
     script({[&] {
-                EXPECT_EQ(row(20, 27, 27), "\xC9\xCD\xCD\xCD\xCD\xCDMESSAGE ACTION\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
+                EXPECT_EQ(row(20, 27, 27),
+                          "\xC9\xCD\xCD\xCD\xCD\xCDMESSAGE ACTION\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
                 EXPECT_EQ(row(21, 28, 25), "  Continue  Save  Abort  ");
                 EXPECT_EQ(attr(40, 21), ctx.colors.action_hot);
                 EXPECT_EQ(attr(41, 21), ctx.colors.action_text);
                 EXPECT_EQ(status(), "Press C, S, or A");
             },
             selected(30), key::left, selected(46), key::right, selected(30), key::right,
-            selected(40),
-            [&] { EXPECT_EQ(attr(30, 21), ctx.colors.action_hot); }, 'x', key::enter});
+            selected(40), [&] { EXPECT_EQ(attr(30, 21), ctx.colors.action_hot); }, 'x',
+            key::enter});
     EXPECT_EQ(message_action_menu(ctx), 'S');
     EXPECT_EQ(platform.beeps(), 1);
     const std::pair<std::vector<KeyCode>, char> cases[] = {
-        {{'c'}, 'C'}, {{key::esc}, 'C'}, {{'a'}, 'A'}, {{'S'}, 'S'}, {{key::enter}, 'C'},
-        {{key::left, key::enter}, 'A'},
+        {{'c'}, 'C'}, {{key::esc}, 'C'},   {{'a'}, 'A'},
+        {{'S'}, 'S'}, {{key::enter}, 'C'}, {{key::left, key::enter}, 'A'},
     };
     for (const auto& [keys, choice] : cases) {
         for (KeyCode k : keys) platform.push_key(k);
@@ -223,8 +221,8 @@ TEST_F(ComposerTest, ContinueKeepsTheTextAndAbortWritesNothing) {
     start();
     const auto files = file_bytes("pcplus.hdr");
     const ScreenCells before = ctx.console.cells();
-    script({"Draft", key::esc, 'c',
-            [&] { EXPECT_EQ(row(7, 6, 5), "Draft"); }, key::end, " two", key::esc, 'a'});
+    script({"Draft", key::esc, 'c', [&] { EXPECT_EQ(row(7, 6, 5), "Draft"); }, key::end, " two",
+            key::esc, 'a'});
     reply_message(ctx);
     EXPECT_TRUE(steps.empty());
     EXPECT_EQ(file_bytes("pcplus.hdr"), files);
@@ -265,7 +263,10 @@ TEST_F(ComposerTest, ListMovesToTheNewMessage) {
         EXPECT_EQ(ctx.list.current_message, c.messages + 1);
         EXPECT_EQ(ctx.list.top_message, c.top) << c.messages;
         EXPECT_EQ(bar_row(), c.bar) << c.messages;
-        EXPECT_EQ(row(c.bar, 3, 6), padded(std::string(5 - std::to_string(c.messages + 1).size(), ' ') + std::to_string(c.messages + 1), 6));
+        EXPECT_EQ(row(c.bar, 3, 6),
+                  padded(std::string(5 - std::to_string(c.messages + 1).size(), ' ') +
+                             std::to_string(c.messages + 1),
+                         6));
     }
 }
 
@@ -274,7 +275,8 @@ TEST_F(ComposerTest, SaveNoticeFitsTheScreen) {
     write_base({});
     start();
     const ScreenCells before = ctx.console.cells();
-    const std::string error = "The disk is full (writing /" + std::string(120, 'd') + "/pcplus.msg)";
+    const std::string error =
+        "The disk is full (writing /" + std::string(120, 'd') + "/pcplus.msg)";
     script({[&] {
                 EXPECT_EQ(row(11).substr(2, 76),
                           padded("Message not saved: the disk is full.", 76));

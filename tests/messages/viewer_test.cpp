@@ -32,8 +32,8 @@ TEST_F(ViewerTest, HeaderLinesAndJoinedFrames) {
     view({}, [&] {
         EXPECT_EQ(row(3, 5, 71), " Msg: 65535  To: " + padded(m.to, 35) + " 03/05/88 14:07:09 ");
         EXPECT_EQ(row(4, 5, 71), padded(std::string(10, ' ') + " From: JOHN DOE", 71));
-        EXPECT_EQ(row(5, 5, 71), std::string(12, ' ') + " Re: " + padded("MEETING", 36) +
-                                     " Private Deleted  ");
+        EXPECT_EQ(row(5, 5, 71),
+                  std::string(12, ' ') + " Re: " + padded("MEETING", 36) + " Private Deleted  ");
         for (int c = 5; c <= 75; ++c) EXPECT_EQ(attr(c, 4), 0x02) << c;
         // One box from row 2 to row 20, divided by a single line on row 6.
         EXPECT_EQ(row(2, 4, 1), "\xC9");

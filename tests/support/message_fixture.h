@@ -56,7 +56,9 @@ struct MessageTest : ProgramTest {
     std::string status() const {
         const std::string text = row(24);
         const auto first = text.find_first_not_of(' ');
-        return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+        return first == std::string::npos
+                   ? ""
+                   : text.substr(first, text.find_last_not_of(' ') - first + 1);
     }
 };
 
