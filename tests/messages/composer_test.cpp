@@ -4,6 +4,7 @@
 
 #include "messages/save_notice.h"
 #include "screen/services.h"
+#include "shell/menu_loop.h"
 #include "support/message_fixture.h"
 
 namespace {
@@ -320,6 +321,24 @@ TEST_F(ComposerTest, FailedSaveTellsWhyAndKeepsTheText) {
     EXPECT_EQ(file_bytes("pcplus.hdr"), header_file);
     EXPECT_EQ(ctx.list.current_message, 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctx.grid.data()), 7), "Keep me");
+}
+
+// The menu's V, R and A reach the operations; after a save the loop's bar row follows.
+TEST_F(ComposerTest, MenuLetters) {
+    write_base(numbered_messages(20));
+    start();
+    script({'v', key::esc, 'r', "Re.", key::esc, 's',
+            [&] { EXPECT_EQ(status(), "Select a message and a menu operation"); }, 'A', key::f10,
+            'n', key::esc, 's', 'q'});
+    run_menu_loop(ctx);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(ctx.base.message_count, 22);
+    EXPECT_EQ(header_text(record(21).re), "(1)-SUBJECT 1");
+    EXPECT_EQ(ctx.list.current_message, 22);
+    EXPECT_EQ(ctx.list.top_message, 4);
+    EXPECT_EQ(ctx.list.current_row, 22);
+    EXPECT_EQ(bar_row(), 22);
+    EXPECT_EQ(platform.beeps(), 0);
 }
 
 }  // namespace
