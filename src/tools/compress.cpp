@@ -39,6 +39,10 @@ bool confirm_compress(Console& console) {
 }
 
 void compress_messages(Context& ctx) {
+    compress_messages(ctx, system_compress_ops());
+}
+
+void compress_messages(Context& ctx, const CompressFileOps& ops) {
     if (ctx.list.top_message == 0) return beep(ctx.console);
     if (!confirm_compress(ctx.console)) return;
     auto notice = open_window(ctx.console, 32, 4, 48, 6, nullptr, 0, border_double,
@@ -46,7 +50,7 @@ void compress_messages(Context& ctx) {
     window_print(ctx.console, *notice, "  Compressing");
     ctx.console.present();
     std::string reason;
-    const CompressResult result = compress_files(ctx.base, ctx.list, reason);
+    const CompressResult result = compress_files(ctx.base, ctx.list, reason, ops);
     close_window(ctx.console, std::move(notice));
     if (result != CompressResult::compressed) {
         show_failure_notice(ctx.console, failure_lines(result, reason));
