@@ -127,8 +127,12 @@ MessageHeader make_header(unsigned number, Random& random) {
     set_header_text(header.to, to_sysop ? "SYSOP" : random.chance(15) ? "ALL" : person(random));
     set_header_text(header.from, !to_sysop && random.chance(30) ? "SYSOP" : person(random));
     std::string subject = random.pick(subjects);
-    if (number > 1 && random.chance(30))
-        subject = "(" + std::to_string(1 + random.below(number - 1)) + ")-" + subject;
+    if (number > 1 && random.chance(30)) {
+        char reply[48];
+        std::snprintf(reply, sizeof reply, "(%u)-%s", 1 + random.below(number - 1),
+                      subject.c_str());
+        subject = reply;
+    }
     set_header_text(header.re, subject);
     if (random.chance(10)) header.flags |= MSG_PRIVATE;
     if (random.chance(8)) header.flags |= MSG_DELETED;

@@ -9,7 +9,9 @@
 /// (smileys, suits, arrows, the house), never as control characters; 0x00 is a blank.
 extern const std::array<char32_t, 256> cp437_glyphs;
 
-inline char32_t cp437_glyph(std::uint8_t byte) { return cp437_glyphs[byte]; }
+inline char32_t cp437_glyph(std::uint8_t byte) {
+    return cp437_glyphs[byte];
+}
 
 /// The byte from 128 to 255 whose glyph is the typed character, if there is one. Characters
 /// whose glyph lives below 128 give nothing: typing an arrow must not become a control key.

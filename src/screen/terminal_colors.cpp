@@ -31,9 +31,13 @@ constexpr std::array<int, 8> pc_in_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-int xterm256_color(int pc_color) { return vga_in_xterm256[pc_color & 0x0F]; }
+int xterm256_color(int pc_color) {
+    return vga_in_xterm256[pc_color & 0x0F];
+}
 
-int ansi_color(int pc_color) { return pc_in_ansi[pc_color & 0x07]; }
+int ansi_color(int pc_color) {
+    return pc_in_ansi[pc_color & 0x07];
+}
 
 MonochromeLook monochrome_look(std::uint8_t attribute) {
     const int foreground = attribute & 0x07;

@@ -7,19 +7,19 @@
 #include <ncursesw/term.h>
 #undef bell  // terminfo capability macros that clash with the platform's names
 #undef tone
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
-#include <langinfo.h>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "screen/cp437.h"
@@ -46,18 +46,37 @@ struct NamedKey {
 
 // ncurses' own key codes.
 constexpr NamedKey curses_keys[] = {
-    {KEY_HOME, key::home},     {KEY_UP, key::up},         {KEY_PPAGE, key::pgup},
-    {KEY_LEFT, key::left},     {KEY_B2, 332},             {KEY_RIGHT, key::right},
-    {KEY_END, key::end},       {KEY_DOWN, key::down},     {KEY_NPAGE, key::pgdn},
-    {KEY_IC, key::ins},        {KEY_DC, key::del},        {KEY_BTAB, key::shift_tab},
-    {KEY_BACKSPACE, key::backspace}, {KEY_ENTER, key::enter},
+    {KEY_HOME, key::home},
+    {KEY_UP, key::up},
+    {KEY_PPAGE, key::pgup},
+    {KEY_LEFT, key::left},
+    {KEY_B2, 332},
+    {KEY_RIGHT, key::right},
+    {KEY_END, key::end},
+    {KEY_DOWN, key::down},
+    {KEY_NPAGE, key::pgdn},
+    {KEY_IC, key::ins},
+    {KEY_DC, key::del},
+    {KEY_BTAB, key::shift_tab},
+    {KEY_BACKSPACE, key::backspace},
+    {KEY_ENTER, key::enter},
     // The keypad's corners, and what vt220-style entries call Home and End.
-    {KEY_A1, key::home},       {KEY_A3, key::pgup},       {KEY_C1, key::end},
-    {KEY_C3, key::pgdn},       {KEY_FIND, key::home},     {KEY_SELECT, key::end},
+    {KEY_A1, key::home},
+    {KEY_A3, key::pgup},
+    {KEY_C1, key::end},
+    {KEY_C3, key::pgdn},
+    {KEY_FIND, key::home},
+    {KEY_SELECT, key::end},
     // Shifted cursor keys are the plain keys on the PC.
-    {KEY_SHOME, key::home},    {KEY_SEND, key::end},      {KEY_SLEFT, key::left},
-    {KEY_SRIGHT, key::right},  {KEY_SR, key::up},         {KEY_SF, key::down},
-    {KEY_SPREVIOUS, key::pgup}, {KEY_SNEXT, key::pgdn},   {KEY_SIC, key::ins},
+    {KEY_SHOME, key::home},
+    {KEY_SEND, key::end},
+    {KEY_SLEFT, key::left},
+    {KEY_SRIGHT, key::right},
+    {KEY_SR, key::up},
+    {KEY_SF, key::down},
+    {KEY_SPREVIOUS, key::pgup},
+    {KEY_SNEXT, key::pgdn},
+    {KEY_SIC, key::ins},
     {KEY_SDC, key::del},
 };
 
@@ -69,11 +88,11 @@ struct FunctionKeyRun {
     KeyCode first_key;
 };
 constexpr FunctionKeyRun function_key_runs[] = {
-    {1, 10, key::f1},       // F1-F10
-    {11, 2, 389},           // F11, F12
-    {13, 10, 340},          // Shift-F1 to Shift-F10
-    {25, 10, 350},          // Ctrl-F1 to Ctrl-F10
-    {49, 10, 360},          // Alt-F1 to Alt-F10
+    {1, 10, key::f1},  // F1-F10
+    {11, 2, 389},      // F11, F12
+    {13, 10, 340},     // Shift-F1 to Shift-F10
+    {25, 10, 350},     // Ctrl-F1 to Ctrl-F10
+    {49, 10, 360},     // Alt-F1 to Alt-F10
 };
 
 struct NamedCapability {
@@ -83,13 +102,23 @@ struct NamedCapability {
 
 // Modified keys in terminfo's extended capabilities; ncurses gives them codes at run time.
 constexpr NamedCapability extended_keys[] = {
-    {"kHOM5", key::ctrl_home}, {"kEND5", key::ctrl_end},    {"kPRV5", key::ctrl_pgup},
-    {"kNXT5", key::ctrl_pgdn}, {"kLFT5", key::ctrl_left},   {"kRIT5", key::ctrl_right},
-    {"kUP5", ctrl_up},         {"kDN5", ctrl_down},         {"kIC5", ctrl_ins},
+    {"kHOM5", key::ctrl_home},
+    {"kEND5", key::ctrl_end},
+    {"kPRV5", key::ctrl_pgup},
+    {"kNXT5", key::ctrl_pgdn},
+    {"kLFT5", key::ctrl_left},
+    {"kRIT5", key::ctrl_right},
+    {"kUP5", ctrl_up},
+    {"kDN5", ctrl_down},
+    {"kIC5", ctrl_ins},
     {"kDC5", ctrl_del},
     // The Alt forms stand in for the Ctrl keys (see alternative_keys below).
-    {"kHOM3", key::ctrl_home}, {"kEND3", key::ctrl_end},    {"kPRV3", key::ctrl_pgup},
-    {"kNXT3", key::ctrl_pgdn}, {"kLFT3", key::ctrl_left},   {"kRIT3", key::ctrl_right},
+    {"kHOM3", key::ctrl_home},
+    {"kEND3", key::ctrl_end},
+    {"kPRV3", key::ctrl_pgup},
+    {"kNXT3", key::ctrl_pgdn},
+    {"kLFT3", key::ctrl_left},
+    {"kRIT3", key::ctrl_right},
 };
 
 struct KeySequence {
@@ -101,26 +130,63 @@ struct KeySequence {
 // terminal's description lacks them (a multiplexer's Home under TERM=xterm-256color, every
 // Ctrl key under TERM=screen).
 constexpr KeySequence terminal_sequences[] = {
-    {"\033[1~", key::home},      {"\033[7~", key::home},     {"\033[H", key::home},
-    {"\033OH", key::home},       {"\033[4~", key::end},      {"\033[8~", key::end},
-    {"\033[F", key::end},        {"\033OF", key::end},       {"\033[A", key::up},
-    {"\033OA", key::up},         {"\033[B", key::down},      {"\033OB", key::down},
-    {"\033[C", key::right},      {"\033OC", key::right},     {"\033[D", key::left},
-    {"\033OD", key::left},       {"\033[2~", key::ins},      {"\033[3~", key::del},
-    {"\033[5~", key::pgup},      {"\033[6~", key::pgdn},     {"\033[Z", key::shift_tab},
-    {"\033OP", key::f1},         {"\033OQ", key::f2},        {"\033OR", key::f3},
-    {"\033OS", key::f4},         {"\033[11~", key::f1},      {"\033[12~", key::f2},
-    {"\033[13~", key::f3},       {"\033[14~", key::f4},      {"\033[[A", key::f1},
-    {"\033[[B", key::f2},        {"\033[[C", key::f3},       {"\033[[D", key::f4},
-    {"\033[[E", 319},            {"\033[15~", 319},          {"\033[17~", 320},
-    {"\033[18~", 321},           {"\033[19~", 322},          {"\033[20~", 323},
-    {"\033[21~", key::f10},      {"\033[23~", 389},          {"\033[24~", scroll_lock_toggle},
+    {"\033[1~", key::home},
+    {"\033[7~", key::home},
+    {"\033[H", key::home},
+    {"\033OH", key::home},
+    {"\033[4~", key::end},
+    {"\033[8~", key::end},
+    {"\033[F", key::end},
+    {"\033OF", key::end},
+    {"\033[A", key::up},
+    {"\033OA", key::up},
+    {"\033[B", key::down},
+    {"\033OB", key::down},
+    {"\033[C", key::right},
+    {"\033OC", key::right},
+    {"\033[D", key::left},
+    {"\033OD", key::left},
+    {"\033[2~", key::ins},
+    {"\033[3~", key::del},
+    {"\033[5~", key::pgup},
+    {"\033[6~", key::pgdn},
+    {"\033[Z", key::shift_tab},
+    {"\033OP", key::f1},
+    {"\033OQ", key::f2},
+    {"\033OR", key::f3},
+    {"\033OS", key::f4},
+    {"\033[11~", key::f1},
+    {"\033[12~", key::f2},
+    {"\033[13~", key::f3},
+    {"\033[14~", key::f4},
+    {"\033[[A", key::f1},
+    {"\033[[B", key::f2},
+    {"\033[[C", key::f3},
+    {"\033[[D", key::f4},
+    {"\033[[E", 319},
+    {"\033[15~", 319},
+    {"\033[17~", 320},
+    {"\033[18~", 321},
+    {"\033[19~", 322},
+    {"\033[20~", 323},
+    {"\033[21~", key::f10},
+    {"\033[23~", 389},
+    {"\033[24~", scroll_lock_toggle},
     // xterm's modifier forms (parameter 5 is Ctrl) and rxvt's.
-    {"\033[1;5H", key::ctrl_home}, {"\033[1;5F", key::ctrl_end}, {"\033[5;5~", key::ctrl_pgup},
-    {"\033[6;5~", key::ctrl_pgdn}, {"\033[1;5D", key::ctrl_left}, {"\033[1;5C", key::ctrl_right},
-    {"\033[1;5A", ctrl_up},      {"\033[1;5B", ctrl_down},   {"\033[7^", key::ctrl_home},
-    {"\033[8^", key::ctrl_end},  {"\033[5^", key::ctrl_pgup}, {"\033[6^", key::ctrl_pgdn},
-    {"\033Od", key::ctrl_left},  {"\033Oc", key::ctrl_right},
+    {"\033[1;5H", key::ctrl_home},
+    {"\033[1;5F", key::ctrl_end},
+    {"\033[5;5~", key::ctrl_pgup},
+    {"\033[6;5~", key::ctrl_pgdn},
+    {"\033[1;5D", key::ctrl_left},
+    {"\033[1;5C", key::ctrl_right},
+    {"\033[1;5A", ctrl_up},
+    {"\033[1;5B", ctrl_down},
+    {"\033[7^", key::ctrl_home},
+    {"\033[8^", key::ctrl_end},
+    {"\033[5^", key::ctrl_pgup},
+    {"\033[6^", key::ctrl_pgdn},
+    {"\033Od", key::ctrl_left},
+    {"\033Oc", key::ctrl_right},
 };
 
 // Keys that terminals keep for themselves, and the one alternative each that they deliver:
@@ -137,16 +203,30 @@ constexpr KeySequence terminal_sequences[] = {
 // Alt comes as xterm's modifier 3 or as ESC before the key (the Linux console, "meta sends
 // escape"). Scroll Lock, which no terminal reports, is F12 everywhere.
 constexpr KeySequence alternative_keys[] = {
-    {"\0331", key::f1},          {"\0332", key::f2},         {"\0333", key::f3},
-    {"\0334", key::f4},          {"\0335", 319},             {"\0336", 320},
-    {"\0337", 321},              {"\0338", 322},             {"\0339", 323},
-    {"\0330", key::f10},         {"\033[5;3~", key::ctrl_pgup}, {"\033\033[5~", key::ctrl_pgup},
-    {"\033[6;3~", key::ctrl_pgdn}, {"\033\033[6~", key::ctrl_pgdn},
-    {"\033[1;3H", key::ctrl_home}, {"\033\033[1~", key::ctrl_home},
-    {"\033\033[H", key::ctrl_home}, {"\033[1;3F", key::ctrl_end},
-    {"\033\033[4~", key::ctrl_end}, {"\033\033[F", key::ctrl_end},
-    {"\033[1;3D", key::ctrl_left}, {"\033[1;3C", key::ctrl_right},
-    {"\033b", key::ctrl_left},   {"\033f", key::ctrl_right},
+    {"\0331", key::f1},
+    {"\0332", key::f2},
+    {"\0333", key::f3},
+    {"\0334", key::f4},
+    {"\0335", 319},
+    {"\0336", 320},
+    {"\0337", 321},
+    {"\0338", 322},
+    {"\0339", 323},
+    {"\0330", key::f10},
+    {"\033[5;3~", key::ctrl_pgup},
+    {"\033\033[5~", key::ctrl_pgup},
+    {"\033[6;3~", key::ctrl_pgdn},
+    {"\033\033[6~", key::ctrl_pgdn},
+    {"\033[1;3H", key::ctrl_home},
+    {"\033\033[1~", key::ctrl_home},
+    {"\033\033[H", key::ctrl_home},
+    {"\033[1;3F", key::ctrl_end},
+    {"\033\033[4~", key::ctrl_end},
+    {"\033\033[F", key::ctrl_end},
+    {"\033[1;3D", key::ctrl_left},
+    {"\033[1;3C", key::ctrl_right},
+    {"\033b", key::ctrl_left},
+    {"\033f", key::ctrl_right},
 };
 
 constexpr unsigned escape_delay_ms = 25;  // a lone Esc acts at once
@@ -170,7 +250,7 @@ EmergencyRestore& emergency() {
 }
 
 constexpr int leaving_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT,
-                                   SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
+                                   SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 bool is_fault(int signal_number) {
     return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE ||
@@ -201,7 +281,9 @@ extern "C" void restore_and_reraise(int signal_number, siginfo_t* info, void*) {
     errno = saved_errno;
 }
 
-extern "C" void restore_at_exit() { restore_now(); }
+extern "C" void restore_at_exit() {
+    restore_now();
+}
 
 void install_signal_handlers() {
     struct sigaction action {};
@@ -276,7 +358,9 @@ TerminalPlatform::TerminalPlatform() {
     clock_gettime(CLOCK_MONOTONIC, &started_);
 }
 
-TerminalPlatform::~TerminalPlatform() { shutdown(); }
+TerminalPlatform::~TerminalPlatform() {
+    shutdown();
+}
 
 void TerminalPlatform::open_terminal() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
@@ -458,8 +542,8 @@ void TerminalPlatform::draw_cell(int index, Cell cell) {
     const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
     cchar_t out{};
     setcchar(&out, text, static_cast<attr_t>(attributes), pair, nullptr);
-    mvwadd_wch(stdscr, origin_row_ + index / screen_columns, origin_column_ + index % screen_columns,
-               &out);
+    mvwadd_wch(stdscr, origin_row_ + index / screen_columns,
+               origin_column_ + index % screen_columns, &out);
 }
 
 Cell TerminalPlatform::shown_cell(int index) const {

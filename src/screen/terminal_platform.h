@@ -11,7 +11,7 @@
 #include "screen/platform.h"
 
 class TerminalPlatform : public Platform {
-public:
+  public:
     /// Takes over the terminal on standard input and output (alternate screen, keypad mode,
     /// raw keys, colours) and arms the restore on SIGTERM, SIGHUP, SIGINT, crashes and exit().
     /// Throws std::runtime_error when they are not a terminal or its type is unknown.
@@ -38,7 +38,7 @@ public:
     bool scroll_lock() override { return scroll_lock_; }
     std::uint8_t startup_attribute() override { return 0x07; }
 
-private:
+  private:
     void open_terminal();
     void learn_extended_keys();
     void define_missing_sequences();
@@ -63,9 +63,9 @@ private:
     bool has_colors_ = false;
     int colour_count_ = 0;
     bool scroll_lock_ = false;
-    bool vt_speaker_ = false;     // a Linux virtual console with a working speaker ioctl
+    bool vt_speaker_ = false;       // a Linux virtual console with a working speaker ioctl
     bool shape_sequences_ = false;  // the terminal has DECSCUSR (terminfo Ss)
-    int origin_column_ = 0;  // where screen column 1 / row 1 is in the window (0-based)
+    int origin_column_ = 0;         // where screen column 1 / row 1 is in the window (0-based)
     int origin_row_ = 0;
 
     ScreenCells cells_{};  // the last cells presented

@@ -33,6 +33,7 @@ void fill_interior(Console& console, const Window& w) {
 
 void draw_horizontal(Console& console, const Window& w, int row, std::uint8_t first,
                      std::uint8_t edge, std::uint8_t last, const char* title) {
+    if (w.width < 2) return;  // no room for two corners
     std::vector<Cell> cells(w.width, Cell{edge, w.border_attr});
     cells.front().ch = first;
     cells.back().ch = last;

@@ -1,4 +1,29 @@
 // PAPYRON: a full-screen mail manager for a bulletin board operator's message base.
+// The program takes no arguments; the message base is found in the current directory or in
+// the directory named by PCPLUS.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "messages/context.h"
+#include "screen/terminal_platform.h"
+#include "shell/startup.h"
+
 int main() {
-    return 0;
+    try {
+        TerminalPlatform platform;
+        Context ctx(platform);
+        std::string error;
+        const bool ran = run_program(ctx, std::getenv("PCPLUS"), error);
+        platform.shutdown();
+        if (!ran) {
+            std::fprintf(stderr, "papyron: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "papyron: %s\n", e.what());
+        return 1;
+    }
 }

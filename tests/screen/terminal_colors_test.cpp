@@ -6,7 +6,8 @@ namespace {
 
 TEST(TerminalColors, VgaPaletteInXterm256) {
     // Brown is the VGA's #AA5500 (xterm 130), not a dark yellow; grey and dark grey use the ramp.
-    const int expected[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+    const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                              240, 63, 83, 87, 203, 207, 227, 231};
     for (int colour = 0; colour < 16; ++colour)
         EXPECT_EQ(xterm256_color(colour), expected[colour]) << "PC colour " << colour;
 }

@@ -1,0 +1,26 @@
+#pragma once
+// Reshaping the grid across line boundaries: the line split, the word wrap while typing and
+// the paragraph refill, run by hand (F2) or automatically after deletions and splits.
+#include "editor/editor_state.h"
+
+/// Length of the first word of the row's line; a character in the last column never counts.
+int first_word_length(const EditorState& s, int row);
+/// Blanks at the end of the row's line; line_width for an empty line.
+int trailing_blanks(const EditorState& s, int row);
+/// Whether every cell of the line numbered n (from 1) is a blank.
+bool line_is_blank(const EditorState& s, int number);
+/// Whether a line can be inserted below line index l without pushing text off the grid.
+bool can_insert_below(const EditorState& s, int l);
+/// Breaks the cursor's line at the cursor and moves the cursor to the next line. Refused
+/// with the bell, nothing moved, when the grid's last line holds text; returns false then.
+bool split_line(EditorState& s);
+/// Moves the word that ends in the last column of the cursor's line to a new line below and
+/// leaves the cursor on the typed character. Pre: can_insert_below the cursor's line.
+void wrap_word(EditorState& s);
+/// Refills the rest of the paragraph when the next line's first word would fit on the row's
+/// line; off while Scroll Lock is on.
+void auto_reformat(EditorState& s, int start_col, int row);
+/// Refills the paragraph from the row's line, start column on, one blank between words.
+void reformat_paragraph(EditorState& s, int start_col, int row);
+/// Removes lines paragraph_first to paragraph_last; the rest of the grid moves up.
+void remove_lines(EditorState& s);

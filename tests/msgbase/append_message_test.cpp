@@ -1,0 +1,217 @@
+// Appending messages: the bytes on disk, and both files unchanged after any failure.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "msgbase/message_base.h"
+#include "support/temp_base.h"
+
+namespace {
+
+const DateTime saved_at{1988, 3, 5, 14, 7, 9};
+
+MessageHeader new_header(const MessageBase& base) {
+    MessageHeader header;
+    header.number = static_cast<std::uint16_t>(base.message_count + 1);
+    set_header_text(header.to, "JOHN SMITH");
+    set_header_text(header.from, "SYSOP");
+    set_header_text(header.re, "Your question");
+    header.flags = MSG_PRIVATE;
+    return header;
+}
+
+TextGrid grid_with(const std::string& first_line) {
+    TextGrid grid;
+    std::copy(first_line.begin(), first_line.end(), grid.data());
+    return grid;
+}
+
+std::string record_at(const std::string& file, std::size_t at) {
+    return file.substr(at, 128);
+}
+
+TEST(AppendMessage, WritesBodyAndHeaderAtTheEnds) {
+    TempBase temp;
+    temp.write({{.body = "first"}});
+    // A text file past 65,535 bytes needs the full 32-bit offset.
+    temp.write_file(text_file_name, std::string(70000, 'x'));
+    temp.open();
+    MessageHeader header = new_header(temp.base);
+    header.to[20] = 'G';  // garbage behind the NUL of a caller's text
+    header.unused = {1, 2};
+    TextGrid grid = grid_with("Hello");
+    std::string error;
+    ASSERT_TRUE(append_message(temp.base, header, grid, saved_at, error)) << error;
+
+    EXPECT_EQ(temp.base.message_count, 2);
+    EXPECT_EQ(header.body_offset, 70000u);
+    EXPECT_EQ(header.body_length, 5);
+    EXPECT_EQ(temp.bytes(text_file_name), std::string(70000, 'x') + "Hello");
+    EXPECT_EQ(grid.cells[5], ' ') << "the caller's grid keeps its text";
+
+    MessageHeader expected;
+    expected.number = 2;
+    expected.body_offset = 70000;
+    expected.body_length = 5;
+    expected.flags = MSG_PRIVATE;
+    set_header_text(expected.to, "JOHN SMITH");
+    set_header_text(expected.from, "SYSOP");
+    set_header_text(expected.re, "Your question");
+    set_header_text(expected.date, "03/05/88");
+    set_header_text(expected.time, "14:07:09");
+    HeaderBytes want = encode_header(expected);
+    std::string header_file = temp.bytes(header_file_name);
+    ASSERT_EQ(header_file.size(), 256u);
+    EXPECT_EQ(record_at(header_file, 128), std::string(want.begin(), want.end()));
+}
+
+TEST(AppendMessage, EmptyBodyAndPartialRecord) {
+    TempBase temp;
+    temp.write({{.body = "first"}});
+    temp.write_file(header_file_name, temp.bytes(header_file_name) + std::string(50, 'p'));
+    temp.open();
+    ASSERT_EQ(temp.base.message_count, 1);
+    MessageHeader header = new_header(temp.base);
+    std::string error;
+    ASSERT_TRUE(
+        append_message(temp.base, header, TextGrid{}, DateTime{2024, 12, 31, 23, 59, 58}, error))
+        << error;
+    EXPECT_EQ(header.body_length, 0);
+    EXPECT_EQ(header.body_offset, 5u);
+    EXPECT_EQ(temp.bytes(text_file_name), "first");
+    std::string header_file = temp.bytes(header_file_name);
+    ASSERT_EQ(header_file.size(), 256u) << "the new record starts on the record boundary";
+    HeaderBytes bytes;
+    ASSERT_TRUE(read_header(temp.base, 2, bytes));
+    MessageHeader read = decode_header(bytes);
+    EXPECT_EQ(header_text(read.date), "12/31/24");
+    EXPECT_EQ(header_text(read.time), "23:59:58");
+}
+
+/// Lets the file calls through but makes call number fail_at (counting writes and syncs)
+/// fail; with short_first a write there stores half its bytes and the call after it fails,
+/// as on a disk that fills up.
+struct FaultyOps : FileOps {
+    int fail_at = 0;
+    bool short_first = false;
+    mutable int calls = 0;
+    mutable bool fired = false;
+    mutable bool fail_next = false;
+
+    bool fails_now() const {
+        if (++calls != fail_at && !std::exchange(fail_next, false)) return false;
+        fired = true;
+        errno = ENOSPC;
+        return true;
+    }
+    ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const override {
+        if (short_first && calls + 1 == fail_at && size > 1) {
+            ++calls;
+            fail_next = true;
+            return FileOps::write_at(fd, data, size / 2, offset);
+        }
+        return fails_now() ? -1 : FileOps::write_at(fd, data, size, offset);
+    }
+    int sync(int fd) const override { return fails_now() ? -1 : FileOps::sync(fd); }
+};
+
+TEST(AppendMessage, AnyFailureLeavesBothFilesAsTheyWere) {
+    for (bool short_first : {false, true}) {
+        for (int fail_at = 1;; ++fail_at) {
+            SCOPED_TRACE(testing::Message() << "call " << fail_at << " short " << short_first);
+            TempBase temp;
+            temp.write({{.body = "first"}});
+            temp.write_file(header_file_name, temp.bytes(header_file_name) + "partial");
+            temp.open();
+            std::string headers = temp.bytes(header_file_name);
+            std::string texts = temp.bytes(text_file_name);
+
+            FaultyOps ops;
+            ops.fail_at = fail_at;
+            ops.short_first = short_first;
+            MessageHeader header = new_header(temp.base);
+            std::string error;
+            bool appended =
+                append_message(temp.base, header, grid_with("Hello there"), saved_at, error, ops);
+            if (!ops.fired) {
+                EXPECT_TRUE(appended);
+                EXPECT_GT(fail_at, 3) << "two writes and two syncs at least";
+                break;
+            }
+            EXPECT_FALSE(appended);
+            EXPECT_EQ(error.rfind("The disk is full", 0), 0u) << error;
+            EXPECT_EQ(temp.base.message_count, 1);
+            EXPECT_EQ(temp.bytes(header_file_name), headers);
+            EXPECT_EQ(temp.bytes(text_file_name), texts);
+        }
+    }
+}
+
+TEST(AppendMessage, FileSizeLimitLeavesBothFilesAsTheyWere) {
+    TempBase temp;
+    temp.write({{.body = std::string(300, 'b')}});
+    temp.open();
+    std::string headers = temp.bytes(header_file_name);
+    std::string texts = temp.bytes(text_file_name);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The body's write stops 3 bytes in, at the limit; the next one fails with EFBIG.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{303, 303};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 303;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        MessageHeader header = new_header(temp.base);
+        std::string error;
+        bool appended = append_message(temp.base, header, grid_with("Hello"), saved_at, error);
+        _exit(!appended && error.find("largest size") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(temp.bytes(header_file_name), headers);
+    EXPECT_EQ(temp.bytes(text_file_name), texts);
+}
+
+TEST(AppendMessage, RefusesAFullBase) {
+    TempBase temp;
+    temp.write_file(header_file_name, "");
+    ASSERT_EQ(truncate(temp.base.header_path.c_str(), off_t{65535} * 128), 0);
+    temp.open();
+    ASSERT_EQ(temp.base.message_count, 65535);
+    MessageHeader header = new_header(temp.base);
+    std::string error;
+    EXPECT_FALSE(append_message(temp.base, header, grid_with("Hello"), saved_at, error));
+    EXPECT_EQ(error, "The message base already holds 65,535 messages");
+    EXPECT_EQ(temp.base.message_count, 65535);
+    EXPECT_EQ(temp.bytes(text_file_name), "");
+}
+
+TEST(AppendMessage, RefusesToPassTwoGigabytes) {
+    TempBase temp;
+    temp.write_file(header_file_name, "");
+    temp.write_file(text_file_name, "");
+    const off_t near_limit = (off_t{1} << 31) - 3;
+    ASSERT_EQ(truncate(temp.base.text_path.c_str(), near_limit), 0);
+    temp.open();
+    MessageHeader header = new_header(temp.base);
+    std::string error;
+    EXPECT_FALSE(append_message(temp.base, header, grid_with("Hello"), saved_at, error));
+    EXPECT_EQ(error, "The message text file would pass 2 GB");
+    EXPECT_EQ(temp.base.message_count, 0);
+
+    header = new_header(temp.base);
+    ASSERT_TRUE(append_message(temp.base, header, grid_with("Hi"), saved_at, error)) << error;
+    EXPECT_EQ(header.body_offset, static_cast<std::uint32_t>(near_limit));
+}
+
+}  // namespace
