@@ -33,10 +33,14 @@ struct Item {
 
 // Help, View, Reply, Add, Delete, Private, Find, Compress.
 constexpr Item items[] = {
-    {help, false, false},              {not_yet_available, false, true},
-    {not_yet_available, true, true},   {not_yet_available, true, true},
-    {mark_deleted, false, false},      {mark_private, false, false},
-    {find_message, true, true},        {compress_messages, true, false},
+    {help, false, false},
+    {not_yet_available, false, true},
+    {not_yet_available, true, true},
+    {not_yet_available, true, true},
+    {mark_deleted, false, false},
+    {mark_private, false, false},
+    {find_message, true, true},
+    {compress_messages, true, false},
 };
 
 }  // namespace

@@ -23,8 +23,8 @@ std::string failure_lines(CompressResult result, const std::string& reason) {
 }  // namespace
 
 bool confirm_compress(Console& console) {
-    auto window = open_window(console, 20, 5, 58, 8, " WARNING! ", warning_attribute,
-                              border_double, warning_attribute, warning_attribute);
+    auto window = open_window(console, 20, 5, 58, 8, " WARNING! ", warning_attribute, border_double,
+                              warning_attribute, warning_attribute);
     window_print(console, *window,
                  "  Are you sure you want to remove\n  all messages marked for deletion?");
     show_status(console, "Press Y or N");

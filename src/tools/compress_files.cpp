@@ -43,7 +43,8 @@ std::string reason_for(int code) {
     for (const auto& entry : plain_reasons)
         if (entry.code == code) return entry.reason;
     std::string text = std::strerror(code);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
 }
 
@@ -55,6 +56,14 @@ struct OutputFile {
     off_t written = 0;
 };
 
+/// A run of the old text file held in memory: bodies usually follow one another, so one
+/// read serves many of them.
+struct InputWindow {
+    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(text_buffer_size);
+    off_t start = 0;
+    std::size_t length = 0;
+};
+
 /// The state of one copy: the base read, the two temporaries written, the first error.
 struct Copy {
     MessageBase& base;
@@ -62,6 +71,7 @@ struct Copy {
     CompressTemporaries names;
     OutputFile header;
     OutputFile text;
+    InputWindow input;
     int error = 0;
     const char* problem = nullptr;  // a failure that no errno names
 
@@ -97,6 +107,20 @@ ssize_t read_fully(const CompressFileOps& ops, int fd, std::uint8_t* data, std::
     return static_cast<ssize_t>(done);
 }
 
+/// Makes the window hold the byte at offset if the file has it; the bytes held from there
+/// on, 0 at the end of the file, -1 on a read error.
+ssize_t bytes_at(Copy& copy, off_t offset) {
+    InputWindow& in = copy.input;
+    if (offset < in.start || offset >= in.start + static_cast<off_t>(in.length)) {
+        const ssize_t got =
+            read_fully(copy.ops, copy.base.text_file, in.buffer.data(), in.buffer.size(), offset);
+        if (got < 0) return -1;
+        in.start = offset;
+        in.length = static_cast<std::size_t>(got);
+    }
+    return in.start + static_cast<off_t>(in.length) - offset;
+}
+
 /// Copies a body into the text copy in pieces, whatever its length. A body that runs past
 /// the end of the old text file is copied as far as it exists; the count copied is stored
 /// in copied.
@@ -106,14 +130,16 @@ bool copy_body(Copy& copy, const MessageHeader& header, std::uint16_t& copied) {
     copied = 0;
     while (left > 0) {
         if (copy.text.used == copy.text.buffer.size() && !flush(copy, copy.text)) return false;
-        const std::size_t piece = std::min(left, copy.text.buffer.size() - copy.text.used);
-        const ssize_t got = read_fully(copy.ops, copy.base.text_file,
-                                       copy.text.buffer.data() + copy.text.used, piece, from);
-        if (got < 0) return copy.fail();
-        copy.text.used += static_cast<std::size_t>(got);
-        copied = static_cast<std::uint16_t>(copied + got);
-        if (static_cast<std::size_t>(got) < piece) break;  // the old text file ends here
-        from += got;
+        const ssize_t held = bytes_at(copy, from);
+        if (held < 0) return copy.fail();
+        if (held == 0) break;  // the old text file ends here
+        const std::size_t piece = std::min(
+            {left, copy.text.buffer.size() - copy.text.used, static_cast<std::size_t>(held)});
+        std::memcpy(copy.text.buffer.data() + copy.text.used,
+                    copy.input.buffer.data() + (from - copy.input.start), piece);
+        copy.text.used += piece;
+        copied = static_cast<std::uint16_t>(copied + piece);
+        from += static_cast<off_t>(piece);
         left -= piece;
     }
     return true;
@@ -273,7 +299,7 @@ bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
 
 CompressResult compress_files(MessageBase& base, ListState& list, std::string& reason,
                               const CompressFileOps& ops) {
-    Copy copy{base, ops, temporary_names(base), {}, {}, 0, nullptr};
+    Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, nullptr};
     if (!make_copies(copy)) {
         copy.fail();
         reason = reason_of(copy);
@@ -288,7 +314,8 @@ CompressResult compress_files(MessageBase& base, ListState& list, std::string& r
         remove_copies(copy);
         return CompressResult::unchanged;
     }
-    if (!sync_directory(base, ops) || ops.rename_file(copy.names.header_copy, base.header_path) != 0 ||
+    if (!sync_directory(base, ops) ||
+        ops.rename_file(copy.names.header_copy, base.header_path) != 0 ||
         !sync_directory(base, ops)) {
         copy.fail();
         reason = reason_of(copy);

@@ -54,8 +54,8 @@ bool header_copy_fits_text(const std::string& header_copy, const std::string& te
         const ssize_t got = ops.read_at(fd, records.data(), records.size(), at);
         if (got < 0 && errno == EINTR) continue;
         fits = got > 0 && got % static_cast<ssize_t>(header_record_size) == 0 &&
-               run_fits(records.data(), static_cast<std::size_t>(got) / header_record_size,
-                        number, offset, text_size);
+               run_fits(records.data(), static_cast<std::size_t>(got) / header_record_size, number,
+                        offset, text_size);
         at += got;
     }
     close(fd);

@@ -14,21 +14,37 @@ char fold(char ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
 
-/// The pattern's text begins the header's text (both bounded by their fields).
-template <std::size_t N>
-bool begins_with(const std::array<char, N>& header_field, const std::array<char, N>& pattern_field) {
-    const std::string_view pattern = header_text(pattern_field);
-    const std::string_view text = header_text(header_field);
-    if (text.size() < pattern.size()) return false;
-    for (std::size_t i = 0; i < pattern.size(); ++i)
-        if (fold(text[i]) != fold(pattern[i])) return false;
+/// The pattern's criteria, taken out of it once per search.
+struct Criteria {
+    std::uint16_t number;
+    std::string_view texts[3];
+};
+constexpr std::size_t text_fields_at[3] = {header_field::to_at, header_field::from_at,
+                                           header_field::re_at};
+
+Criteria criteria_of(const MessageHeader& pattern) {
+    return {pattern.number,
+            {header_text(pattern.to), header_text(pattern.from), header_text(pattern.re)}};
+}
+
+/// The test on the record's bytes, so that a search decodes nothing. A pattern text is no
+/// longer than its field, and holds no NUL, so a header text that ends earlier differs.
+bool record_matches(const Criteria& criteria, const std::uint8_t* record) {
+    const auto number = static_cast<std::uint16_t>(record[header_field::number_at] |
+                                                   record[header_field::number_at + 1] << 8);
+    if (criteria.number != 0 && criteria.number != number) return false;
+    for (int f = 0; f < 3; ++f) {
+        const std::string_view text = criteria.texts[f];
+        const std::uint8_t* field = record + text_fields_at[f];
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (fold(static_cast<char>(field[i])) != fold(text[i])) return false;
+    }
     return true;
 }
 
 /// The first of messages first to last that fits, or 0. The count is wider than 16 bits,
 /// so that last = 65,535 ends the loop.
-unsigned search_range(MessageBase& base, const MessageHeader& pattern, unsigned first,
-                      unsigned last) {
+unsigned search_range(MessageBase& base, const Criteria& criteria, unsigned first, unsigned last) {
     std::vector<std::uint8_t> records(records_per_read * header_record_size);
     for (unsigned n = first; n <= last; n += records_per_read) {
         const unsigned run = std::min(records_per_read, last - n + 1);
@@ -36,11 +52,8 @@ unsigned search_range(MessageBase& base, const MessageHeader& pattern, unsigned 
         const std::size_t got =
             read_at(base.header_file, records.data(), run * header_record_size, at) /
             header_record_size;
-        for (unsigned i = 0; i < got; ++i) {
-            HeaderBytes bytes;
-            std::memcpy(bytes.data(), records.data() + i * header_record_size, bytes.size());
-            if (header_matches(pattern, decode_header(bytes))) return n + i;
-        }
+        for (unsigned i = 0; i < got; ++i)
+            if (record_matches(criteria, records.data() + i * header_record_size)) return n + i;
     }
     return 0;
 }
@@ -48,14 +61,13 @@ unsigned search_range(MessageBase& base, const MessageHeader& pattern, unsigned 
 }  // namespace
 
 bool header_matches(const MessageHeader& pattern, const MessageHeader& header) {
-    if (pattern.number != 0 && pattern.number != header.number) return false;
-    return begins_with(header.to, pattern.to) && begins_with(header.from, pattern.from) &&
-           begins_with(header.re, pattern.re);
+    return record_matches(criteria_of(pattern), encode_header(header).data());
 }
 
 std::uint16_t search_messages(Context& ctx, const MessageHeader& pattern) {
     const unsigned current = ctx.list.current_message;
-    unsigned found = search_range(ctx.base, pattern, current + 1, ctx.base.message_count);
-    if (found == 0) found = search_range(ctx.base, pattern, 1, current);
+    const Criteria criteria = criteria_of(pattern);
+    unsigned found = search_range(ctx.base, criteria, current + 1, ctx.base.message_count);
+    if (found == 0) found = search_range(ctx.base, criteria, 1, current);
     return static_cast<std::uint16_t>(found);
 }

@@ -180,7 +180,8 @@ TEST_F(CompressTest, GapsAndBodiesOutOfOrderPackInHeaderOrderKeepingEveryOtherBy
     write_base(messages);
     // Bodies: message 1 at 40, message 2 at 0, message 3 at 20, with gaps of junk.
     write_file("pcplus.msg", Bytes(60, '#'));
-    const std::pair<std::uint32_t, std::string> placed[] = {{40, "first"}, {0, "second"}, {20, "third!"}};
+    const std::pair<std::uint32_t, std::string> placed[] = {
+        {40, "first"}, {0, "second"}, {20, "third!"}};
     Bytes text(70, '#');
     for (unsigned i = 0; i < 3; ++i) {
         std::copy(placed[i].second.begin(), placed[i].second.end(), text.begin() + placed[i].first);

@@ -141,9 +141,9 @@ TEST_F(FindTest, FormShowsLabelsAndThePatternInFieldCells) {
         EXPECT_EQ(row(5, 22, 37), "MODEM" + std::string(32, ' '));
         for (int c = 22; c < 52; ++c) EXPECT_EQ(attr(c, 4), ctx.colors.field_text);
         EXPECT_EQ(attr(58, 5), ctx.colors.field_text);
-        EXPECT_EQ(row(24, 1, 80).find("Enter search criteria or press ESC to exit") !=
-                      std::string::npos,
-                  true);
+        EXPECT_EQ(
+            row(24, 1, 80).find("Enter search criteria or press ESC to exit") != std::string::npos,
+            true);
         EXPECT_TRUE(platform.cursor().visible);
         platform.on_keys_exhausted = nullptr;
         return key::esc;
@@ -212,8 +212,8 @@ TEST_F(FindTest, UpFromTheNumberGoesToReAndDownFromReSearches) {
     platform.push_keys({'7', key::up});  // number 7, then to Re
     platform.push_text("zeb");
     // Down from Re ends the form: 7 is no stored number, so Not Found; then clear the number.
-    platform.push_keys({key::down, key::backspace, key::home, ' ', key::down, key::down,
-                        key::down, key::down});
+    platform.push_keys(
+        {key::down, key::backspace, key::home, ' ', key::down, key::down, key::down, key::down});
     find_message(ctx);
     EXPECT_EQ(platform.bells(), 1);
     EXPECT_EQ(ctx.find_pattern.number, 0);
