@@ -133,7 +133,7 @@ TEST_F(CompressTest, QuestionInTheWarningWindow) {
         return 'N';
     };
     compress_messages(ctx);
-    EXPECT_EQ(row(6, 21, 37), row(6, 21, 37).substr(0, 37));
+    EXPECT_EQ(row(6).find("Are you sure"), std::string::npos) << "closed";
     EXPECT_EQ(row(24), std::string(80, ' '));
 }
 
