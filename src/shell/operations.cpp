@@ -3,7 +3,9 @@
 #include "messages/composer.h"
 #include "messages/viewer.h"
 #include "msgbase/message_list.h"
-#include "screen/services.h"
+#include "tools/compress.h"
+#include "tools/find.h"
+#include "tools/help.h"
 
 namespace {
 
@@ -11,8 +13,8 @@ MessageList list_of(Context& ctx) {
     return {ctx.console, ctx.base, ctx.list, ctx.colors};
 }
 
-void not_yet_available(Context& ctx) {
-    beep(ctx.console);
+void help(Context& ctx) {
+    show_help(ctx.console);
 }
 void add_new_message(Context& ctx) {
     add_message(ctx, std::nullopt, std::nullopt, ' ');
@@ -32,10 +34,14 @@ struct Item {
 
 // Help, View, Reply, Add, Delete, Private, Find, Compress.
 constexpr Item items[] = {
-    {not_yet_available, false, false}, {view_message, false, true},
-    {reply_message, true, true},       {add_new_message, true, true},
-    {mark_deleted, false, false},      {mark_private, false, false},
-    {not_yet_available, true, true},   {not_yet_available, true, false},
+    {help, false, false},
+    {view_message, false, true},
+    {reply_message, true, true},
+    {add_new_message, true, true},
+    {mark_deleted, false, false},
+    {mark_private, false, false},
+    {find_message, true, true},
+    {compress_messages, true, false},
 };
 
 }  // namespace
