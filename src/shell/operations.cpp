@@ -34,14 +34,9 @@ struct Item {
 
 // Help, View, Reply, Add, Delete, Private, Find, Compress.
 constexpr Item items[] = {
-    {help, false, false},
-    {view_message, false, true},
-    {reply_message, true, true},
-    {add_new_message, true, true},
-    {mark_deleted, false, false},
-    {mark_private, false, false},
-    {find_message, true, true},
-    {compress_messages, true, false},
+    {help, false, false},          {view_message, false, true},      {reply_message, true, true},
+    {add_new_message, true, true}, {mark_deleted, false, false},     {mark_private, false, false},
+    {find_message, true, true},    {compress_messages, true, false},
 };
 
 }  // namespace
