@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "msgbase/base_lock.h"
 #include "msgbase/file_io.h"
 #include "msgbase/message_base.h"
 
@@ -100,12 +101,19 @@ const char* refusal(const MessageBase& base, const Snapshot& old, std::size_t bo
 
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
                     const DateTime& now, std::string& error, const FileOps& ops) {
+    // Held to the end, so another instance's append or Compress cannot come in between.
+    const BaseWriteLock lock(base);
+    if (!lock.held()) {
+        error = failure(base.header_path, lock.error());
+        return false;
+    }
     Snapshot old;
     if (!take_snapshot(base, old, error)) return false;
     if (const char* reason = refusal(base, old, 0)) {
         error = reason;
         return false;
     }
+    header.number = static_cast<std::uint16_t>(base.message_count + 1);
     stamp_date_and_time(header, now);
     // Packed in a copy, so the caller still holds the text when the append fails.
     TextGrid packed = grid;
@@ -132,7 +140,6 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
         restore(base, old, ops);
         return false;
     }
-    // One record more; equal to the new number, which the caller sets to the old count + 1.
-    ++base.message_count;
+    ++base.message_count;  // one record more: the new message's number
     return true;
 }

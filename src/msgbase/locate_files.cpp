@@ -92,12 +92,17 @@ bool open_message_base(MessageBase& base, std::string& error) {
         close_message_base(base);
         return false;
     }
-    struct stat status;
-    if (fstat(base.header_file, &status) != 0) {
+    if (!count_messages(base)) {
         error = open_failure("header file", base.header_path);
         close_message_base(base);
         return false;
     }
+    return true;
+}
+
+bool count_messages(MessageBase& base) {
+    struct stat status;
+    if (fstat(base.header_file, &status) != 0) return false;
     // Records past the 65,535th cannot be addressed; a partial record at the end is not one.
     off_t records = status.st_size / static_cast<off_t>(header_record_size);
     base.message_count =

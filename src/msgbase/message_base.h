@@ -18,6 +18,9 @@ struct MessageBase {
     int header_file = -1;          // file descriptors, open read-write
     int text_file = -1;
     std::uint16_t message_count = 0;
+    // How often the base was opened again because another instance replaced its files (a
+    // Compress): a list drawn under a smaller count shows messages that have moved.
+    std::uint32_t replaced_count = 0;
 };
 
 constexpr const char* header_file_name = "pcplus.hdr";
@@ -37,6 +40,8 @@ void locate_message_files(MessageBase& base);
 /// failure nothing stays open and error holds one line naming the file and the reason.
 bool open_message_base(MessageBase& base, std::string& error);
 void close_message_base(MessageBase& base);
+/// Sets message_count from the open header file's size; false (errno set) when that fails.
+bool count_messages(MessageBase& base);
 
 /// Reads message n's record (n from 1); false unless all 128 bytes arrived.
 bool read_header(MessageBase& base, unsigned n, HeaderBytes& bytes);
@@ -56,10 +61,12 @@ struct FileOps {
 };
 const FileOps& system_file_ops();
 
-/// Adds a message: stamps date and time from now, packs the grid's text (the grid itself is
-/// left as it is), writes the body at the end of the text file and then the header at record
-/// message_count x 128, and flushes both to disk. The caller fills number (message_count + 1),
-/// to, from, re and flags; body_offset and body_length are filled here. On failure both files
+/// Adds a message: under the base's write lock (which brings message_count up to date with
+/// another instance's appends), numbers it message_count + 1, stamps date and time from now,
+/// packs the grid's text (the grid itself is left as it is), writes the body at the end of
+/// the text file and then the header at record message_count x 128, and flushes both to
+/// disk. The caller fills to, from, re and flags; number, body_offset and body_length are
+/// filled here. On failure both files
 /// are put back as they were, message_count is unchanged and error says why in plain words.
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
                     const DateTime& now, std::string& error,

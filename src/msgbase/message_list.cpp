@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "msgbase/base_lock.h"
 #include "msgbase/header.h"
 #include "screen/services.h"
 
@@ -148,6 +149,7 @@ void put_row(Console& console, const std::uint8_t* record) {
 
 void draw_page(MessageList l, std::uint16_t first) {
     l.state.top_message = first;
+    l.state.drawn_replaced_count = l.base.replaced_count;
     l.console.set_attribute(l.colors.list_text);
     // One read brings the whole page: the records follow one another from one position.
     std::array<std::uint8_t, list_rows * header_record_size> page{};
@@ -201,9 +203,38 @@ bool handle_list_key(MessageList l, KeyCode key) {
     return false;
 }
 
+void clamp_list_state(ListState& s, std::uint16_t count) {
+    if (count == 0) {
+        s.top_message = s.current_message = 0;
+        s.current_row = list_first_row - 1;
+        return;
+    }
+    s.current_message = std::clamp<std::uint16_t>(s.current_message, 1, count);
+    s.top_message = std::clamp<std::uint16_t>(s.top_message, 1, s.current_message);
+    if (s.current_message - s.top_message >= list_rows)
+        s.top_message = static_cast<std::uint16_t>(s.current_message - (list_rows - 1));
+    recompute_current_row(s);
+}
+
+namespace {
+/// The page again from the files now open, after another instance replaced them.
+void redraw_replaced(MessageList l) {
+    clamp_list_state(l.state, l.base.message_count);
+    draw_page(l, l.state.top_message);
+    if (l.state.top_message != 0) paint_list_bar(l);
+}
+}  // namespace
+
 void toggle_mark(MessageList l, std::uint8_t bit, char mark, int column) {
     ListState& s = l.state;
     if (s.top_message == 0) return beep(l.console);
+    const BaseWriteLock lock(l.base);
+    if (!lock.held()) return beep(l.console);
+    if (s.drawn_replaced_count != l.base.replaced_count) {
+        // Positions name other messages now: flipping one would mark the wrong message.
+        redraw_replaced(l);
+        return beep(l.console);
+    }
     HeaderBytes record;
     // A record that cannot be read in full is never written back.
     if (!read_header(l.base, s.current_message, record)) return beep(l.console);

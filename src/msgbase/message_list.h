@@ -19,6 +19,8 @@ struct ListState {
     std::uint16_t top_message = 0;
     std::uint16_t current_message = 0;
     int current_row = 3;
+    // The base's replaced_count when the page was drawn: the rows show those files.
+    std::uint32_t drawn_replaced_count = 0;
 };
 
 /// What the list works on: the screen, the base, the list's state and the colours.
@@ -39,7 +41,12 @@ void paint_list_bar(MessageList list);
 void remove_list_bar(MessageList list);
 /// Down, Up, Home, End, PgUp, PgDn; false for any other key.
 bool handle_list_key(MessageList list, KeyCode key);
-/// Flips a flag bit of the current message on disk and redraws its mark.
+/// Flips a flag bit of the current message on disk and redraws its mark, under the base's
+/// write lock. When another instance has replaced the files since the page was drawn (a
+/// Compress renumbers), nothing is written: the page is drawn afresh and the key refused.
 void toggle_mark(MessageList list, std::uint8_t bit, char mark, int column);
+/// Keeps top_message and current_message within 1 to count (both 0 for none) and the
+/// current message on the page.
+void clamp_list_state(ListState& state, std::uint16_t count);
 /// current_row from current_message and top_message.
 void recompute_current_row(ListState& state);

@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "msgbase/base_lock.h"
 #include "msgbase/message_list.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"
@@ -35,8 +36,12 @@ bool start_program(Context& ctx, const char* pcplus, std::string& error) {
     choose_screen_mode(ctx);
     set_cursor_visible(ctx.console, false);
     locate_message_files(ctx.base, pcplus);
-    // A Compress cut off by a crash is finished (or its copies cleared) before the base opens.
-    recover_interrupted_compress(ctx.base);
+    // A Compress cut off by a crash is finished (or its copies cleared) before the base opens,
+    // under the lock: another instance's Compress in progress leaves the same copies behind.
+    {
+        const BaseWriteLock lock(ctx.base);
+        if (lock.held()) recover_interrupted_compress(ctx.base);
+    }
     if (!open_message_base(ctx.base, error)) return false;
     draw_main_screen(ctx);
     show_first_page(ctx);

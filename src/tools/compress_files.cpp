@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "msgbase/base_lock.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
 
@@ -299,6 +300,13 @@ bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
 
 CompressResult compress_files(MessageBase& base, ListState& list, std::string& reason,
                               const CompressFileOps& ops) {
+    // Held through both renames and the reopening: another instance waits, then finds the
+    // new files at the paths and locks those.
+    const BaseWriteLock lock(base);
+    if (!lock.held()) {
+        reason = reason_for(lock.error());
+        return CompressResult::unchanged;
+    }
     Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, nullptr};
     if (!make_copies(copy)) {
         copy.fail();

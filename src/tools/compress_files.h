@@ -38,7 +38,8 @@ enum class CompressResult {
     unfinished,  // the text file was replaced but not the header file: the base is closed
 };
 
-/// Rebuilds both files from the messages not marked for deletion, numbered 1 to n in file
+/// Under the base's write lock (which brings the base up to date with another instance's
+/// writes), rebuilds both files from the messages not marked for deletion, numbered 1 to n in file
 /// order with their bodies packed back to back, replaces the message files and reopens the
 /// base; sets top_message (current_message is the caller's). Unless compressed, reason
 /// says in plain words what went wrong ("the disk is full").

@@ -1,6 +1,7 @@
 #include "messages/composer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "messages/save_notice.h"
 #include "screen/services.h"
@@ -298,8 +299,10 @@ TEST_F(ComposerTest, FailedSaveTellsWhyAndKeepsTheText) {
     // A base at its 65,535 limit: the save is refused, the menu returns with the text.
     std::vector<TestMessage> messages(1);
     write_base(messages);
+    // The count is taken from the file under the write lock: the file must be that long.
+    ASSERT_EQ(truncate(temp.base.header_path.c_str(), off_t{max_message_count} * 128), 0);
     start();
-    ctx.base.message_count = max_message_count;
+    ASSERT_EQ(ctx.base.message_count, max_message_count);
     const auto header_file = file_bytes("pcplus.hdr");
     script({"Keep me", key::esc, 's',
             [&] {

@@ -1,0 +1,80 @@
+// Locking the message base for one write, and following a Compress by another instance.
+#include "msgbase/base_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+/// 0 when the path names the file open as fd, ESTALE when it names another one (or none),
+/// else the errno of the failed look-up.
+int path_check(int fd, const std::string& path) {
+    struct stat at_path, open_file;
+    if (fstat(fd, &open_file) != 0) return errno;
+    if (stat(path.c_str(), &at_path) != 0) return errno == ENOENT ? ESTALE : errno;
+    return at_path.st_dev == open_file.st_dev && at_path.st_ino == open_file.st_ino ? 0 : ESTALE;
+}
+
+bool lock_whole_file(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however long it grows
+    while (fcntl(fd, F_OFD_SETLKW, &lock) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+}  // namespace
+
+BaseWriteLock::BaseWriteLock(MessageBase& base) {
+    for (;;) {
+        // Created when missing, as opening the base would: the lock needs the file itself.
+        fd_ = open(base.header_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            error_ = errno;
+            return;
+        }
+        if (!lock_whole_file(fd_)) {
+            error_ = errno;
+            break;
+        }
+        const int check = path_check(fd_, base.header_path);
+        if (check == 0) break;
+        if (check != ESTALE) {
+            error_ = check;
+            break;
+        }
+        // Replaced while this process waited (a Compress by the holder): lock the new file.
+        close(fd_);
+    }
+    if (error_ == 0 && base.header_file >= 0 && !refresh_message_base(base))
+        error_ = errno ? errno : EIO;
+    if (error_ != 0 && fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+BaseWriteLock::~BaseWriteLock() {
+    if (fd_ >= 0) close(fd_);  // closing the last handle of the description unlocks
+}
+
+bool refresh_message_base(MessageBase& base) {
+    const int header_check = path_check(base.header_file, base.header_path);
+    const int text_check = path_check(base.text_file, base.text_path);
+    if (header_check != 0 && header_check != ESTALE) return errno = header_check, false;
+    if (text_check != 0 && text_check != ESTALE) return errno = text_check, false;
+    if (header_check == 0 && text_check == 0) return count_messages(base);
+    MessageBase fresh = base;
+    std::string reason;
+    if (!open_message_base(fresh, reason)) return false;
+    close_message_base(base);
+    base = fresh;
+    ++base.replaced_count;
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The lock that keeps two instances working on one message base from interleaving their
+// writes. It is an open-file-description lock on the header file, so it leaves no file of
+// its own beside the base and is not lost when the process closes another handle of the
+// same file; a Compress that replaces the header file is noticed and the new file locked.
+#include <string>
+
+#include "msgbase/message_base.h"
+
+class BaseWriteLock {
+  public:
+    /// Waits until this process alone may write the base at its paths. When the base is
+    /// open, brings it up to date under the lock: reopens both files when another instance
+    /// replaced them (and counts that in replaced_count), and takes message_count afresh
+    /// from the header file's size (another instance may have appended).
+    explicit BaseWriteLock(MessageBase& base);
+    ~BaseWriteLock();
+    BaseWriteLock(const BaseWriteLock&) = delete;
+    BaseWriteLock& operator=(const BaseWriteLock&) = delete;
+
+    /// True when the lock is held and an open base is open on the files at its paths.
+    bool held() const { return error_ == 0; }
+    /// The errno of the failure when not held.
+    int error() const { return error_; }
+
+  private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+/// Reopens an open base when a file at its paths is no longer the one it has open (the old
+/// handles stay when the new files cannot be opened), and recounts the messages. False,
+/// with errno set, when that fails.
+bool refresh_message_base(MessageBase& base);
