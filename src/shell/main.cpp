@@ -1,6 +1,7 @@
 // PAPYRON: a full-screen mail manager for a bulletin board operator's message base.
 // The program takes no arguments; the message base is found in the current directory or in
 // the directory named by PCPLUS.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +12,9 @@
 #include "shell/startup.h"
 
 int main() {
+    // Past a file size limit a write must fail (EFBIG), so that Save and Compress undo it
+    // and say why, instead of the signal ending the program in the middle of a write.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         TerminalPlatform platform;
         Context ctx(platform);

@@ -140,13 +140,15 @@ restore_before() { cp "$work/seed/pcplus.msg" "$work/before/pcplus.msg"; }
 body="A message long enough to pass the end of the room left on the disk: it is typed in words"
 body="$body so that the editor wraps them, and it holds well over one hundred characters."
 
-# --- A file size limit: the body's write falls short, the next one fails with EFBIG. ---
+# --- A file size limit: the body's write falls short, the next one fails with EFBIG. The
+# shell leaves SIGXFSZ at its default: the program itself must ignore it, or it dies in the
+# middle of the write with part of the body on disk and no word to the operator. ---
 limited=$work/limited
 fresh_base "$limited"
 pad_text "$limited" 40 1024
 blocks=$((($(stat -c %s "$limited/pcplus.msg") + 40) / 1024))
 run_in "$limited" strace -f -o "$work/limit.log" -e trace=pwrite64 \
-    bash -c 'trap "" XFSZ; ulimit -f '"$blocks"'; exec "$0"' "$papyron"
+    bash -c 'ulimit -f '"$blocks"'; exec "$0"' "$papyron"
 wait_for "$ready" 10
 save_message "$body"
 expect_save_notice "the file has reached the largest size allowed."
@@ -158,7 +160,7 @@ restore_before
 # The same limit below the size of the new text file during Compress.
 fresh_base "$limited"
 blocks=$(($(stat -c %s "$limited/pcplus.msg") / 2048))
-run_in "$limited" bash -c 'trap "" XFSZ; ulimit -f '"$blocks"'; exec "$0"' "$papyron"
+run_in "$limited" bash -c 'ulimit -f '"$blocks"'; exec "$0"' "$papyron"
 compress_base
 expect_compress_notice "a file would pass the largest size allowed."
 unchanged "$limited" "Compress past a file size limit"
