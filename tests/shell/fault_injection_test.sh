@@ -33,9 +33,12 @@ pass() {
     passed=$((passed + 1))
 }
 
-# The base every case starts from: some messages marked deleted, so Compress has work.
+# The base every case starts from: some messages marked deleted, so Compress has work; its
+# header file fills whole 4 KiB pages (320 x 128 bytes), so a new record needs a new page.
+count=320
+new_row="║   $((count + 1)) "
 mkdir "$work/seed"
-"$build/make_base" "$work/seed" 300 9
+"$build/make_base" "$work/seed" "$count" 9
 cp -r "$work/seed" "$work/before"
 
 # fresh_base DIR: DIR holds a copy of the seed base and nothing else.
@@ -152,7 +155,7 @@ run_in "$limited" strace -f -o "$work/limit.log" -e trace=pwrite64 \
 wait_for "$ready" 10
 save_message "$body"
 expect_save_notice "the file has reached the largest size allowed."
-grep -qE 'pwrite64\(.*\) = 40$' "$work/limit.log" || fail "no short write of 40 bytes: $(cat "$work/limit.log")"
+grep -qE 'pwrite64\(.*\) += 40$' "$work/limit.log" || fail "no short write of 40 bytes: $(cat "$work/limit.log")"
 grep -q 'EFBIG' "$work/limit.log" || fail "no EFBIG after the short write"
 unchanged "$limited" "Save past a file size limit (a short write of 40 bytes, then EFBIG)"
 restore_before
@@ -204,19 +207,38 @@ if [ -n "$namespace_pid" ] && in_namespace test -e "$small/.mounted" 2>/dev/null
             env -C "$small" TERM=xterm-256color PCPLUS="$small" "$@"
     }
     on_tmpfs
-    in_namespace bash -c 'size=$(stat -c %s "$0/pcplus.msg"); head -c $(((size / 4096 + 2) * 4096 - 40 - size)) /dev/zero >>"$0/pcplus.msg"; cp "$0/pcplus.msg" "$1/pcplus.msg"' "$small" "$work/before"
+    # pad_on_tmpfs FREE: the text file's last page has FREE bytes left.
+    pad_on_tmpfs() {
+        in_namespace bash -c 'size=$(stat -c %s "$0/pcplus.msg"); head -c $(((size / 4096 + 2) * 4096 - $2 - size)) /dev/zero >>"$0/pcplus.msg"; cp "$0/pcplus.msg" "$1/pcplus.msg"' "$small" "$work/before" "$1"
+    }
+    pad_on_tmpfs 40
     fill_disk 0
     run_on_tmpfs strace -f -o "$work/nospace.log" -e trace=pwrite64 "$papyron"
     wait_for "$ready" 10
     save_message "$body"
     expect_save_notice "the disk is full."
-    grep -qE 'pwrite64\(.*\) = 40$' "$work/nospace.log" || fail "no short write of 40 bytes on the tmpfs"
+    grep -qE 'pwrite64\(.*\) += 40$' "$work/nospace.log" || fail "no short write of 40 bytes on the tmpfs"
     grep -q 'ENOSPC' "$work/nospace.log" || fail "no ENOSPC on the tmpfs"
     copy_out "Save on a full disk"
     run_on_tmpfs "$papyron"
     quit_program "restart on the full disk"
     copy_out "restart on the full disk"
     pass "Save on a full disk (a short write of 40 bytes, then ENOSPC): the base is as it was, also after the next start"
+    restore_before
+
+    # Room for the body in the text file's last page, none for the header's new page: the
+    # body is written and flushed, the header's write fails, the body is taken back.
+    on_tmpfs
+    pad_on_tmpfs 1000
+    fill_disk 0
+    run_on_tmpfs strace -f -o "$work/nospace.log" -e trace=pwrite64,fsync,ftruncate "$papyron"
+    wait_for "$ready" 10
+    save_message "$body"
+    expect_save_notice "the disk is full."
+    grep -qE 'ftruncate\(.*\) += 0$' "$work/nospace.log" || fail "the body was not taken back"
+    grep -qE '^[0-9]+ +fsync\(.*\) += 0$' "$work/nospace.log" || fail "the body was not flushed first"
+    copy_out "Save with no room for the header"
+    pass "Save with room for the body but not for the header (ENOSPC): the base is as it was"
     restore_before
 
     # Compress with room for a part of the copies only.
@@ -283,7 +305,7 @@ fresh_base "$traced"
 run_in "$traced" strace -f -tt -o "$work/save.log" -e trace=$calls "$papyron"
 wait_for "$ready" 10
 save_message "$body"
-wait_for "║   301 " 10
+wait_for "$new_row" 10
 quit_program "the traced Save"
 grep -q 'fsync' "$work/save.log" || fail "no flush in the Save's log"
 result=$(check_order "$work/save.log") || fail "Save: $result"
@@ -302,7 +324,7 @@ fresh_base "$traced"
 run_in "$traced" strace -f -o "$work/save-kill.log" -e trace=pwrite64,fsync "$papyron"
 wait_for "$ready" 10
 save_message "$body"
-wait_for "║   301 " 10
+wait_for "$new_row" 10
 quit_program "the reference Save"
 rm -rf "$work/after"
 cp -r "$traced" "$work/after"
@@ -332,7 +354,7 @@ as_before_or_after() {
 }
 kills=0
 for call in pwrite64 fsync; do
-    count=$(grep -c "^[0-9]* $call(" "$work/save-kill.log" || true)
+    count=$(grep -cE "^[0-9]+ +$call\(" "$work/save-kill.log" || true)
     [ "$count" -gt 0 ] || fail "no $call in the uninterrupted Save"
     for ((n = 1; n <= count; n++)); do
         fresh_base "$traced"
