@@ -23,9 +23,10 @@ struct SoakRandom {
 };
 
 enum KeyGroup {
-    menu_letters,  // the menu's hot letters, either case, and F1
-    quit_letter,   // Q: the program ends and starts again on the same base
-    list_keys,     // Up, Down, Home, End, PgUp, PgDn
+    menu_letters,     // the menu's hot letters but C and Q, either case, and F1
+    compress_letter,  // C: rare, or a message marked for deletion would go as soon as marked
+    quit_letter,      // Q: the program ends and starts again on the same base
+    list_keys,        // Up, Down, Home, End, PgUp, PgDn
     enter_key,
     esc_key,
     yes_no,          // Y and N, either case
@@ -45,17 +46,17 @@ struct KeyWeights {
 };
 
 // clang-format off
-//                                               menu quit list entr esc  y/n  act  edit text fkey byte scan
+//                                               menu comp quit list entr esc  y/n  act  edit text fkey byte scan
 constexpr KeyWeights key_weights[] = {
-    {"Select a message and a menu operation",   {300,   1, 250,  40,  30,  10,  20,  30,  30,  20,  20,  10}},
-    {"Press Y or N",                            { 20,   0,  10,  20,  20, 300,   0,  10,  20,   5,  10,   5}},
-    {"Press C, S, or A",                        { 10,   0,  10,  20,  30,  10, 300,  10,  20,   5,  10,   5}},
-    {"Press F1 for help",                       {  5,   0,  40, 120,  12,   5,   0, 250, 600,  20,  20,  10}},
+    {"Select a message and a menu operation",   {300,   2,   1, 250,  40,  30,  10,  20,  30,  30,  20,  20,  10}},
+    {"Press Y or N",                            { 20,   0,   0,  10,  20,  20, 300,   0,  10,  20,   5,  10,   5}},
+    {"Press C, S, or A",                        { 10,   0,   0,  10,  20,  30,  10, 300,  10,  20,   5,  10,   5}},
+    {"Press F1 for help",                       {  5,   0,   0,  40, 120,  12,   5,   0, 250, 600,  20,  20,  10}},
     {"Enter message information or press ESC to exit",
-                                                {  5,   0,  10, 200,  10,  20,   0, 100, 500,  10,  10,   5}},
+                                                {  5,   0,   0,  10, 200,  10,  20,   0, 100, 500,  10,  10,   5}},
     {"Enter search criteria or press ESC to exit",
-                                                {  5,   0,  10, 150,  60,  10,   0, 100, 300,  10,  10,   5}},
-    {"",                                        { 40,   0,  60, 100, 120,  60,  10,  80, 150,  30,  20,  10}},
+                                                {  5,   0,   0,  10, 150,  60,  10,   0, 100, 300,  10,  10,   5}},
+    {"",                                        { 40,   0,   0,  60, 100, 120,  60,  10,  80, 150,  30,  20,  10}},
 };
 // clang-format on
 
@@ -93,7 +94,9 @@ class SoakKeys {
     KeyCode key_of(KeyGroup group) {
         switch (group) {
             case menu_letters:
-                return random_.below(20) == 0 ? key::f1 : either_case("HVRADPFC");
+                return random_.below(20) == 0 ? key::f1 : either_case("HVVRRRAAADPFF");
+            case compress_letter:
+                return either_case("C");
             case quit_letter:
                 return either_case("Q");
             case list_keys:
