@@ -54,6 +54,7 @@ class Soak {
     bool finished() const { return quit_for_good_; }
     std::uint64_t keys_sent() const { return sent_; }
     unsigned restarts = 0;
+    std::uint64_t prompts = 0;  // keys read at the menu prompt
 
     /// The fixed rows as a fresh start draws them, to compare at every menu prompt.
     void take_fixed_rows() { fixed_ = ctx->console.cells(); }
@@ -76,6 +77,7 @@ class Soak {
         check_list_state();
         if (::testing::Test::HasFailure()) throw std::runtime_error("soak stopped " + where());
         if (status_text() != menu_prompt) return;
+        ++prompts;
         model_.check_disk(*ctx, where_);
         check_fixed_rows();
         check_list_rows();
@@ -216,9 +218,11 @@ TEST_F(SoakTest, RandomKeysThroughTheWholeProgram) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const SoakModel::Counts& n = soak.model().counts();
     std::printf(
-        "soak: %llu keys in %.1f s; %u restarts, %u saves, %u marks, %u compresses removing %u; "
+        "soak: %llu keys (%llu at the menu prompt) in %.1f s; %u restarts, %u saves, %u marks, %u "
+        "compresses removing %u; "
         "%zu messages at the end\n",
-        static_cast<unsigned long long>(soak.keys_sent()), seconds, soak.restarts, n.saves, n.marks,
+        static_cast<unsigned long long>(soak.keys_sent()),
+        static_cast<unsigned long long>(soak.prompts), seconds, soak.restarts, n.saves, n.marks,
         n.compresses, n.removed, soak.model().messages().size());
 }
 

@@ -51,7 +51,7 @@ constexpr KeyWeights key_weights[] = {
     {"Select a message and a menu operation",   {300,   2,   1, 250,  40,  30,  10,  20,  30,  30,  20,  20,  10}},
     {"Press Y or N",                            { 20,   0,   0,  10,  20,  20, 300,   0,  10,  20,   5,  10,   5}},
     {"Press C, S, or A",                        { 10,   0,   0,  10,  20,  30,  10, 300,  10,  20,   5,  10,   5}},
-    {"Press F1 for help",                       {  5,   0,   0,  40, 120,  12,   5,   0, 250, 600,  20,  20,  10}},
+    {"Press F1 for help",                       {  5,   0,   0,  40, 100,  40,   5,   0, 200, 500,  20,  20,  10}},
     {"Enter message information or press ESC to exit",
                                                 {  5,   0,   0,  10, 200,  10,  20,   0, 100, 500,  10,  10,   5}},
     {"Enter search criteria or press ESC to exit",
