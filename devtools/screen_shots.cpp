@@ -43,7 +43,7 @@ std::vector<KeyCode> add_and_type() {
                    text_keys("ALL"),
                    {key::enter},
                    text_keys("Swap meet on Saturday"),
-                   {key::enter, 'N', key::enter},
+                   {key::enter, 'N'},
                    text_keys("The swap meet is on Saturday at ten, in the church hall."),
                    {key::enter},
                    text_keys("Bring your old modems!")});
