@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 bash devtools/install_deps.sh
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPAPYRON_TESTS=OFF >/dev/null
-cmake --build build -j"$jobs" --target make_base screen_shots >/dev/null
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DPAPYRON_TESTS=OFF >/dev/null
+cmake --build build-release -j"$jobs" --target make_base screen_shots >/dev/null
 base=$(mktemp -d)
 trap 'rm -rf "$base"' EXIT
-build/make_base "$base" 250 1 >/dev/null
+build-release/make_base "$base" 250 1 >/dev/null
 # The program looks in the current directory first: run where no message files are.
-(cd "$base/.." && "$OLDPWD/build/screen_shots" "$base" "$OLDPWD/docs/screens")
+(cd "$base/.." && "$OLDPWD/build-release/screen_shots" "$base" "$OLDPWD/docs/screens")
