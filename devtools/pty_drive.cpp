@@ -243,7 +243,24 @@ std::size_t needed_bytes(const ScreenCells& before, const ScreenCells& after, in
     return bytes;
 }
 
+// The bytes as C escapes, for reading what the terminal was sent.
+std::string escaped(std::string_view bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            out += code;
+        }
+    }
+    return out;
+}
+
 int run_bytes(const char* program, const char* dir) {
+    // PTY_DRIVE_DUMP=1 also prints each measured step's bytes on standard error.
+    const bool dump = std::getenv("PTY_DRIVE_DUMP") != nullptr;
     const Frames frames = scripted_frames(dir);
     PtyProgram papyron(program, dir);
     bool ok = true;
@@ -269,6 +286,7 @@ int run_bytes(const char* program, const char* dir) {
         // Esc alone waits for the terminal library's escape delay before it acts.
         const std::string written = papyron.read_until({}, 200, ok);
         if (step.name[0] == '\0') continue;
+        if (dump) std::fprintf(stderr, "%s: %s\n", step.name, escaped(written).c_str());
         int changed = 0;
         const std::size_t needed = needed_bytes(before, after, changed);
         std::printf(
