@@ -3,7 +3,8 @@
 #   1. start-up to the first frame and the header reads of End, PgDn and Home (in-process),
 #   2. whole-process start-up and quit of the real binary in a pseudo-terminal (hyperfine),
 #   3. the program's peak memory (ru_maxrss),
-#   4. the bytes written to the terminal per step against the cells that changed.
+#   4. the bytes written to the terminal per step against the cells that changed (1,000 and
+#      65,535 messages).
 #
 #   bash bench/startup.sh [BUILD_DIR]        (default build-bench; Release, -DPAPYRON_BENCH=ON)
 set -euo pipefail
@@ -49,6 +50,9 @@ for n in "${sizes[@]}"; do
     echo "$n messages: $peak KiB"
 done
 
-echo
-echo "## Bytes written to the terminal (1,000 messages, TERM=xterm-256color, 80 x 25)"
-"$build/pty_drive" bytes "$build/papyron" "$bases/1000"
+# The steps need messages to move through: the empty base has none.
+for n in 1000 65535; do
+    echo
+    echo "## Bytes written to the terminal ($n messages, TERM=xterm-256color, 80 x 25)"
+    "$build/pty_drive" bytes "$build/papyron" "$bases/$n"
+done
