@@ -42,7 +42,7 @@ double ms_since(Clock::time_point start) {
 // The last text the first frame draws: the end of the title line on row 25.
 constexpr std::string_view first_frame_marker = "sysop";
 
-// --- the program in a pseudo-terminal -----------------------------------------------------------
+// --- the program in a pseudo-terminal ---
 
 class PtyProgram {
   public:
@@ -142,8 +142,7 @@ int run_startup(const char* program, const char* dir) {
     return 0;
 }
 
-// --- the steps of the bytes figure
-// ----------------------------------------------------------------
+// --- the steps of the bytes figure ---
 
 struct Step {
     const char* name;      // empty: a step that only gets to the next measured one
@@ -204,7 +203,7 @@ Frames scripted_frames(const char* dir) {
     return frames;
 }
 
-// --- the bytes a terminal needs at the least -------------------------------------------------
+// --- the bytes a terminal needs at the least ---
 
 std::size_t utf8_length(char32_t c) {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;

@@ -18,7 +18,7 @@
 
 namespace {
 
-// --- the sessions ------------------------------------------------------------------------------
+// --- the sessions ---
 
 struct Shot {
     const char* file;
@@ -104,7 +104,7 @@ Outcome run_session(const std::string& base_dir, const Shot& shot) {
     return outcome;
 }
 
-// --- the picture -------------------------------------------------------------------------------
+// --- the picture ---
 
 constexpr const char* vga_palette[16] = {
     "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
