@@ -10,10 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
-command -v hyperfine >/dev/null || {
-    echo "hyperfine is needed: apt-get install -y hyperfine" >&2
-    exit 1
-}
+bash devtools/install_deps.sh bench
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPAPYRON_BENCH=ON -DPAPYRON_TESTS=OFF >/dev/null
