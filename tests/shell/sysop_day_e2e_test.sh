@@ -196,6 +196,17 @@ view_current() { # View of message 2
     bar_row_is 5
 }
 
+# program_screen: the program's 25 rows of 80 columns, wherever they stand in the pane.
+program_screen() {
+    local screen r line
+    screen=$(screen_text)
+    for ((r = 1; r <= 25; r++)); do
+        line=$(sed -n "$((r + ORIGIN_ROW))p" <<<"$screen")
+        line=$(printf '%-*s' $((80 + ORIGIN_COL)) "$line")
+        printf '%s\n' "${line:ORIGIN_COL:80}"
+    done
+}
+
 # editor_row ROW TEXT: the editor's text area (columns 6 to 73) shows TEXT on that row.
 editor_row() { wait_at "$1" 6 "$(printf '%-68s' "$2")"; }
 
@@ -219,6 +230,8 @@ reply_to_current() { # Reply to message 2 with a paragraph that wraps
         tmux -L "$TMUX_SOCKET" resize-window -t e2e -x 90 -y 28
         screen_origin 5 1
         editor_row 7 "${reply_line1:0:30}"
+        local before
+        before=$(program_screen | sed 7d)
         send_text "${reply_line1:30:20}"
         editor_row 7 "${reply_line1:0:50}"
         wait_at 1 1 "$menu_text"
@@ -226,6 +239,8 @@ reply_to_current() { # Reply to message 2 with a paragraph that wraps
         tmux -L "$TMUX_SOCKET" resize-window -t e2e -x 80 -y 25
         screen_origin 0 0
         editor_row 7 "${reply_line1:0:50}"
+        # Every row but the one typed on is as it was in the larger pane, moved back.
+        [ "$(program_screen | sed 7d)" = "$before" ] || fail "the screen changed through the resize"
         send_text "${reply_line1:50} $reply_line2"
     else
         send_text "${reply_line1:30} $reply_line2"
