@@ -35,7 +35,7 @@ record() {
         read($f, my $r, 128) == 128 or die "no record $ARGV[1]\n";
         my @v = unpack "v V v C Z31 Z31 Z37 Z9 Z9", $r; print join("\t", @v), "\n"' "$1" "$2"
 }
-# body FILE-PAIR-DIR N: message N's first text line as the viewer shows it (up to CR, 68 at most).
+# first_line DIR N: message N's first text line as the viewer shows it (up to CR, 68 at most).
 first_line() {
     local offset length
     IFS=$'\t' read -r _ offset length _ < <(record "$1/pcplus.hdr" "$2")
@@ -80,7 +80,8 @@ learn_looks() {
     text_style=$(span_style 5 3 78)
     menu_style=$(span_style 1 1 3)
     selected_style=$(span_style 1 4 4)
-    local hot=$(span_style 1 5 5)
+    local hot
+    hot=$(span_style 1 5 5)
     for s in "$bar_style" "$text_style" "$menu_style" "$selected_style" "$hot"; do
         [ "$s" != mixed ] || fail "a part of the first screen is not in one look"
     done
