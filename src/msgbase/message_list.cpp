@@ -216,25 +216,21 @@ void clamp_list_state(ListState& s, std::uint16_t count) {
     recompute_current_row(s);
 }
 
-namespace {
-/// The page again from the files now open, after another instance replaced them.
-void redraw_replaced(MessageList l) {
+bool redraw_if_replaced(MessageList l) {
+    if (l.state.drawn_replaced_count == l.base.replaced_count) return false;
     clamp_list_state(l.state, l.base.message_count);
     draw_page(l, l.state.top_message);
     if (l.state.top_message != 0) paint_list_bar(l);
+    return true;
 }
-}  // namespace
 
 void toggle_mark(MessageList l, std::uint8_t bit, char mark, int column) {
     ListState& s = l.state;
     if (s.top_message == 0) return beep(l.console);
     const BaseWriteLock lock(l.base);
     if (!lock.held()) return beep(l.console);
-    if (s.drawn_replaced_count != l.base.replaced_count) {
-        // Positions name other messages now: flipping one would mark the wrong message.
-        redraw_replaced(l);
-        return beep(l.console);
-    }
+    // Positions name other messages now: flipping one would mark the wrong message.
+    if (redraw_if_replaced(l)) return beep(l.console);
     HeaderBytes record;
     // A record that cannot be read in full is never written back.
     if (!read_header(l.base, s.current_message, record)) return beep(l.console);

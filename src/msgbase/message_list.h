@@ -48,5 +48,8 @@ void toggle_mark(MessageList list, std::uint8_t bit, char mark, int column);
 /// Keeps top_message and current_message within 1 to count (both 0 for none) and the
 /// current message on the page.
 void clamp_list_state(ListState& state, std::uint16_t count);
+/// Draws the page afresh from the files now open, the list clamped to the base and the bar
+/// painted, when another instance replaced the files since the page was drawn; true if so.
+bool redraw_if_replaced(MessageList list);
 /// current_row from current_message and top_message.
 void recompute_current_row(ListState& state);

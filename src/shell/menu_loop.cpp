@@ -22,6 +22,8 @@ void run_item(Context& ctx, int item) {
     if (operation_blanks_status(item)) show_status(ctx.console);
     menu_operation(item)(ctx);
     if (operation_moves_list(item)) recompute_current_row(ctx.list);
+    // A write that failed after finding another instance's Compress leaves the page stale.
+    redraw_if_replaced({ctx.console, ctx.base, ctx.list, ctx.colors});
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "shell/menu_loop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "screen/services.h"
 #include "shell/main_screen.h"
 #include "support/program_fixture.h"
+#include "tools/compress_files.h"
 
 namespace {
 
@@ -99,7 +101,9 @@ struct ModeCase {
     std::vector<int> mode_changes;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << "started in mode " << c.start_mode; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "started in mode " << c.start_mode;
+}
 
 struct StartupModeTest : ProgramTest, ::testing::WithParamInterface<ModeCase> {};
 
@@ -126,5 +130,28 @@ INSTANTIATE_TEST_SUITE_P(Modes, StartupModeTest,
                          [](const auto& info) {
                              return "StartedInMode" + std::to_string(info.param.start_mode);
                          });
+
+TEST_F(MenuTest, AWriteThatFailsAfterAnotherInstancesCompressRedrawsThePage) {
+    auto messages = numbered_messages(3);
+    messages[0].flags = MSG_DELETED;
+    write_base(messages);
+    start();
+    // Another instance compresses (message 1 goes); then the base holds its largest count.
+    MessageBase other = ctx.base;
+    std::string error;
+    ASSERT_TRUE(open_message_base(other, error)) << error;
+    ListState other_list;
+    ASSERT_EQ(compress_files(other, other_list, error), CompressResult::compressed) << error;
+    close_message_base(other);
+    ASSERT_EQ(truncate(other.header_path.c_str(), off_t{max_message_count} * 128), 0);
+    ASSERT_NE(row(4).find("    1 USER 1 "), std::string::npos);
+
+    // The Save finds the new files and is refused; after Abandon the page shows those files.
+    run({'a', 'x', key::enter, 'y', key::enter, 'n', 'z', key::esc, 's', ' ', 'a', 'q'});
+    EXPECT_EQ(ctx.base.replaced_count, 1u);
+    EXPECT_EQ(ctx.list.drawn_replaced_count, 1u);
+    EXPECT_NE(row(4).find("    1 USER 2 "), std::string::npos) << row(4);
+    EXPECT_EQ(bar_row(), list_first_row);
+}
 
 }  // namespace
