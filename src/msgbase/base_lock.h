@@ -12,7 +12,8 @@ class BaseWriteLock {
     /// Waits until this process alone may write the base at its paths. When the base is
     /// open, brings it up to date under the lock: reopens both files when another instance
     /// replaced them (and counts that in replaced_count), and takes message_count afresh
-    /// from the header file's size (another instance may have appended).
+    /// from the header file's size (another instance may have appended). Never taken twice at
+    /// once in one process: the second would wait for the first for ever.
     explicit BaseWriteLock(MessageBase& base);
     ~BaseWriteLock();
     BaseWriteLock(const BaseWriteLock&) = delete;

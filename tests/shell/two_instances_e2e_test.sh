@@ -13,12 +13,14 @@ work=$(mktemp -d)
 trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$work" "$EXIT_FILE"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
 ready="Select a message and a menu operation"
-"$build/make_base" "$work" 40 3
+base=$work/base
+mkdir "$base"
+"$build/make_base" "$base" 40 3
 
 # The first program runs in the library's session; the second in one of its own.
-start_pane 80 25 env -C "$work" TERM=xterm-256color PCPLUS="$work" "$papyron"
+start_pane 80 25 env -C "$base" TERM=xterm-256color PCPLUS="$base" "$papyron"
 tmux -L "$TMUX_SOCKET" new-session -d -s second -x 80 -y 25 \
-    env -C "$work" TERM=xterm-256color PCPLUS="$work" "$papyron"
+    env -C "$base" TERM=xterm-256color PCPLUS="$base" "$papyron"
 second_text() { tmux -L "$TMUX_SOCKET" capture-pane -p -t second; }
 second_row() { second_text | sed -n "${1}p"; }
 send_second() { tmux -L "$TMUX_SOCKET" send-keys -t second "$@"; }
@@ -34,7 +36,7 @@ wait_second() {
 wait_for "$ready" 10
 wait_second "$ready"
 
-u() { od -An -t"u$2" -j "$1" -N "$2" "$work/pcplus.hdr" | tr -d ' '; }
+u() { od -An -t"u$2" -j "$1" -N "$2" "$base/pcplus.hdr" | tr -d ' '; }
 flags_of() { u $((($1 - 1) * 128 + 8)) 1; }
 deleted=0
 for ((n = 1; n <= 40; n++)); do (($(flags_of "$n") & 2)) && deleted=$((deleted + 1)); done
@@ -47,8 +49,8 @@ send c
 wait_for "Press Y or N"
 send y
 wait_for "$ready" 20
-[ $(($(stat -c %s "$work/pcplus.hdr") / 128)) = "$count" ] || fail "the Compress left $(($(stat -c %s "$work/pcplus.hdr") / 128)) messages"
-cp "$work/pcplus.hdr" "$work/compressed.hdr"
+[ $(($(stat -c %s "$base/pcplus.hdr") / 128)) = "$count" ] || fail "the Compress left $(($(stat -c %s "$base/pcplus.hdr") / 128)) messages"
+cp "$base/pcplus.hdr" "$work/compressed.hdr"
 
 # The second program's D: its page shows the old files, so nothing is written and the page
 # is drawn again from the new ones.
@@ -58,7 +60,7 @@ for ((i = 0; i < 100; i++)); do
     sleep 0.05
 done
 [ "$(second_row 4)" = "$(row 4)" ] || fail "the second page was not redrawn: $(second_row 4) / $(row 4)"
-cmp -s "$work/pcplus.hdr" "$work/compressed.hdr" || fail "a mark was written on a page of the old files"
+cmp -s "$base/pcplus.hdr" "$work/compressed.hdr" || fail "a mark was written on a page of the old files"
 
 # Now the mark lands on the message the second program shows as current.
 before=$(flags_of 2)
@@ -95,14 +97,15 @@ send q
 send_second q
 [ "$(wait_exit 10)" = 0 ] || fail "the first program did not end cleanly"
 
-[ "$(stat -c %s "$work/pcplus.hdr")" = $(((count + 2) * 128)) ] || fail "header file of $(stat -c %s "$work/pcplus.hdr") bytes"
+[ "$(stat -c %s "$base/pcplus.hdr")" = $(((count + 2) * 128)) ] || fail "header file of $(stat -c %s "$base/pcplus.hdr") bytes"
 for ((n = 1; n <= count + 2; n++)); do
     [ "$(u $(((n - 1) * 128)) 2)" = "$n" ] || fail "record $n holds number $(u $(((n - 1) * 128)) 2)"
 done
 body_of() {
     local at=$((($1 - 1) * 128))
-    dd if="$work/pcplus.msg" bs=1 skip="$(u $((at + 2)) 4)" count="$(u $((at + 6)) 2)" 2>/dev/null
+    dd if="$base/pcplus.msg" bs=1 skip="$(u $((at + 2)) 4)" count="$(u $((at + 6)) 2)" 2>/dev/null
 }
 [ "$(body_of $((count + 1)))" = "Saved by the first program." ] || fail "message $((count + 1)): $(body_of $((count + 1)))"
 [ "$(body_of $((count + 2)))" = "Saved by the second program." ] || fail "message $((count + 2)): $(body_of $((count + 2)))"
+[ "$(ls -A "$base" | tr '\n' ' ')" = "pcplus.hdr pcplus.msg " ] || fail "files beside the base: $(ls -A "$base")"
 echo "1 passed, 0 failed"

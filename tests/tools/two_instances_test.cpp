@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -238,6 +240,12 @@ TEST(TwoInstances, ProcessesAppendingMarkingAndCompressingLoseNothing) {
     }
     EXPECT_GT(kept, 0);
     EXPECT_LT(check.base.message_count, expected.size()) << "some Compress removed marked ones";
+    // The lock leaves nothing of its own beside the base, nor does any Compress.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.dir()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{header_file_name, text_file_name}));
 }
 
 }  // namespace
