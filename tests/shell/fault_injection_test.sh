@@ -373,6 +373,47 @@ for call in pwrite64 fsync; do
 done
 pass "$kills kill points of a Save"
 
+# --- A disk that reports an error (strace injects EIO) at a flush of a Save, at a flush of
+# a Compress, and at each of the Compress's renames. ---
+injected=$work/injected
+fresh_base "$injected"
+run_in "$injected" "$papyron"
+compress_base
+quit_program "the reference Compress"
+mkdir "$work/compressed"
+cp "$injected"/pcplus.* "$work/compressed/"
+for n in 1 2; do
+    fresh_base "$injected"
+    run_in "$injected" strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=$n "$papyron"
+    wait_for "$ready" 10
+    save_message "$body"
+    expect_save_notice "the disk reported an error."
+    unchanged "$injected" "Save with EIO at flush $n"
+done
+fresh_base "$injected"
+run_in "$injected" strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=1 "$papyron"
+compress_base
+expect_compress_notice "the disk reported an error."
+unchanged "$injected" "Compress with EIO at its first flush"
+fresh_base "$injected"
+run_in "$injected" strace -f -o /dev/null -e trace=rename -e inject=rename:error=EIO:when=1 "$papyron"
+compress_base
+expect_compress_notice "the disk reported an error."
+unchanged "$injected" "Compress with EIO at its first rename"
+# Past the first rename the job can only be finished: the operator is sent to start again.
+fresh_base "$injected"
+run_in "$injected" strace -f -o /dev/null -e trace=rename -e inject=rename:error=EIO:when=2 "$papyron"
+compress_base
+wait_for "Compress could not finish: the disk reported an error." 20
+wait_for "Quit and start the program again: it finishes the job then."
+pass "Compress with EIO at its second rename told the operator to start again"
+send Space
+quit_program "after the unfinished Compress"
+restart_and_quit "$injected"
+same_as "$injected" "$work/compressed" || fail "the next start did not finish the Compress"
+[ ! -e "$injected/PCHDR.TMP" ] && [ ! -e "$injected/PCMSG.TMP" ] || fail "copies left after the next start"
+pass "Compress with EIO at its second rename: the next start finished it, the base as after"
+
 # --- A read-only base: the program stops with one line naming the file, nothing changed. ---
 ro=$work/ro
 fresh_base "$ro"
