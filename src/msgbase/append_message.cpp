@@ -103,6 +103,10 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
                     const DateTime& now, std::string& error, const FileOps& ops) {
     // Held to the end, so another instance's append or Compress cannot come in between.
     const BaseWriteLock lock(base);
+    if (lock.compress_unfinished()) {
+        error = "A Compress has not finished: quit and start the program again";
+        return false;
+    }
     if (!lock.held()) {
         error = failure(base.header_path, lock.error());
         return false;

@@ -18,6 +18,18 @@ int path_check(int fd, const std::string& path) {
     return at_path.st_dev == open_file.st_dev && at_path.st_ino == open_file.st_ino ? 0 : ESTALE;
 }
 
+bool exists(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+/// A header copy without its text copy: the text copy has taken its place and the header
+/// copy has not. With both copies there the old pair is whole and may be written.
+bool between_renames(const MessageBase& base) {
+    return exists(base.directory_prefix + header_copy_file_name) &&
+           !exists(base.directory_prefix + text_copy_file_name);
+}
+
 bool lock_whole_file(int fd) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -52,9 +64,11 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
         // Replaced while this process waited (a Compress by the holder): lock the new file.
         close(fd_);
     }
-    if (error_ == 0 && base.header_file >= 0 && !refresh_message_base(base))
-        error_ = errno ? errno : EIO;
-    if (error_ != 0 && fd_ >= 0) {
+    if (error_ == 0 && base.header_file >= 0) {
+        compress_unfinished_ = between_renames(base);
+        if (!compress_unfinished_ && !refresh_message_base(base)) error_ = errno ? errno : EIO;
+    }
+    if (!held() && fd_ >= 0) {
         close(fd_);
         fd_ = -1;
     }

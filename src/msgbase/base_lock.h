@@ -20,13 +20,19 @@ class BaseWriteLock {
     BaseWriteLock& operator=(const BaseWriteLock&) = delete;
 
     /// True when the lock is held and an open base is open on the files at its paths.
-    bool held() const { return error_ == 0; }
+    bool held() const { return error_ == 0 && !compress_unfinished_; }
+    /// True when a Compress (another instance's, cut off between its renames) left its header
+    /// copy without its text copy beside an open base: the text file is the new one and the
+    /// header file the old one, so nothing is reopened or written until a start of the
+    /// program finishes the job.
+    bool compress_unfinished() const { return compress_unfinished_; }
     /// The errno of the failure when not held.
     int error() const { return error_; }
 
   private:
     int fd_ = -1;
     int error_ = 0;
+    bool compress_unfinished_ = false;
 };
 
 /// Reopens an open base when a file at its paths is no longer the one it has open (the old

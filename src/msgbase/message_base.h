@@ -25,6 +25,10 @@ struct MessageBase {
 
 constexpr const char* header_file_name = "pcplus.hdr";
 constexpr const char* text_file_name = "pcplus.msg";
+// The copies a Compress writes beside the message files before they take their places; a
+// header copy left there means a Compress that has not finished.
+constexpr const char* header_copy_file_name = "PCHDR.TMP";
+constexpr const char* text_copy_file_name = "PCMSG.TMP";
 constexpr std::uint16_t max_message_count = 65535;
 constexpr std::uint64_t max_text_file_size = std::uint64_t{1} << 31;
 

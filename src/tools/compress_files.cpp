@@ -285,7 +285,8 @@ const CompressFileOps& system_compress_ops() {
 }
 
 CompressTemporaries temporary_names(const MessageBase& base) {
-    return {base.directory_prefix + "PCHDR.TMP", base.directory_prefix + "PCMSG.TMP"};
+    return {base.directory_prefix + header_copy_file_name,
+            base.directory_prefix + text_copy_file_name};
 }
 
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
@@ -304,7 +305,9 @@ CompressResult compress_files(MessageBase& base, ListState& list, std::string& r
     // new files at the paths and locks those.
     const BaseWriteLock lock(base);
     if (!lock.held()) {
-        reason = reason_for(lock.error());
+        reason = lock.compress_unfinished() ? "a Compress has not finished (quit and start the "
+                                              "program again)"
+                                            : reason_for(lock.error());
         return CompressResult::unchanged;
     }
     Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, nullptr};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -133,6 +134,47 @@ TEST(TwoInstances, EachSeesTheOthersAppendsAndCompress) {
     ASSERT_TRUE(append(a.base, body_grid(1, 3), &number));
     EXPECT_EQ(number, 2);
     EXPECT_EQ(temp.bytes(header_file_name).size(), 2 * header_record_size);
+}
+
+/// The second rename of a Compress fails: the text file is new, the header file old.
+struct SecondRenameFails : CompressFileOps {
+    mutable int renames = 0;
+    int rename_file(const std::string& from, const std::string& to) const override {
+        if (++renames == 2) return errno = EIO, -1;
+        return CompressFileOps::rename_file(from, to);
+    }
+};
+
+TEST(TwoInstances, NoWriteBetweenTheRenamesOfAnUnfinishedCompress) {
+    TempBase temp;
+    temp.write({{.body = "one\r", .flags = MSG_DELETED}, {.body = "two\r"}, {.body = "three\r"}});
+    Instance a(temp.dir()), b(temp.dir());
+    ASSERT_TRUE(a.opened && b.opened);
+    std::string reason;
+    ASSERT_EQ(compress_files(b.base, b.state, reason, SecondRenameFails{}),
+              CompressResult::unfinished);
+    const auto header = temp.bytes(header_file_name), text = temp.bytes(text_file_name);
+
+    // The other instance must neither reopen the mixed pair nor write to it.
+    std::uint16_t number = 0;
+    MessageHeader refused;
+    std::string error;
+    EXPECT_FALSE(append_message(a.base, refused, body_grid(1, 1), saved_at, error));
+    EXPECT_EQ(error, "A Compress has not finished: quit and start the program again");
+    a.show(2);
+    toggle_mark(a.list(), MSG_DELETED, 'D', 78);
+    EXPECT_EQ(a.platform.beeps(), 1);
+    ListState list;
+    EXPECT_EQ(compress_files(a.base, list, reason), CompressResult::unchanged);
+    EXPECT_EQ(temp.bytes(header_file_name), header);
+    EXPECT_EQ(temp.bytes(text_file_name), text);
+    EXPECT_EQ(a.base.replaced_count, 0u);
+
+    // A start finishes the job; then the instance follows it.
+    ASSERT_EQ(recover_interrupted_compress(b.base), RecoveryAction::completed);
+    ASSERT_TRUE(append(a.base, body_grid(1, 1), &number));
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(body_of(a.base, 1), "two\r");
 }
 
 // Several processes at once, each on its own handles -----------------------------------------
