@@ -30,14 +30,18 @@ bool between_renames(const MessageBase& base) {
            !exists(base.directory_prefix + text_copy_file_name);
 }
 
+/// True when the whole file is locked, or when its file system has no such locks.
 bool lock_whole_file(int fd) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;  // the whole file, however long it grows
-    while (fcntl(fd, F_OFD_SETLKW, &lock) != 0)
-        if (errno != EINTR) return false;
+    while (fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+        if (errno == EINTR) continue;
+        // A file system without such locks: one instance writes as it always could.
+        return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
+    }
     return true;
 }
 
