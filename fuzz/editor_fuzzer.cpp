@@ -26,11 +26,11 @@ constexpr std::uint8_t guard_byte = 0xA5;
 // The keys without a character; key bytes from 0xE0 up stand for them, the last few for a
 // switch of Scroll Lock.
 constexpr KeyCode commands[] = {
-    key::enter,     key::del,       key::backspace, key::tab,        key::shift_tab,
-    key::up,        key::down,      key::left,      key::right,      key::ctrl_left,
-    key::ctrl_right, key::ctrl_end, key::home,      key::end,        key::pgup,
-    key::pgdn,      key::f2,        key::f3,        key::f4,         key::ins,
-    key::ctrl_pgup, key::ctrl_pgdn, key::ctrl_home, key::f1,         key::f10};
+    key::enter,      key::del,       key::backspace, key::tab,   key::shift_tab,
+    key::up,         key::down,      key::left,      key::right, key::ctrl_left,
+    key::ctrl_right, key::ctrl_end,  key::home,      key::end,   key::pgup,
+    key::pgdn,       key::f2,        key::f3,        key::f4,    key::ins,
+    key::ctrl_pgup,  key::ctrl_pgdn, key::ctrl_home, key::f1,    key::f10};
 constexpr int first_command_byte = 0xE0;
 constexpr int command_count = static_cast<int>(sizeof commands / sizeof commands[0]);
 

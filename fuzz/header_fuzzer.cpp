@@ -34,8 +34,8 @@ void check_record(const HeaderBytes& bytes) {
     FUZZ_CHECK(header_text(copy.re) == header_text(header.re).substr(0, copy.re.size() - 1));
 }
 
-// Each body as the record places it: true only when all of it is in the file (or it is empty), the file's
-// bytes where it has them, zeros past its end, and the NUL behind.
+// Each body as the record places it: true only when all of it is in the file (or it is empty), the
+// file's bytes where it has them, zeros past its end, and the NUL behind.
 void check_body(MessageBase& base, const MessageHeader& header, const std::uint8_t* texts,
                 std::size_t text_size) {
     constexpr std::uint8_t guard = 0xA5;

@@ -63,7 +63,8 @@ Lines thirty_with_a_full_line() {
 
 std::string thirty_with_a_full_line_stored() {
     std::string stored = "short" + cr + run('F', 68);
-    for (int k = 3; k <= grid_lines; ++k) stored += "line " + std::to_string(k) + (k < 30 ? cr : "");
+    for (int k = 3; k <= grid_lines; ++k)
+        stored += "line " + std::to_string(k) + (k < 30 ? cr : "");
     return stored;
 }
 
