@@ -2,17 +2,7 @@
 
 namespace {
 
-// Field offsets within the record.
-constexpr std::size_t number_at = 0;
-constexpr std::size_t body_offset_at = 2;
-constexpr std::size_t body_length_at = 6;
-constexpr std::size_t flags_at = 8;
-constexpr std::size_t to_at = 9;
-constexpr std::size_t from_at = 40;
-constexpr std::size_t re_at = 71;
-constexpr std::size_t date_at = 108;
-constexpr std::size_t time_at = 117;
-constexpr std::size_t unused_at = 126;
+using namespace header_field;
 
 void put_u16(HeaderBytes& bytes, std::size_t at, std::uint16_t value) {
     bytes[at] = static_cast<std::uint8_t>(value);

@@ -13,6 +13,20 @@ constexpr std::uint8_t MSG_DELETED = 0x02;
 
 using HeaderBytes = std::array<std::uint8_t, header_record_size>;
 
+/// Where each field starts within the record.
+namespace header_field {
+constexpr std::size_t number_at = 0;
+constexpr std::size_t body_offset_at = 2;
+constexpr std::size_t body_length_at = 6;
+constexpr std::size_t flags_at = 8;
+constexpr std::size_t to_at = 9;
+constexpr std::size_t from_at = 40;
+constexpr std::size_t re_at = 71;
+constexpr std::size_t date_at = 108;
+constexpr std::size_t time_at = 117;
+constexpr std::size_t unused_at = 126;
+}  // namespace header_field
+
 struct MessageHeader {
     std::uint16_t number = 0;
     std::uint32_t body_offset = 0;

@@ -2,6 +2,9 @@
 
 #include "msgbase/message_list.h"
 #include "screen/services.h"
+#include "tools/compress.h"
+#include "tools/find.h"
+#include "tools/help.h"
 
 namespace {
 
@@ -11,6 +14,9 @@ MessageList list_of(Context& ctx) {
 
 void not_yet_available(Context& ctx) {
     beep(ctx.console);
+}
+void help(Context& ctx) {
+    show_help(ctx.console);
 }
 void mark_deleted(Context& ctx) {
     toggle_mark(list_of(ctx), MSG_DELETED, 'D', 78);
@@ -27,10 +33,14 @@ struct Item {
 
 // Help, View, Reply, Add, Delete, Private, Find, Compress.
 constexpr Item items[] = {
-    {not_yet_available, false, false}, {not_yet_available, false, true},
-    {not_yet_available, true, true},   {not_yet_available, true, true},
-    {mark_deleted, false, false},      {mark_private, false, false},
-    {not_yet_available, true, true},   {not_yet_available, true, false},
+    {help, false, false},
+    {not_yet_available, false, true},
+    {not_yet_available, true, true},
+    {not_yet_available, true, true},
+    {mark_deleted, false, false},
+    {mark_private, false, false},
+    {find_message, true, true},
+    {compress_messages, true, false},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "screen/services.h"
 #include "shell/main_screen.h"
 #include "shell/menu_loop.h"
+#include "tools/compress_files.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ bool start_program(Context& ctx, const char* pcplus, std::string& error) {
     choose_screen_mode(ctx);
     set_cursor_visible(ctx.console, false);
     locate_message_files(ctx.base, pcplus);
+    // A Compress cut off by a crash is finished (or its copies cleared) before the base opens.
+    recover_interrupted_compress(ctx.base);
     if (!open_message_base(ctx.base, error)) return false;
     draw_main_screen(ctx);
     show_first_page(ctx);

@@ -99,6 +99,8 @@ struct ModeCase {
     std::vector<int> mode_changes;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << "started in mode " << c.start_mode; }
+
 struct StartupModeTest : ProgramTest, ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(StartupModeTest, ModeColourAndShutdown) {
@@ -120,6 +122,9 @@ TEST_P(StartupModeTest, ModeColourAndShutdown) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, StartupModeTest,
                          ::testing::Values(ModeCase{3, 3, {}}, ModeCase{7, 7, {}},
-                                           ModeCase{2, 3, {3, 2}}));
+                                           ModeCase{2, 3, {3, 2}}),
+                         [](const auto& info) {
+                             return "StartedInMode" + std::to_string(info.param.start_mode);
+                         });
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "tools/compress.h"
+
+#include <string>
+
+#include "screen/services.h"
+#include "screen/window.h"
+#include "tools/compress_files.h"
+#include "tools/list_from.h"
+#include "tools/notice.h"
+
+namespace {
+
+constexpr std::uint8_t warning_attribute = 0x4F;
+
+/// What the operator is told when the rebuild did not end in place.
+std::string failure_lines(CompressResult result, const std::string& reason) {
+    if (result == CompressResult::unchanged)
+        return "Compress failed: " + reason + ".\nThe message base is unchanged.";
+    return "Compress could not finish: " + reason +
+           ".\nQuit and start the program again: it finishes the job then.";
+}
+
+}  // namespace
+
+bool confirm_compress(Console& console) {
+    auto window = open_window(console, 20, 5, 58, 8, " WARNING! ", warning_attribute, border_double,
+                              warning_attribute, warning_attribute);
+    window_print(console, *window,
+                 "  Are you sure you want to remove\n  all messages marked for deletion?");
+    show_status(console, "Press Y or N");
+    KeyCode key = read_key_upper(console);
+    while (key != 'Y' && key != 'N' && key != key::esc) {
+        beep(console);
+        key = read_key_upper(console);
+    }
+    close_window(console, std::move(window));
+    show_status(console);
+    return key == 'Y';
+}
+
+void compress_messages(Context& ctx) {
+    compress_messages(ctx, system_compress_ops());
+}
+
+void compress_messages(Context& ctx, const CompressFileOps& ops) {
+    if (ctx.list.top_message == 0) return beep(ctx.console);
+    if (!confirm_compress(ctx.console)) return;
+    auto notice = open_window(ctx.console, 32, 4, 48, 6, nullptr, 0, border_double,
+                              warning_attribute, warning_attribute);
+    window_print(ctx.console, *notice, "  Compressing");
+    ctx.console.present();
+    std::string reason;
+    const CompressResult result = compress_files(ctx.base, ctx.list, reason, ops);
+    close_window(ctx.console, std::move(notice));
+    if (result != CompressResult::compressed) {
+        show_failure_notice(ctx.console, failure_lines(result, reason));
+        // Unchanged: the list is still what it shows. Unfinished: nothing may be touched.
+        if (result == CompressResult::unchanged) return;
+    }
+    show_list_from(ctx, ctx.list.top_message);
+}

@@ -1,0 +1,328 @@
+// Compress's copy and replacement. The originals are only read until both copies are on
+// disk; then the text copy replaces the text file and the header copy the header file.
+#include "tools/compress_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "msgbase/file_io.h"
+#include "msgbase/header.h"
+
+namespace {
+
+constexpr std::size_t records_per_read = 512;
+constexpr std::size_t text_buffer_size = std::size_t{1} << 20;
+
+struct ReasonForErrno {
+    int code;
+    const char* reason;
+};
+
+constexpr ReasonForErrno plain_reasons[] = {
+    {ENOSPC, "the disk is full"},
+    {EDQUOT, "the disk quota is used up"},
+    {EIO, "the disk reported an error"},
+    {EROFS, "the disk is write-protected"},
+    {EACCES, "the files may not be changed (permission denied)"},
+    {EPERM, "the files may not be changed (operation not permitted)"},
+    {EFBIG, "a file would pass the largest size allowed"},
+    {ENOMEM, "there is not enough memory"},
+    {EEXIST, "a temporary file appeared while it was being created"},
+    {ELOOP, "a temporary file's name is a symbolic link"},
+};
+
+/// A failure in words: the known causes plainly, the others by the system's text.
+std::string reason_for(int code) {
+    for (const auto& entry : plain_reasons)
+        if (entry.code == code) return entry.reason;
+    std::string text = std::strerror(code);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+/// One temporary file being written: its descriptor, what is buffered and where it goes.
+struct OutputFile {
+    int fd = -1;
+    std::vector<std::uint8_t> buffer;
+    std::size_t used = 0;
+    off_t written = 0;
+};
+
+/// A run of the old text file held in memory: bodies usually follow one another, so one
+/// read serves many of them.
+struct InputWindow {
+    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(text_buffer_size);
+    off_t start = 0;
+    std::size_t length = 0;
+};
+
+/// The state of one copy: the base read, the two temporaries written, the first error.
+struct Copy {
+    MessageBase& base;
+    const CompressFileOps& ops;
+    CompressTemporaries names;
+    OutputFile header;
+    OutputFile text;
+    InputWindow input;
+    int error = 0;
+    const char* problem = nullptr;  // a failure that no errno names
+
+    bool fail() {
+        if (error == 0) error = errno ? errno : EIO;
+        return false;
+    }
+    bool fail(const char* what) {
+        problem = what;
+        return false;
+    }
+};
+
+bool flush(Copy& copy, OutputFile& out) {
+    if (out.used == 0) return true;
+    if (!write_all(copy.ops, out.fd, out.buffer.data(), out.used, out.written)) return copy.fail();
+    out.written += static_cast<off_t>(out.used);
+    out.used = 0;
+    return true;
+}
+
+/// Reads up to size bytes; -1 on a read error, fewer bytes only at the end of the file.
+ssize_t read_fully(const CompressFileOps& ops, int fd, std::uint8_t* data, std::size_t size,
+                   off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = ops.read_at(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+/// Makes the window hold the byte at offset if the file has it; the bytes held from there
+/// on, 0 at the end of the file, -1 on a read error.
+ssize_t bytes_at(Copy& copy, off_t offset) {
+    InputWindow& in = copy.input;
+    if (offset < in.start || offset >= in.start + static_cast<off_t>(in.length)) {
+        const ssize_t got =
+            read_fully(copy.ops, copy.base.text_file, in.buffer.data(), in.buffer.size(), offset);
+        if (got < 0) return -1;
+        in.start = offset;
+        in.length = static_cast<std::size_t>(got);
+    }
+    return in.start + static_cast<off_t>(in.length) - offset;
+}
+
+/// Copies a body into the text copy in pieces, whatever its length. A body that runs past
+/// the end of the old text file is copied as far as it exists; the count copied is stored
+/// in copied.
+bool copy_body(Copy& copy, const MessageHeader& header, std::uint16_t& copied) {
+    off_t from = static_cast<off_t>(header.body_offset);
+    std::size_t left = header.body_length;
+    copied = 0;
+    while (left > 0) {
+        if (copy.text.used == copy.text.buffer.size() && !flush(copy, copy.text)) return false;
+        const ssize_t held = bytes_at(copy, from);
+        if (held < 0) return copy.fail();
+        if (held == 0) break;  // the old text file ends here
+        const std::size_t piece = std::min(
+            {left, copy.text.buffer.size() - copy.text.used, static_cast<std::size_t>(held)});
+        std::memcpy(copy.text.buffer.data() + copy.text.used,
+                    copy.input.buffer.data() + (from - copy.input.start), piece);
+        copy.text.used += piece;
+        copied = static_cast<std::uint16_t>(copied + piece);
+        from += static_cast<off_t>(piece);
+        left -= piece;
+    }
+    return true;
+}
+
+/// Adds one kept message to the copies, renumbered and placed at the end of the text copy.
+bool copy_message(Copy& copy, MessageHeader& header, std::uint32_t& number,
+                  std::uint64_t& output_offset) {
+    std::uint16_t copied = 0;
+    if (!copy_body(copy, header, copied)) return false;
+    header.number = static_cast<std::uint16_t>(number++);
+    header.body_offset = static_cast<std::uint32_t>(output_offset);
+    header.body_length = copied;
+    output_offset += copied;
+    if (copy.header.used == copy.header.buffer.size() && !flush(copy, copy.header)) return false;
+    const HeaderBytes record = encode_header(header);
+    std::memcpy(copy.header.buffer.data() + copy.header.used, record.data(), record.size());
+    copy.header.used += record.size();
+    return true;
+}
+
+/// Reads the header file in runs of records and copies every message not marked deleted.
+bool copy_messages(Copy& copy) {
+    std::vector<std::uint8_t> records(records_per_read * header_record_size);
+    std::uint32_t number = 1;
+    std::uint64_t output_offset = 0;
+    const unsigned count = copy.base.message_count;
+    for (unsigned first = 1; first <= count; first += records_per_read) {
+        const std::size_t run = std::min<std::size_t>(records_per_read, count - first + 1);
+        const std::size_t size = run * header_record_size;
+        const off_t at = static_cast<off_t>(first - 1) * static_cast<off_t>(header_record_size);
+        const ssize_t got = read_fully(copy.ops, copy.base.header_file, records.data(), size, at);
+        if (got < 0) return copy.fail();
+        if (static_cast<std::size_t>(got) < size)
+            return copy.fail("the header file ended before its last message");
+        for (std::size_t i = 0; i < run; ++i) {
+            HeaderBytes bytes;
+            std::memcpy(bytes.data(), records.data() + i * header_record_size, bytes.size());
+            MessageHeader header = decode_header(bytes);
+            if (header.flags & MSG_DELETED) continue;
+            if (!copy_message(copy, header, number, output_offset)) return false;
+        }
+    }
+    return flush(copy, copy.text) && flush(copy, copy.header);
+}
+
+/// Removes a file left by an earlier run; a missing one is fine.
+bool remove_stale(Copy& copy, const std::string& path) {
+    if (copy.ops.remove_file(path) == 0 || errno == ENOENT) return true;
+    return copy.fail();
+}
+
+/// Creates a temporary with the permission bits of the message file it will replace.
+bool create_copy(Copy& copy, OutputFile& out, const std::string& path, int original,
+                 std::size_t buffer_size) {
+    struct stat status;
+    if (fstat(original, &status) != 0) return copy.fail();
+    out.fd = copy.ops.create_new(path);
+    if (out.fd < 0) return copy.fail();
+    if (copy.ops.set_mode(out.fd, status.st_mode & 07777) != 0) return copy.fail();
+    out.buffer.resize(buffer_size);
+    return true;
+}
+
+bool close_copy(Copy& copy, OutputFile& out) {
+    const int fd = out.fd;
+    out.fd = -1;
+    if (fd >= 0 && copy.ops.close_file(fd) != 0) return copy.fail();
+    return true;
+}
+
+/// Both copies written and flushed, and the directory flushed with their names. The text
+/// copy is created first: a header copy on disk means the text copy was there before it.
+bool make_copies(Copy& copy) {
+    struct stat status;
+    if (fstat(copy.base.header_file, &status) != 0) return copy.fail();
+    if (status.st_size / static_cast<off_t>(header_record_size) > max_message_count)
+        return copy.fail("the header file holds more than 65,535 messages");
+    return remove_stale(copy, copy.names.header_copy) && remove_stale(copy, copy.names.text_copy) &&
+           create_copy(copy, copy.text, copy.names.text_copy, copy.base.text_file,
+                       text_buffer_size) &&
+           create_copy(copy, copy.header, copy.names.header_copy, copy.base.header_file,
+                       records_per_read * header_record_size) &&
+           copy_messages(copy) && copy.ops.sync(copy.text.fd) == 0 &&
+           copy.ops.sync(copy.header.fd) == 0 && close_copy(copy, copy.text) &&
+           close_copy(copy, copy.header) && sync_directory(copy.base, copy.ops);
+}
+
+/// Undoes the copying: the header copy goes first, so that no moment leaves a header copy
+/// without its text copy beside the old text file.
+void remove_copies(Copy& copy) {
+    const int saved = errno;
+    for (OutputFile* out : {&copy.header, &copy.text})
+        if (out->fd >= 0) copy.ops.close_file(out->fd);
+    copy.header.fd = copy.text.fd = -1;
+    copy.ops.remove_file(copy.names.header_copy);
+    copy.ops.remove_file(copy.names.text_copy);
+    errno = saved;
+}
+
+std::string reason_of(const Copy& copy) {
+    return copy.problem ? copy.problem : reason_for(copy.error);
+}
+
+/// After a failure past the first rename the files on disk wait for start-up to finish
+/// them; nothing may be read or written through the old handles meanwhile.
+CompressResult leave_unfinished(Copy& copy, ListState& list) {
+    close_message_base(copy.base);
+    copy.base.message_count = 0;
+    list.top_message = 0;
+    list.current_message = 0;
+    return CompressResult::unfinished;
+}
+
+}  // namespace
+
+int CompressFileOps::create_new(const std::string& path) const {
+    return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+ssize_t CompressFileOps::read_at(int fd, void* data, std::size_t size, off_t offset) const {
+    return pread(fd, data, size, offset);
+}
+int CompressFileOps::set_mode(int fd, mode_t mode) const {
+    return fchmod(fd, mode);
+}
+int CompressFileOps::close_file(int fd) const {
+    return close(fd);
+}
+int CompressFileOps::rename_file(const std::string& from, const std::string& to) const {
+    return rename(from.c_str(), to.c_str());
+}
+int CompressFileOps::remove_file(const std::string& path) const {
+    return unlink(path.c_str());
+}
+int CompressFileOps::open_directory(const std::string& path) const {
+    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+const CompressFileOps& system_compress_ops() {
+    static const CompressFileOps ops;
+    return ops;
+}
+
+CompressTemporaries temporary_names(const MessageBase& base) {
+    return {base.directory_prefix + "PCHDR.TMP", base.directory_prefix + "PCMSG.TMP"};
+}
+
+bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
+    const int fd = ops.open_directory(base.directory_prefix.empty() ? "." : base.directory_prefix);
+    if (fd < 0) return false;
+    const bool synced = ops.sync(fd) == 0;
+    const int saved = errno;
+    ops.close_file(fd);
+    errno = saved;
+    return synced;
+}
+
+CompressResult compress_files(MessageBase& base, ListState& list, std::string& reason,
+                              const CompressFileOps& ops) {
+    Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, nullptr};
+    if (!make_copies(copy)) {
+        copy.fail();
+        reason = reason_of(copy);
+        remove_copies(copy);
+        return CompressResult::unchanged;
+    }
+    // The text file first: until the header file is replaced too, start-up can tell the
+    // header copy that belongs to the new text file and finish the job.
+    if (ops.rename_file(copy.names.text_copy, base.text_path) != 0) {
+        copy.fail();
+        reason = reason_of(copy);
+        remove_copies(copy);
+        return CompressResult::unchanged;
+    }
+    if (!sync_directory(base, ops) ||
+        ops.rename_file(copy.names.header_copy, base.header_path) != 0 ||
+        !sync_directory(base, ops)) {
+        copy.fail();
+        reason = reason_of(copy);
+        return leave_unfinished(copy, list);
+    }
+    close_message_base(base);
+    if (!open_message_base(base, reason)) return leave_unfinished(copy, list);
+    list.top_message = base.message_count > 0 ? 1 : 0;
+    return CompressResult::compressed;
+}

@@ -1,0 +1,85 @@
+// Finishing or clearing a Compress that was cut off, before the message base is opened.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "msgbase/header.h"
+#include "tools/compress_files.h"
+
+namespace {
+
+constexpr std::size_t records_per_check = 512;
+
+bool is_regular_file(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+/// Checks one run of records against the numbering and the packing so far.
+bool run_fits(const std::uint8_t* records, std::size_t count, std::uint32_t& number,
+              std::uint64_t& offset, std::uint64_t text_size) {
+    for (std::size_t i = 0; i < count; ++i) {
+        HeaderBytes bytes;
+        std::memcpy(bytes.data(), records + i * header_record_size, bytes.size());
+        const MessageHeader header = decode_header(bytes);
+        if (header.number != number || header.body_offset != offset) return false;
+        offset += header.body_length;
+        if (offset > text_size) return false;
+        ++number;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
+                           const CompressFileOps& ops) {
+    struct stat text_status;
+    if (stat(text_path.c_str(), &text_status) != 0) return false;
+    const int fd = open(header_copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status;
+    bool fits = fstat(fd, &status) == 0 && status.st_size % header_record_size == 0 &&
+                status.st_size / static_cast<off_t>(header_record_size) <= max_message_count;
+    std::vector<std::uint8_t> records(records_per_check * header_record_size);
+    std::uint32_t number = 1;
+    std::uint64_t offset = 0;
+    const auto text_size = static_cast<std::uint64_t>(text_status.st_size);
+    for (off_t at = 0; fits && at < status.st_size;) {
+        const ssize_t got = ops.read_at(fd, records.data(), records.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        fits = got > 0 && got % static_cast<ssize_t>(header_record_size) == 0 &&
+               run_fits(records.data(), static_cast<std::size_t>(got) / header_record_size, number,
+                        offset, text_size);
+        at += got;
+    }
+    close(fd);
+    // Back to back to the very end: the renamed text copy holds the bodies and nothing else.
+    return fits && offset == text_size;
+}
+
+RecoveryAction recover_interrupted_compress(const MessageBase& base, const CompressFileOps& ops) {
+    const CompressTemporaries names = temporary_names(base);
+    const bool header_copy_left = is_regular_file(names.header_copy);
+    const bool text_copy_left = is_regular_file(names.text_copy);
+    if (header_copy_left && text_copy_left) {
+        // Cut off before the first rename: the old pair is whole. Header copy first, as in
+        // the clean-up after a failure, so that no moment looks like the case below.
+        ops.remove_file(names.header_copy);
+        ops.remove_file(names.text_copy);
+        sync_directory(base, ops);
+        return RecoveryAction::cleared;
+    }
+    if (header_copy_left && header_copy_fits_text(names.header_copy, base.text_path, ops)) {
+        // Cut off between the two renames: the new text file is in place.
+        if (ops.rename_file(names.header_copy, base.header_path) != 0) return RecoveryAction::none;
+        sync_directory(base, ops);
+        return RecoveryAction::completed;
+    }
+    return RecoveryAction::none;
+}

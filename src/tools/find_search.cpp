@@ -1,0 +1,73 @@
+// Find's search over the header file, read in runs of records.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "msgbase/file_io.h"
+#include "tools/find.h"
+
+namespace {
+
+constexpr unsigned records_per_read = 512;
+
+char fold(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+/// The pattern's criteria, taken out of it once per search.
+struct Criteria {
+    std::uint16_t number;
+    std::string_view texts[3];
+};
+constexpr std::size_t text_fields_at[3] = {header_field::to_at, header_field::from_at,
+                                           header_field::re_at};
+
+Criteria criteria_of(const MessageHeader& pattern) {
+    return {pattern.number,
+            {header_text(pattern.to), header_text(pattern.from), header_text(pattern.re)}};
+}
+
+/// The test on the record's bytes, so that a search decodes nothing. A pattern text is no
+/// longer than its field, and holds no NUL, so a header text that ends earlier differs.
+bool record_matches(const Criteria& criteria, const std::uint8_t* record) {
+    const auto number = static_cast<std::uint16_t>(record[header_field::number_at] |
+                                                   record[header_field::number_at + 1] << 8);
+    if (criteria.number != 0 && criteria.number != number) return false;
+    for (int f = 0; f < 3; ++f) {
+        const std::string_view text = criteria.texts[f];
+        const std::uint8_t* field = record + text_fields_at[f];
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (fold(static_cast<char>(field[i])) != fold(text[i])) return false;
+    }
+    return true;
+}
+
+/// The first of messages first to last that fits, or 0. The count is wider than 16 bits,
+/// so that last = 65,535 ends the loop.
+unsigned search_range(MessageBase& base, const Criteria& criteria, unsigned first, unsigned last) {
+    std::vector<std::uint8_t> records(records_per_read * header_record_size);
+    for (unsigned n = first; n <= last; n += records_per_read) {
+        const unsigned run = std::min(records_per_read, last - n + 1);
+        const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(header_record_size);
+        const std::size_t got =
+            read_at(base.header_file, records.data(), run * header_record_size, at) /
+            header_record_size;
+        for (unsigned i = 0; i < got; ++i)
+            if (record_matches(criteria, records.data() + i * header_record_size)) return n + i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool header_matches(const MessageHeader& pattern, const MessageHeader& header) {
+    return record_matches(criteria_of(pattern), encode_header(header).data());
+}
+
+std::uint16_t search_messages(Context& ctx, const MessageHeader& pattern) {
+    const unsigned current = ctx.list.current_message;
+    const Criteria criteria = criteria_of(pattern);
+    unsigned found = search_range(ctx.base, criteria, current + 1, ctx.base.message_count);
+    if (found == 0) found = search_range(ctx.base, criteria, 1, current);
+    return static_cast<std::uint16_t>(found);
+}

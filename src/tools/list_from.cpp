@@ -1,0 +1,11 @@
+#include "tools/list_from.h"
+
+#include "msgbase/message_list.h"
+#include "screen/services.h"
+
+void show_list_from(Context& ctx, std::uint16_t first) {
+    draw_page({ctx.console, ctx.base, ctx.list, ctx.colors}, first);
+    ctx.list.current_message = first;
+    if (first != 0)
+        paint_bar(ctx.console, list_left, list_first_row, list_width, ctx.colors.list_bar);
+}
