@@ -58,5 +58,5 @@ template <std::size_t N>
 void set_header_text(std::array<char, N>& field, std::string_view text) {
     field.fill(0);
     std::size_t length = text.size() < N - 1 ? text.size() : N - 1;
-    std::memcpy(field.data(), text.data(), length);
+    if (length > 0) std::memcpy(field.data(), text.data(), length);  // an empty view may be null
 }

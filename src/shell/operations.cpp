@@ -1,7 +1,8 @@
 #include "shell/operations.h"
 
+#include "messages/composer.h"
+#include "messages/viewer.h"
 #include "msgbase/message_list.h"
-#include "screen/services.h"
 #include "tools/compress.h"
 #include "tools/find.h"
 #include "tools/help.h"
@@ -12,11 +13,11 @@ MessageList list_of(Context& ctx) {
     return {ctx.console, ctx.base, ctx.list, ctx.colors};
 }
 
-void not_yet_available(Context& ctx) {
-    beep(ctx.console);
-}
 void help(Context& ctx) {
     show_help(ctx.console);
+}
+void add_new_message(Context& ctx) {
+    add_message(ctx, std::nullopt, std::nullopt, ' ');
 }
 void mark_deleted(Context& ctx) {
     toggle_mark(list_of(ctx), MSG_DELETED, 'D', 78);
@@ -33,14 +34,9 @@ struct Item {
 
 // Help, View, Reply, Add, Delete, Private, Find, Compress.
 constexpr Item items[] = {
-    {help, false, false},
-    {not_yet_available, false, true},
-    {not_yet_available, true, true},
-    {not_yet_available, true, true},
-    {mark_deleted, false, false},
-    {mark_private, false, false},
-    {find_message, true, true},
-    {compress_messages, true, false},
+    {help, false, false},          {view_message, false, true},      {reply_message, true, true},
+    {add_new_message, true, true}, {mark_deleted, false, false},     {mark_private, false, false},
+    {find_message, true, true},    {compress_messages, true, false},
 };
 
 }  // namespace

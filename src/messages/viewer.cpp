@@ -1,0 +1,99 @@
+#include "messages/viewer.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editor/edit_text.h"
+#include "msgbase/body.h"
+#include "msgbase/message_base.h"
+#include "screen/services.h"
+
+namespace {
+
+// Both windows keep these attributes on a colour and on a monochrome screen.
+constexpr std::uint8_t message_border_attr = 0x0A;
+constexpr std::uint8_t message_interior_attr = 0x02;
+
+/// The header as read; a record cut short keeps zeros (empty texts) where bytes are missing.
+/// False when it was cut short.
+bool read_message_header(Context& ctx, unsigned n, MessageHeader& header) {
+    HeaderBytes bytes{};
+    const bool whole = read_header(ctx.base, n, bytes);
+    header = decode_header(bytes);
+    return whole;
+}
+
+/// Fills the grid with the message's text. A text cut short by the end of the file shows
+/// what was there; a header cut short shows no text, since its offset cannot be trusted.
+void load_message_text(Context& ctx, const MessageHeader& header, bool header_whole) {
+    if (!header_whole) {
+        ctx.grid.clear();
+        return;
+    }
+    std::vector<std::uint8_t> buffer(std::size_t{header.body_length} + 1);
+    std::size_t length = header.body_length;
+    if (!read_body(ctx.base, header.body_offset, header.body_length, buffer.data()))
+        length = strnlen(reinterpret_cast<const char*>(buffer.data()), length);
+    load_body(ctx.grid, buffer.data(), length);
+}
+
+template <std::size_t N>
+std::string text_of(const std::array<char, N>& field) {
+    return std::string(header_text(field));
+}
+
+}  // namespace
+
+std::unique_ptr<Window> open_header_window(Console& console) {
+    return open_window(console, 4, 2, 76, 6, nullptr, 0, border_double, message_border_attr,
+                       message_interior_attr);
+}
+
+std::unique_ptr<Window> open_body_window(Console& console) {
+    return open_window(console, 4, 6, 76, 20, nullptr, 0, border_hung, message_border_attr,
+                       message_interior_attr);
+}
+
+void view_message(Context& ctx) {
+    if (ctx.list.current_message == 0) {
+        beep(ctx.console);
+        return;
+    }
+    MessageHeader header;
+    const bool whole = read_message_header(ctx, ctx.list.current_message, header);
+    load_message_text(ctx, header, whole);
+    auto header_window = open_header_window(ctx.console);
+    auto body_window = open_body_window(ctx.console);
+    show_header(ctx.console, header);
+    edit_body(ctx, *body_window, view_mode);
+    close_window(ctx.console, std::move(body_window));
+    close_window(ctx.console, std::move(header_window));
+}
+
+void show_header(Console& console, const MessageHeader& header) {
+    console.set_text_window(5, 3, 75, 5);
+    console.move_cursor(2, 1);
+    // Date and time are cut to the 8 characters this system writes, so that a foreign record
+    // without their NULs cannot push line 1 past the area's edge.
+    console.put_text("Msg: %-6u To: %-35s %.8s %.8s\n%10s From: %s\n%12s Re: %-36s %7s %7s",
+                     unsigned{header.number}, text_of(header.to).c_str(),
+                     text_of(header.date).c_str(), text_of(header.time).c_str(), "",
+                     text_of(header.from).c_str(), "", text_of(header.re).c_str(),
+                     header.flags & MSG_PRIVATE ? "Private" : "",
+                     header.flags & MSG_DELETED ? "Deleted" : "");
+    console.set_text_window(1, 1, screen_columns, screen_rows);
+}
+
+void edit_body(Context& ctx, const Window& body_window, int mode) {
+    // The editor's text area is the copy's width - 2 columns from its left + 1: columns 6 to 73.
+    Window area = body_window;
+    area.saved_cells.clear();
+    area.left += 1;
+    area.width -= 3;
+    set_cursor_visible(ctx.console, mode != view_mode);
+    show_status(ctx.console, mode == view_mode ? "Press ESC to exit" : "Press F1 for help");
+    edit_text(ctx.console, area, mode, ctx.grid.data(), static_cast<int>(grid_size));
+    show_status(ctx.console);
+    set_cursor_visible(ctx.console, false);
+}
