@@ -11,6 +11,7 @@
 
 #include "editor/edit_text.h"
 #include "editor/editor_state.h"
+#include "fuzz/fuzz_keys.h"
 #include "fuzz/fuzz_support.h"
 #include "screen/scripted_platform.h"
 #include "screen/window.h"
@@ -22,39 +23,6 @@ constexpr int width = 68;
 constexpr int cells = lines * width;
 constexpr int guard = 64;
 constexpr std::uint8_t guard_byte = 0xA5;
-
-// The keys without a character; key bytes from 0xE0 up stand for them, the last few for a
-// switch of Scroll Lock.
-constexpr KeyCode commands[] = {
-    key::enter,      key::del,       key::backspace, key::tab,   key::shift_tab,
-    key::up,         key::down,      key::left,      key::right, key::ctrl_left,
-    key::ctrl_right, key::ctrl_end,  key::home,      key::end,   key::pgup,
-    key::pgdn,       key::f2,        key::f3,        key::f4,    key::ins,
-    key::ctrl_pgup,  key::ctrl_pgdn, key::ctrl_home, key::f1,    key::f10};
-constexpr int first_command_byte = 0xE0;
-constexpr int command_count = static_cast<int>(sizeof commands / sizeof commands[0]);
-
-struct Key {
-    KeyCode code;
-    bool switch_scroll_lock;  // after this key is read
-};
-
-std::vector<Key> keys_from(const std::uint8_t* bytes, std::size_t count) {
-    std::vector<Key> keys;
-    for (std::size_t i = 0; i < count; ++i) {
-        const int b = bytes[i];
-        if (b < first_command_byte) {
-            if (b == key::esc) continue;  // the one Esc comes last
-            keys.push_back({static_cast<KeyCode>(b == 0 ? ' ' : b), false});
-        } else if (b - first_command_byte < command_count) {
-            keys.push_back({commands[b - first_command_byte], false});
-        } else if (!keys.empty()) {
-            keys.back().switch_scroll_lock = !keys.back().switch_scroll_lock;
-        }
-    }
-    keys.push_back({key::esc, false});
-    return keys;
-}
 
 void check_state(const EditorState& s) {
     FUZZ_CHECK(s.top_line >= 0 && s.top_line <= s.line_count - s.visible_rows);
@@ -97,17 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EditorState state(console, text_area, grid, cells);
     state.edit_mode = (flags & 1) ? write_mode : view_mode;
 
-    const std::vector<Key> keys = keys_from(key_bytes, key_count);
-    std::size_t next = 0;
-    for (const Key& k : keys) platform.push_key(k.code);
-    platform.on_key = [&](KeyCode) {
+    play_keys(platform, keys_from(key_bytes, key_count), [&](std::size_t) {
         FUZZ_CHECK(guards_intact(storage));
         check_state(state);
-        if (next < keys.size() && keys[next++].switch_scroll_lock)
-            platform.set_scroll_lock(!platform.scroll_lock());
-    };
-    // Dialogs may ask for more keys than were given: Esc answers every one.
-    platform.on_keys_exhausted = [] { return key::esc; };
+    });
     run_editor(state);
     FUZZ_CHECK(guards_intact(storage));
     if (state.edit_mode == view_mode) {

@@ -6,11 +6,11 @@
 // Input: a key count, that many key bytes, then the header file.
 #include <cstring>
 
+#include "fuzz/fuzz_main_screen.h"
 #include "fuzz/fuzz_support.h"
 #include "messages/context.h"
 #include "msgbase/message_list.h"
 #include "screen/scripted_platform.h"
-#include "shell/main_screen.h"
 
 namespace {
 
@@ -90,13 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ScriptedPlatform platform;
     Context ctx(platform);
-    ctx.base = memory.base;  // the memory base keeps the files and closes them
-    draw_main_screen(ctx);
+    show_main_screen(ctx, memory.base);
     MessageList list{ctx.console, ctx.base, ctx.list, ctx.colors};
-    draw_page(list, 1);
-    const bool any = ctx.base.message_count > 0;
-    ctx.list = {static_cast<std::uint16_t>(any), static_cast<std::uint16_t>(any), any ? 4 : 3};
-    if (any) paint_list_bar(list);
     const ScreenCells first_screen = ctx.console.cells();
 
     check_state(ctx.list, ctx.base.message_count);
