@@ -62,11 +62,20 @@ inline int memory_file(const char* name, const std::uint8_t* data, std::size_t s
 /// program opens its files, so the message count is counted as it is at start-up.
 class MemoryBase {
   public:
+    /// With records larger than the header bytes hold, the header file is that many records
+    /// long: the bytes at its start, zeros, and the bytes' whole records again at its end.
     MemoryBase(const std::uint8_t* headers, std::size_t header_size, const std::uint8_t* texts,
-               std::size_t text_size)
+               std::size_t text_size, std::size_t records = 0)
         : header_fd_(memory_file("pcplus.hdr", headers, header_size)),
           text_fd_(memory_file("pcplus.msg", texts, text_size)) {
         FUZZ_CHECK(header_fd_ >= 0 && text_fd_ >= 0);
+        const std::size_t whole = header_size - header_size % header_record_size;
+        if (records * header_record_size > header_size) {
+            const off_t end = static_cast<off_t>(records * header_record_size);
+            FUZZ_CHECK(ftruncate(header_fd_, end) == 0);
+            FUZZ_CHECK(pwrite(header_fd_, headers, whole, end - static_cast<off_t>(whole)) ==
+                       static_cast<ssize_t>(whole));
+        }
         base.header_path = "/proc/self/fd/" + std::to_string(header_fd_);
         base.text_path = "/proc/self/fd/" + std::to_string(text_fd_);
         std::string error;

@@ -3,7 +3,9 @@
 // record on disk (columns 3 to 78, the marks in 76 and 78), the bar stands on the current
 // row, and the frame and the fixed rows around the list are never drawn over.
 //
-// Input: a key count, that many key bytes, then the header file.
+// Input: a key count, that many key bytes, two bytes for a header file length in records
+// (times two; 0 for none: the records given make the file), then the header records.
+#include <algorithm>
 #include <cstring>
 
 #include "fuzz/fuzz_main_screen.h"
@@ -84,9 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput in(data, size);
     std::size_t key_count = 0;
     const std::uint8_t* keys = in.take(in.byte(), key_count);
+    const std::size_t records = in.u16() * std::size_t{2};  // up to 131,070: past the last
     std::size_t header_size = 0;
     const std::uint8_t* headers = in.rest(header_size);
-    MemoryBase memory(headers, header_size, nullptr, 0);
+    MemoryBase memory(headers, header_size, nullptr, 0, records);
+    const std::size_t file_records = std::max(records, header_size / header_record_size);
+    FUZZ_CHECK(memory.base.message_count == std::min<std::size_t>(file_records, max_message_count));
 
     ScriptedPlatform platform;
     Context ctx(platform);
