@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with "test", testing) PAPYRON needs.
+# Installs the Debian packages that building (and, with "test", testing; with "bench", the
+# benchmarks) PAPYRON needs.
 # As root it installs what is missing; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev)
 if [ "${1:-}" = "test" ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "bench" ]; then
+    packages+=(libbenchmark-dev hyperfine strace)
 fi
 
 missing=()

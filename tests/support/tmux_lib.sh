@@ -57,3 +57,90 @@ wait_exit() {
     screen_text >&2
     fail "the program did not end"
 }
+
+# Where the program's 80 x 25 screen starts in the pane (0 0 when the pane is 80 x 25);
+# text_at, wait_at and span_style take the program's own rows and columns and add it.
+ORIGIN_COL=0
+ORIGIN_ROW=0
+screen_origin() { ORIGIN_COL=$1 ORIGIN_ROW=$2; }
+
+# text_at ROW COL LENGTH: the LENGTH characters of the screen from ROW, COL (1-based).
+text_at() {
+    local line
+    line=$(row $(($1 + ORIGIN_ROW)))
+    line=$(printf '%-*s' $((80 + ORIGIN_COL + $3)) "$line")
+    printf '%s' "${line:$(($2 + ORIGIN_COL - 1)):$3}"
+}
+
+# wait_at ROW COL TEXT [SECONDS]: until TEXT stands at ROW, COL, or fail.
+wait_at() {
+    local limit=${4:-5} i
+    for ((i = 0; i < limit * 20; i++)); do
+        [ "$(text_at "$1" "$2" ${#3})" = "$3" ] && return 0
+        sleep 0.05
+    done
+    screen_text >&2
+    fail "row $1, column $2: expected '$3', found '$(text_at "$1" "$2" ${#3})'"
+}
+
+# span_style ROW FIRST LAST: the look of those cells of the row as the terminal shows it,
+# "fg=F bg=B a=ATTRS" (colours as palette indexes, d for the default), or "mixed" when the
+# cells differ. Read from capture-pane -e, whose SGR state carries on from cell to cell.
+# The capture leaves out the blanks that were erased to the end of a row, colours and all:
+# those cells are not looked at ("none" when no cell of the span is left).
+span_style() {
+    screen_styled | perl -CS -e '
+        my ($want, $first, $last) = @ARGV; @ARGV = ();
+        my %s = (fg => "d", bg => "d", a => "");
+        sub sgr {
+            my @p = split /;/, ($_[0] eq "" ? "0" : $_[0]);
+            while (@p) {
+                my $c = shift @p;
+                if ($c == 0) { %s = (fg => "d", bg => "d", a => "") }
+                elsif ($c == 38 || $c == 48) {
+                    my $k = $c == 38 ? "fg" : "bg";
+                    my $m = shift @p;
+                    $s{$k} = $m == 5 ? shift @p : join(",", splice(@p, 0, 3));
+                }
+                elsif ($c >= 30 && $c <= 37) { $s{fg} = $c - 30 }
+                elsif ($c >= 40 && $c <= 47) { $s{bg} = $c - 40 }
+                elsif ($c >= 90 && $c <= 97) { $s{fg} = $c - 82 }
+                elsif ($c >= 100 && $c <= 107) { $s{bg} = $c - 92 }
+                elsif ($c == 39) { $s{fg} = "d" } elsif ($c == 49) { $s{bg} = "d" }
+                elsif ($c >= 1 && $c <= 9) { $s{a} .= $c unless index($s{a}, $c) >= 0 }
+                elsif ($c >= 21 && $c <= 29) {
+                    my @off = $c == 22 ? (1, 2) : ($c - 20);
+                    $s{a} =~ s/$_//g for @off;
+                }
+            }
+        }
+        my $n = 0; my %seen;
+        while (my $line = <STDIN>) {
+            chomp $line; $n++;
+            my $col = 0;
+            while ($line =~ /\G(?:\e\[([0-9;:]*)m|\e[^\[]|(.))/gc) {
+                if (defined $1) { my $p = $1; $p =~ tr/:/;/; sgr($p); next }
+                next unless defined $2;
+                $col++;
+                next unless $n == $want && $col >= $first && $col <= $last;
+                $seen{"fg=$s{fg} bg=$s{bg} a=" . join("", sort split //, $s{a})} = 1;
+            }
+        }
+        my @k = keys %seen;
+        print @k == 1 ? $k[0] : @k ? "mixed" : "none";
+    ' $(($1 + ORIGIN_ROW)) $(($2 + ORIGIN_COL)) $(($3 + ORIGIN_COL))
+}
+style_fg() { local s=${1#fg=}; printf '%s' "${s%% *}"; }
+style_bg() { local s=${1#* bg=}; printf '%s' "${s%% *}"; }
+
+# record_output FILE: from now on every byte the program writes to the pane goes to FILE.
+record_output() {
+    : >"$1"
+    tmux -L "$TMUX_SOCKET" pipe-pane -o -t e2e "cat >> '$1'"
+}
+
+# bells FILE: how many BEL bytes (0x07) the program wrote, not counting the BEL that ends
+# an operating system command (a window title, for example).
+bells() {
+    perl -0777 -ne 's/\e\][^\a\e]*(?:\a|\e\\)//g; print tr/\a//' "$1"
+}
