@@ -10,3 +10,4 @@ cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPAPYRON_SANITIZE=ON -DPAPYRO
 cmake --build build-test -j"$jobs"
 cd build-test
 ctest --output-on-failure -j"$jobs"
+bash ../devtools/run_fuzzers.sh

@@ -31,9 +31,10 @@ std::size_t pack_body(TextGrid& grid) {
             cells[write++] = ch;
             if (ch != blank) line_end = text_end = write;
         }
-        // A line that ends in blanks, or any line once the packed text is shorter than the
-        // grid text read so far, gets its CR; a full line in step with the grid needs none.
-        if (line_end < read + grid_width) {
+        // A line that ends in blanks gets its CR. A full line never does, wherever it was
+        // written: loading ends a line of 68 by itself, and a CR behind it would come back
+        // as an extra empty line (and push the 30th line out of the grid).
+        if (line_end < write) {
             cells[line_end] = body_line_end;
             write = line_end + 1;
         }

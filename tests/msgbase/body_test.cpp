@@ -54,6 +54,20 @@ std::string thirty_full_lines_stored() {
 
 const std::string cr = "\r";
 
+// Found by the body fuzzer: the 30th line was lost on the way back.
+Lines thirty_with_a_full_line() {
+    Lines lines{"short", run('F', 68)};
+    for (int k = 3; k <= grid_lines; ++k) lines.push_back("line " + std::to_string(k));
+    return lines;
+}
+
+std::string thirty_with_a_full_line_stored() {
+    std::string stored = "short" + cr + run('F', 68);
+    for (int k = 3; k <= grid_lines; ++k)
+        stored += "line " + std::to_string(k) + (k < 30 ? cr : "");
+    return stored;
+}
+
 const BodyCase body_cases[] = {
     {"empty", Lines{}, "", std::nullopt},
     {"one word", Lines{"Hello"}, "Hello", std::nullopt},
@@ -61,13 +75,15 @@ const BodyCase body_cases[] = {
     {"leading empty lines", Lines{"", "", "x"}, cr + cr + "x", std::nullopt},
     {"full first line saves its CR", Lines{run('A', 68), "BBB"}, run('A', 68) + "BBB",
      std::nullopt},
-    {"full line after a short one keeps its CR", Lines{"abcde", run('C', 68), "dddd"},
-     "abcde" + cr + run('C', 68) + cr + "dddd", Lines{"abcde", run('C', 68), "", "dddd"}},
+    // A CR behind a full line would load back as an extra empty line.
+    {"full line after a short one ends by itself", Lines{"abcde", run('C', 68), "dddd"},
+     "abcde" + cr + run('C', 68) + "dddd", std::nullopt},
     {"67 characters save no byte", Lines{run('A', 67), run('B', 68)},
      run('A', 67) + cr + run('B', 68), std::nullopt},
-    {"a CR uses up the byte saved", Lines{run('a', 66), run('b', 68), run('c', 68), "d"},
-     run('a', 66) + cr + run('b', 68) + cr + run('c', 68) + "d",
-     Lines{run('a', 66), run('b', 68), "", run('c', 68), "d"}},
+    {"full lines out of step store no CR", Lines{run('a', 66), run('b', 68), run('c', 68), "d"},
+     run('a', 66) + cr + run('b', 68) + run('c', 68) + "d", std::nullopt},
+    {"thirty lines with a full one after a short one keep the last", thirty_with_a_full_line(),
+     thirty_with_a_full_line_stored(), std::nullopt},
     {"all 30 lines full", thirty_full_lines(), thirty_full_lines_stored(), std::nullopt},
     {"inner blanks and control bytes kept", Lines{"a  b", "\x07\n\x1b"}, "a  b" + cr + "\x07\n\x1b",
      std::nullopt},
