@@ -217,7 +217,9 @@ void clamp_list_state(ListState& s, std::uint16_t count) {
 }
 
 bool redraw_if_replaced(MessageList l) {
-    if (l.state.drawn_replaced_count == l.base.replaced_count) return false;
+    if (l.state.drawn_replaced_count == l.base.replaced_count &&
+        l.state.current_message <= l.base.message_count)
+        return false;
     clamp_list_state(l.state, l.base.message_count);
     draw_page(l, l.state.top_message);
     if (l.state.top_message != 0) paint_list_bar(l);

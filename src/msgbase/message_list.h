@@ -43,13 +43,15 @@ void remove_list_bar(MessageList list);
 bool handle_list_key(MessageList list, KeyCode key);
 /// Flips a flag bit of the current message on disk and redraws its mark, under the base's
 /// write lock. When another instance has replaced the files since the page was drawn (a
-/// Compress renumbers), nothing is written: the page is drawn afresh and the key refused.
+/// Compress renumbers) or the base has become shorter than the list, nothing is written:
+/// the page is drawn afresh and the key refused.
 void toggle_mark(MessageList list, std::uint8_t bit, char mark, int column);
 /// Keeps top_message and current_message within 1 to count (both 0 for none) and the
 /// current message on the page.
 void clamp_list_state(ListState& state, std::uint16_t count);
 /// Draws the page afresh from the files now open, the list clamped to the base and the bar
-/// painted, when another instance replaced the files since the page was drawn; true if so.
+/// painted, when another instance replaced the files since the page was drawn or the base
+/// is shorter than the list; true if so.
 bool redraw_if_replaced(MessageList list);
 /// current_row from current_message and top_message.
 void recompute_current_row(ListState& state);

@@ -136,6 +136,23 @@ TEST(TwoInstances, EachSeesTheOthersAppendsAndCompress) {
     EXPECT_EQ(temp.bytes(header_file_name).size(), 2 * header_record_size);
 }
 
+TEST(TwoInstances, ABaseCutShortElsewhereClampsTheList) {
+    TempBase temp;
+    temp.write_numbered(30);
+    Instance a(temp.dir());
+    ASSERT_TRUE(a.opened);
+    a.show(25);
+    ASSERT_EQ(truncate(a.base.header_path.c_str(), off_t{10} * 128), 0);
+    const auto header = temp.bytes(header_file_name);
+    toggle_mark(a.list(), MSG_DELETED, 'D', 78);
+    EXPECT_EQ(a.platform.beeps(), 1);
+    EXPECT_EQ(temp.bytes(header_file_name), header);
+    EXPECT_EQ(a.base.message_count, 10);
+    EXPECT_EQ(a.state.current_message, 10);
+    EXPECT_EQ(a.state.top_message, 10);
+    EXPECT_EQ(a.state.current_row, list_first_row);
+}
+
 /// The second rename of a Compress fails: the text file is new, the header file old.
 struct SecondRenameFails : CompressFileOps {
     mutable int renames = 0;
