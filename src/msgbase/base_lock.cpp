@@ -85,9 +85,13 @@ BaseWriteLock::~BaseWriteLock() {
 bool refresh_message_base(MessageBase& base) {
     const int header_check = path_check(base.header_file, base.header_path);
     const int text_check = path_check(base.text_file, base.text_path);
-    if (header_check != 0 && header_check != ESTALE) return errno = header_check, false;
-    if (text_check != 0 && text_check != ESTALE) return errno = text_check, false;
+    for (int check : {header_check, text_check}) {
+        if (check == 0 || check == ESTALE) continue;
+        errno = check;  // the paths cannot be looked at: keep the files open as they are
+        return false;
+    }
     if (header_check == 0 && text_check == 0) return count_messages(base);
+    // Another instance put new files at the paths: open those, and only then let go of ours.
     MessageBase fresh = base;
     std::string reason;
     if (!open_message_base(fresh, reason)) return false;
