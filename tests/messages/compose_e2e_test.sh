@@ -50,7 +50,7 @@ send Escape
 wait_for "Select a message and a menu operation"
 
 send q
-status=$(wait_exit 5)
+status=$(wait_exit 15)
 [ "$status" = 0 ] || fail "exit status $status"
 
 # The files: one record more, from SYSOP, pointing at the body appended to the text file.

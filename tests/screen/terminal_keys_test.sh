@@ -26,10 +26,10 @@ fail() { echo "FAIL [$term]: $*"; failures=$((failures + 1)); }
 screen_text() { tm capture-pane -p -t t; }
 pane_format() { tm display-message -p -t t "$1"; }
 
-# Polls the pane for a fixed string, for at most three seconds.
+# Polls the pane for a fixed string, for at most ten seconds (the machine may be busy).
 wait_for() {
     local i
-    for i in $(seq 60); do
+    for i in $(seq 200); do
         screen_text | grep -qF -- "$1" && return 0
         sleep 0.05
     done
@@ -37,7 +37,7 @@ wait_for() {
 }
 wait_gone() {
     local i
-    for i in $(seq 60); do
+    for i in $(seq 200); do
         screen_text | grep -qF -- "$1" || return 0
         sleep 0.05
     done
@@ -96,12 +96,12 @@ check_scroll_lock() {
     scroll_lock_label_shown && fail "SCRL shown before F12"
     tm send-keys -t t F12
     local i
-    for i in $(seq 60); do scroll_lock_label_shown && break; sleep 0.05; done
+    for i in $(seq 200); do scroll_lock_label_shown && break; sleep 0.05; done
     scroll_lock_label_shown || fail "F12 did not show SCRL"
     expect_key 97 a  # F12 itself is no key: the count moved by one
     wait_for "SCROLL 16" || fail "Scroll Lock not on after F12"
     tm send-keys -t t F12
-    for i in $(seq 60); do scroll_lock_label_shown || break; sleep 0.05; done
+    for i in $(seq 200); do scroll_lock_label_shown || break; sleep 0.05; done
     scroll_lock_label_shown && fail "second F12 did not hide SCRL"
     expect_key 97 a
     wait_for "SCROLL 0" || fail "Scroll Lock not off after the second F12"

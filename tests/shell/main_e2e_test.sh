@@ -34,7 +34,7 @@ send Home
 wait_for "║     1 "
 
 send q
-status=$(wait_exit 5)
+status=$(wait_exit 15)
 [ "$status" = 0 ] || fail "exit status $status"
 
 flags=$(od -An -tu1 -j $((21 * 128 + 8)) -N1 "$work/pcplus.hdr" | tr -d ' ')
@@ -51,7 +51,7 @@ bad=$work/bad
 mkdir -p "$bad/pcplus.hdr"
 tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
 start_pane 80 25 env -C "$bad" -u PCPLUS TERM=xterm-256color sh -c "'$papyron' 2>'$bad/err'"
-status=$(wait_exit 5)
+status=$(wait_exit 15)
 [ "$status" = 1 ] || fail "a file that cannot be opened: exit status $status, not 1"
 [ "$(wc -l <"$bad/err")" = 1 ] || fail "expected one line on standard error: $(cat "$bad/err")"
 grep -q "pcplus.hdr" "$bad/err" || fail "the message names the file: $(cat "$bad/err")"

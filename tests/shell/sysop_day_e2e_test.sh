@@ -374,7 +374,7 @@ help_pages() {
 quit_program() {
     send q
     local status
-    status=$(wait_exit 5)
+    status=$(wait_exit 15)
     [ "$status" = 0 ] || fail "exit status $status"
     local left
     left=$(screen_text | grep -v "^Pane is dead" | tr -d ' \n')

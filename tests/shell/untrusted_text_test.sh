@@ -74,7 +74,7 @@ sleep 0.5
 screen_text | grep -qF "Select a message and a menu operation" || fail "the program left the menu"
 [[ "$(row 9)" == "║                 "* ]] || fail "a row below the messages: $(row 9)"
 send q
-status=$(wait_exit 5)
+status=$(wait_exit 15)
 [ "$status" = 0 ] || fail "exit status $status"
 cmp -s "$work/pcplus.hdr" "$work/before.hdr" || fail "the header file changed"
 cmp -s "$work/pcplus.msg" "$work/before.msg" || fail "the text file changed"

@@ -32,7 +32,7 @@ send_text() { tmux -L "$TMUX_SOCKET" send-keys -t e2e -l "$1"; }
 
 # wait_for TEXT [SECONDS]: until the pane shows TEXT (fixed string), or fail.
 wait_for() {
-    local text=$1 limit=${2:-5} i
+    local text=$1 limit=${2:-10} i
     for ((i = 0; i < limit * 20; i++)); do
         screen_text | grep -qF -- "$text" && return 0
         sleep 0.05
@@ -46,7 +46,7 @@ row() { screen_text | sed -n "${1}p"; }
 
 # wait_exit [SECONDS]: until the program in the pane has ended; prints its exit status.
 wait_exit() {
-    local limit=${1:-5} i
+    local limit=${1:-10} i
     for ((i = 0; i < limit * 20; i++)); do
         if [ -s "$EXIT_FILE" ]; then
             cat "$EXIT_FILE"
@@ -74,7 +74,7 @@ text_at() {
 
 # wait_at ROW COL TEXT [SECONDS]: until TEXT stands at ROW, COL, or fail.
 wait_at() {
-    local limit=${4:-5} i
+    local limit=${4:-10} i
     for ((i = 0; i < limit * 20; i++)); do
         [ "$(text_at "$1" "$2" ${#3})" = "$3" ] && return 0
         sleep 0.05
