@@ -9,7 +9,7 @@
 inline void show_main_screen(Context& ctx, const MessageBase& base) {
     ctx.base = base;
     draw_main_screen(ctx);
-    MessageList list{ctx.console, ctx.base, ctx.list, ctx.colors};
+    MessageList list = message_list(ctx);
     draw_page(list, 1);
     const bool any = ctx.base.message_count > 0;
     ctx.list = {static_cast<std::uint16_t>(any), static_cast<std::uint16_t>(any), any ? 4 : 3};

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedPlatform platform;
     Context ctx(platform);
     show_main_screen(ctx, memory.base);
-    MessageList list{ctx.console, ctx.base, ctx.list, ctx.colors};
+    MessageList list = message_list(ctx);
     const ScreenCells first_screen = ctx.console.cells();
 
     check_state(ctx.list, ctx.base.message_count);

@@ -44,7 +44,7 @@ void show_new_message(Context& ctx, std::uint16_t number) {
     } else if (number >= list.top_message + (list_page_rows - 1)) {
         list.top_message = static_cast<std::uint16_t>(number - (list_page_rows - 1));
     }
-    const MessageList view{ctx.console, ctx.base, ctx.list, ctx.colors};
+    const MessageList view = message_list(ctx);
     draw_page(view, list.top_message);
     paint_bar(ctx.console, list_left, number - list.top_message + list_first_row, list_width,
               ctx.colors.list_bar);

@@ -31,3 +31,8 @@ struct Context {
     std::array<int, 9> item_column{};
     std::unique_ptr<Window> messages_window;
 };
+
+/// The message list of the main screen, as the list operations take it.
+inline MessageList message_list(Context& ctx) {
+    return {ctx.console, ctx.base, ctx.list, ctx.colors};
+}

@@ -23,13 +23,13 @@ void run_item(Context& ctx, int item) {
     menu_operation(item)(ctx);
     if (operation_moves_list(item)) recompute_current_row(ctx.list);
     // A write that failed after finding another instance's Compress leaves the page stale.
-    redraw_if_replaced({ctx.console, ctx.base, ctx.list, ctx.colors});
+    redraw_if_replaced(message_list(ctx));
 }
 
 }  // namespace
 
 void run_menu_loop(Context& ctx) {
-    MessageList list{ctx.console, ctx.base, ctx.list, ctx.colors};
+    const MessageList list = message_list(ctx);
     for (;;) {
         show_status(ctx.console, "Select a message and a menu operation");
         KeyCode key = read_key_upper(ctx.console);

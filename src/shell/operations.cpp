@@ -9,10 +9,6 @@
 
 namespace {
 
-MessageList list_of(Context& ctx) {
-    return {ctx.console, ctx.base, ctx.list, ctx.colors};
-}
-
 void help(Context& ctx) {
     show_help(ctx.console);
 }
@@ -20,10 +16,10 @@ void add_new_message(Context& ctx) {
     add_message(ctx, std::nullopt, std::nullopt, ' ');
 }
 void mark_deleted(Context& ctx) {
-    toggle_mark(list_of(ctx), MSG_DELETED, 'D', 78);
+    toggle_mark(message_list(ctx), MSG_DELETED, 'D', 78);
 }
 void mark_private(Context& ctx) {
-    toggle_mark(list_of(ctx), MSG_PRIVATE, 'P', 76);
+    toggle_mark(message_list(ctx), MSG_PRIVATE, 'P', 76);
 }
 
 struct Item {

@@ -21,7 +21,7 @@ void choose_screen_mode(Context& ctx) {
 }
 
 void show_first_page(Context& ctx) {
-    MessageList list{ctx.console, ctx.base, ctx.list, ctx.colors};
+    const MessageList list = message_list(ctx);
     draw_page(list, 1);
     const bool any = ctx.base.message_count > 0;
     ctx.list.top_message = any ? 1 : 0;

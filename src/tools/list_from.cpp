@@ -4,7 +4,7 @@
 #include "screen/services.h"
 
 void show_list_from(Context& ctx, std::uint16_t first) {
-    draw_page({ctx.console, ctx.base, ctx.list, ctx.colors}, first);
+    draw_page(message_list(ctx), first);
     ctx.list.current_message = first;
     if (first != 0)
         paint_bar(ctx.console, list_left, list_first_row, list_width, ctx.colors.list_bar);

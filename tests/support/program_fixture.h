@@ -58,7 +58,7 @@ struct ProgramTest : ::testing::Test {
         const std::string pcplus = base_dir().string();
         ASSERT_TRUE(start_program(ctx, pcplus.c_str(), error)) << error;
     }
-    MessageList list() { return {ctx.console, ctx.base, ctx.list, ctx.colors}; }
+    MessageList list() { return message_list(ctx); }
     std::string row(int r, int column = 1, int width = screen_columns) const {
         return console_row(ctx.console, r, column, width);
     }
