@@ -15,8 +15,11 @@ fi
 [[ -x "$key_echo" ]] || { echo "FAIL: $key_echo is missing"; exit 1; }
 
 socket="papyron-keys-$$-$RANDOM"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-trap 'tm kill-server >/dev/null 2>&1 || true' EXIT
+# The server outlives its sessions, so a new session never meets a server that is shutting down.
+tmux_conf=$(mktemp)
+echo 'set -g exit-empty off' >"$tmux_conf"
+tm() { tmux -L "$socket" -f "$tmux_conf" "$@"; }
+trap 'tm kill-server >/dev/null 2>&1 || true; rm -f "$tmux_conf"' EXIT
 
 term=none
 failures=0

@@ -49,7 +49,7 @@ cmp -l "$work/pcplus.hdr" "$work/before.hdr" | awk '{print $1}' | grep -qvx $((2
 # header file would go): the terminal is put back, one line on standard error, status 1.
 bad=$work/bad
 mkdir -p "$bad/pcplus.hdr"
-tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null || true
+tmux -L "$TMUX_SOCKET" kill-session -t e2e 2>/dev/null || true
 start_pane 80 25 env -C "$bad" -u PCPLUS TERM=xterm-256color sh -c "'$papyron' 2>'$bad/err'"
 status=$(wait_exit 15)
 [ "$status" = 1 ] || fail "a file that cannot be opened: exit status $status, not 1"

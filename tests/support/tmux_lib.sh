@@ -15,9 +15,10 @@ need_tmux() {
 start_pane() {
     local cols=$1 rows=$2 conf
     shift 2
-    # The pane stays after the program ends (to read its exit status); no status line.
+    # The pane stays after the program ends (to read its exit status); no status line; the
+    # server outlives its sessions, so a new pane never meets a server that is shutting down.
     conf=$(mktemp)
-    printf 'set -g remain-on-exit on\nset -g status off\n' >"$conf"
+    printf 'set -g remain-on-exit on\nset -g status off\nset -g exit-empty off\n' >"$conf"
     : >"$EXIT_FILE"
     # The exit status goes to a file: tmux does not always learn it.
     tmux -L "$TMUX_SOCKET" -f "$conf" new-session -d -s e2e -x "$cols" -y "$rows" \
