@@ -2,14 +2,10 @@
 # The real program in tmux on a generated base: Add a message with a two-paragraph text,
 # Save it, View it, quit; then the new record and its body on disk.
 set -euo pipefail
-papyron=$1
-build=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
-need_tmux
+e2e_setup "$@"
 
-work=$(mktemp -d)
-trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 count=25
 "$build/make_base" "$work" "$count" 11
 old_text_size=$(stat -c %s "$work/pcplus.msg")

@@ -2,14 +2,10 @@
 # The real program in tmux on a generated base: page through the list, mark a message
 # deleted and private, quit; the flags byte on disk and the terminal afterwards.
 set -euo pipefail
-papyron=$1
-build=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
-need_tmux
+e2e_setup "$@"
 
-work=$(mktemp -d)
-trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 "$build/make_base" "$work" 60 7
 cp "$work/pcplus.hdr" "$work/before.hdr"
 cp "$work/pcplus.msg" "$work/before.msg"

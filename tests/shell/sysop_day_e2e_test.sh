@@ -7,16 +7,12 @@
 # The day runs under several TERM values, in monochrome (NO_COLOR), in a 100 x 30 pane (the
 # screen centred in it) and with the pane resized in the middle of the editor.
 set -euo pipefail
-papyron=$(realpath "$1")
-build=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
-need_tmux
+e2e_setup "$@"
 command -v perl >/dev/null || { echo "SKIP: perl is not installed"; exit 0; }
 export LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0
 
-work=$(mktemp -d)
-trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$work" "$EXIT_FILE"' EXIT
 count=45
 mkdir "$work/template"
 "$build/make_base" "$work/template" "$count" 7

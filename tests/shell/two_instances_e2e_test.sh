@@ -3,14 +3,10 @@
 # files; the other's next mark is refused and its page drawn afresh, its next mark and Save
 # land on the messages it then shows and on the number after the last one.
 set -euo pipefail
-papyron=$(realpath "$1")
-build=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
-need_tmux
+e2e_setup "$@"
 
-work=$(mktemp -d)
-trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$work" "$EXIT_FILE"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
 ready="Select a message and a menu operation"
 base=$work/base

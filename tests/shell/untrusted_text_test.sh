@@ -5,13 +5,10 @@
 # terminal's title and clipboard stay as they were, nothing is typed into the program, the
 # glyphs are on the screen, and the raw output holds only the renderer's own sequences.
 set -euo pipefail
-papyron=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
-need_tmux
+e2e_setup "$@"
 
-work=$(mktemp -d)
-trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$work" "$EXIT_FILE"' EXIT
 perl "$here/../support/hostile_base.pl" "$work"
 cp "$work/pcplus.hdr" "$work/before.hdr"
 cp "$work/pcplus.msg" "$work/before.msg"

@@ -3,12 +3,26 @@
 
 TMUX_SOCKET="papyron-$$-${RANDOM}"
 EXIT_FILE=$(mktemp)
-trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -f "$EXIT_FILE"' EXIT
+work=
+e2e_cleanup() {
+    tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null
+    rm -rf "$EXIT_FILE" ${work:+"$work"}
+}
+trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 need_tmux() {
     command -v tmux >/dev/null || { echo "SKIP: tmux is not installed"; exit 0; }
+}
+
+# e2e_setup PAPYRON BUILD_DIR: the script's two arguments as absolute paths in $papyron and
+# $build, and a scratch directory in $work, removed with the tmux server when the script ends.
+e2e_setup() {
+    need_tmux
+    papyron=$(realpath "$1")
+    build=$(realpath "$2")
+    work=$(mktemp -d)
 }
 
 # start_pane COLS ROWS COMMAND...: a detached session running the command in its pane.

@@ -3,15 +3,11 @@
 # injection delivers SIGKILL at that call), then started again: the base on disk is always
 # either the old pair or the new pair, byte for byte, and no temporary file is left.
 set -euo pipefail
-papyron=$(realpath "$1")
-build=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
-need_tmux
+e2e_setup "$@"
 command -v strace >/dev/null || { echo "SKIP: strace is not installed"; exit 0; }
 
-work=$(mktemp -d)
-trap 'tmux -L "$TMUX_SOCKET" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 export ASAN_OPTIONS=detect_leaks=0
 # Enough messages for several buffered writes to each copy.
 mkdir "$work/old" "$work/new" "$work/base"
