@@ -21,11 +21,7 @@ second_text() { tmux -L "$TMUX_SOCKET" capture-pane -p -t second; }
 second_row() { second_text | sed -n "${1}p"; }
 send_second() { tmux -L "$TMUX_SOCKET" send-keys -t second "$@"; }
 wait_second() {
-    local i
-    for ((i = 0; i < 200; i++)); do
-        second_text | grep -qF -- "$1" && return 0
-        sleep 0.05
-    done
+    pane_shows second "$1" 10 && return 0
     second_text >&2
     fail "the second program: timed out waiting for: $1"
 }

@@ -18,14 +18,7 @@ mkfifo "$work/go"
 tmux_cmd() { tmux -L "$TMUX_SOCKET" "$@"; }
 title() { tmux_cmd display -p -t e2e '#{pane_title}'; }
 # wait_quietly TEXT: as wait_for for a second, but only says whether TEXT came.
-wait_quietly() {
-    local i
-    for ((i = 0; i < 20; i++)); do
-        screen_text | grep -qF -- "$1" && return 0
-        sleep 0.05
-    done
-    return 1
-}
+wait_quietly() { pane_shows e2e "$1" 1; }
 
 # The program waits on the fifo, so that the recording, the title and the clipboard setting
 # are in place before its first byte.

@@ -45,15 +45,21 @@ screen_styled() { tmux -L "$TMUX_SOCKET" capture-pane -p -e -t e2e; }
 send() { tmux -L "$TMUX_SOCKET" send-keys -t e2e "$@"; }
 send_text() { tmux -L "$TMUX_SOCKET" send-keys -t e2e -l "$1"; }
 
-# wait_for TEXT [SECONDS]: until the pane shows TEXT (fixed string), or fail.
-wait_for() {
-    local text=$1 limit=${2:-10} i
+# pane_shows PANE TEXT SECONDS: whether the pane shows TEXT (fixed string) within the time.
+pane_shows() {
+    local pane=$1 text=$2 limit=$3 i
     for ((i = 0; i < limit * 20; i++)); do
-        screen_text | grep -qF -- "$text" && return 0
+        tmux -L "$TMUX_SOCKET" capture-pane -p -t "$pane" | grep -qF -- "$text" && return 0
         sleep 0.05
     done
+    return 1
+}
+
+# wait_for TEXT [SECONDS]: until the pane shows TEXT (fixed string), or fail.
+wait_for() {
+    pane_shows e2e "$1" "${2:-10}" && return 0
     screen_text >&2
-    fail "timed out waiting for: $text"
+    fail "timed out waiting for: $1"
 }
 
 # row N: line N (1-based) of the pane.
