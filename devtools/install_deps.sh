@@ -4,7 +4,7 @@
 # As root it installs what is missing; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev)
+packages=(g++ cmake make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libre2-dev)
 if [ "${1:-}" = "test" ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-14-dev)
 fi

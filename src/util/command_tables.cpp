@@ -1,0 +1,10 @@
+// The commands that only read, in the order of --help. Those that write are in write_commands.cpp.
+#include "util/command.h"
+#include "util/read_commands.h"
+
+std::span<const CommandAdder> read_commands() {
+    static constexpr CommandAdder commands[] = {
+        add_list_command,
+    };
+    return commands;
+}

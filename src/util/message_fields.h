@@ -1,0 +1,47 @@
+#pragma once
+// A message's header as the commands print it: in text, in JSON, and the JSON document
+// that streams a list of them without holding the list.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "msgbase/header.h"
+#include "util/output.h"
+
+/// JSON objects keep their members in the order written, so documents read in a fixed order.
+using Json = nlohmann::ordered_json;
+
+/// A text field's bytes as shown: up to its NUL (bounded by its size), or in raw mode the
+/// whole field but its trailing NULs, so bytes behind a NUL show.
+template <std::size_t N>
+std::string_view shown_field(const std::array<char, N>& field, bool raw) {
+    if (!raw) return header_text(field);
+    std::size_t length = N;
+    while (length > 0 && field[length - 1] == 0) --length;
+    return {field.data(), length};
+}
+
+/// The header's fields under their stable JSON names (docs/util-json.md): position, number,
+/// to, from, subject, date, time, timestamp, private, deleted, flags, body_offset, body_length.
+Json header_json(unsigned position, const MessageHeader& header);
+
+/// The "P D" marks of a list line, blanks where a flag is clear.
+std::string flag_marks(const MessageHeader& header);
+
+/// One JSON object written member by member: the fixed members first, then one array whose
+/// elements are written one at a time, so a base of any size takes no more memory.
+class JsonArrayDocument {
+  public:
+    /// Writes head's members and opens the array named array_name.
+    JsonArrayDocument(Output& out, const Json& head, const char* array_name);
+    void add(const Json& element);
+    /// Closes the array, writes tail's members and ends the document.
+    void finish(const Json& tail = Json::object());
+
+  private:
+    Output& out_;
+    bool first_ = true;
+};
+
+/// The base's two paths, the head of every command's JSON document.
+Json base_json(const std::string& header_path, const std::string& text_path);

@@ -1,0 +1,60 @@
+#include "util/opened_base.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace {
+
+std::uint64_t file_size(int fd, const std::string& path, const char* what) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) throw_read_failure(what, path, errno);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+}  // namespace
+
+void throw_read_failure(const char* what, const std::string& path, int error) {
+    throw UtilError(exit_status::unreadable,
+                    std::string("Cannot read the ") + what + " " + path + ": " + std::strerror(error));
+}
+
+OpenedBase::OpenedBase(const UtilContext& ctx) {
+    if (ctx.directory.empty())
+        locate_message_files(base, ctx.pcplus);
+    else
+        locate_message_files_in(base, ctx.directory);
+    std::string error;
+    if (!open_message_base_read_only(base, error)) throw UtilError(exit_status::unreadable, error);
+    header_size = file_size(base.header_file, base.header_path, "header file");
+    text_size = file_size(base.text_file, base.text_path, "message text file");
+}
+
+OpenedBase::~OpenedBase() {
+    close_message_base(base);
+}
+
+void scan_messages(OpenedBase& opened, unsigned first, unsigned last,
+                   const std::function<void(const ScannedMessage&)>& visit) {
+    RecordRuns runs(opened.base, first, last);
+    unsigned position = 0;
+    const HeaderBytes* record = nullptr;
+    while (runs.next(position, record)) {
+        const MessageHeader header = decode_header(*record);
+        visit({position, *record, header});
+    }
+    if (runs.error() != 0) throw_read_failure("header file", opened.base.header_path, runs.error());
+}
+
+std::span<const std::uint8_t> BodyTexts::stored(const MessageHeader& header) {
+    auto bytes = reader_.body(header.body_offset, header.body_length);
+    if (reader_.error() != 0)
+        throw_read_failure("message text file", opened_.base.text_path, reader_.error());
+    return bytes;
+}
+
+void BodyTexts::load(const MessageHeader& header, TextGrid& grid) {
+    const auto bytes = stored(header);
+    const bool whole = bytes.size() == header.body_length;
+    load_body(grid, bytes.data(), loadable_body_length(bytes.data(), bytes.size(), whole));
+}

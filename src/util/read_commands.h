@@ -1,0 +1,6 @@
+#pragma once
+// The commands that only read the base: each opens it read-only, creates nothing and takes
+// no lock, so it never stalls the full-screen program.
+#include "util/command.h"
+
+void add_list_command(CLI::App& app, UtilContext& ctx);
