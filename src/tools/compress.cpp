@@ -6,6 +6,7 @@
 #include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "screen/window.h"
+#include "tools/compress_internal.h"
 #include "tools/list_from.h"
 
 namespace {
@@ -29,8 +30,7 @@ std::string failure_lines(const CompressOutcome& outcome) {
            ".\nQuit and start the program again: it finishes the job then.";
 }
 
-}  // namespace
-
+/// The WARNING! question; true only for Y (N and Esc decline, other keys beep).
 bool confirm_compress(Console& console) {
     auto window = open_window(console, 20, 5, 58, 8, " WARNING! ", warning_attribute, border_double,
                               warning_attribute, warning_attribute);
@@ -46,6 +46,8 @@ bool confirm_compress(Console& console) {
     show_status(console);
     return key == 'Y';
 }
+
+}  // namespace
 
 void compress_messages(Context& ctx) {
     compress_messages(ctx, system_compress_ops());

@@ -9,6 +9,7 @@
 #include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "support/program_fixture.h"
+#include "tools/compress_internal.h"
 
 namespace {
 
