@@ -5,6 +5,10 @@
 std::span<const CommandAdder> read_commands() {
     static constexpr CommandAdder commands[] = {
         add_list_command,
+        add_show_command,
+        add_search_command,
+        add_export_command,
+        add_stats_command,
     };
     return commands;
 }

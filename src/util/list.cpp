@@ -3,6 +3,7 @@
 
 #include "util/filter.h"
 #include "util/message_fields.h"
+#include "util/message_text.h"
 #include "util/opened_base.h"
 #include "util/read_commands.h"
 
@@ -11,26 +12,6 @@ namespace {
 struct ListOptions {
     FilterOptions filter;
 };
-
-void write_list_line(Output& out, const ScannedMessage& message) {
-    const MessageHeader& h = message.header;
-    const bool raw = out.raw();
-    std::string number = std::to_string(h.number);
-    out.write(std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number + ' ');
-    out.cp437_padded(shown_field(h.to, raw), 30);
-    out.write(' ');
-    out.cp437_padded(shown_field(h.from, raw), 30);
-    out.write(' ');
-    out.cp437_padded(shown_field(h.re, raw), 36);
-    out.write(' ');
-    out.cp437_padded(shown_field(h.date, raw), 8);
-    out.write(' ');
-    out.cp437(shown_field(h.time, raw));
-    std::string marks = flag_marks(h);
-    marks.erase(marks.find_last_not_of(' ') + 1);
-    if (!marks.empty()) out.write(std::string(" ") + marks);
-    out.write('\n');
-}
 
 int run_list(UtilContext& ctx, const ListOptions& options) {
     apply_raw_option(ctx, ctx.out);
@@ -47,7 +28,7 @@ int run_list(UtilContext& ctx, const ListOptions& options) {
         if (json)
             json->add(header_json(message.position, message.header));
         else
-            write_list_line(ctx.out, message);
+            write_list_line(ctx.out, message.header);
     });
     if (json) json->finish({{"matched", matched}});
     return matched > 0 ? exit_status::done : exit_status::nothing;

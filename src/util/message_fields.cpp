@@ -36,6 +36,12 @@ Json header_json(unsigned position, const MessageHeader& header) {
             {"body_length", header.body_length}};
 }
 
+std::string with_commas(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
 std::string flag_marks(const MessageHeader& header) {
     std::string marks = {header.flags & MSG_PRIVATE ? 'P' : ' ', ' ',
                          header.flags & MSG_DELETED ? 'D' : ' '};

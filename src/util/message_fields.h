@@ -25,6 +25,9 @@ std::string_view shown_field(const std::array<char, N>& field, bool raw) {
 /// to, from, subject, date, time, timestamp, private, deleted, flags, body_offset, body_length.
 Json header_json(unsigned position, const MessageHeader& header);
 
+/// A count with commas between the thousands: 65,535.
+std::string with_commas(std::uint64_t value);
+
 /// The "P D" marks of a list line, blanks where a flag is clear.
 std::string flag_marks(const MessageHeader& header);
 

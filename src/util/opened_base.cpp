@@ -46,6 +46,17 @@ void scan_messages(OpenedBase& opened, unsigned first, unsigned last,
     if (runs.error() != 0) throw_read_failure("header file", opened.base.header_path, runs.error());
 }
 
+MessageHeader read_header_at(OpenedBase& opened, unsigned n) {
+    HeaderBytes record{};
+    const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(header_record_size);
+    const ssize_t got = read_fully_at(opened.base.header_file, record.data(), record.size(), at);
+    if (got < 0) throw_read_failure("header file", opened.base.header_path, errno);
+    if (static_cast<std::size_t>(got) != record.size())
+        throw UtilError(exit_status::unreadable, "The header file " + opened.base.header_path +
+                                                     " became shorter while it was read");
+    return decode_header(record);
+}
+
 std::span<const std::uint8_t> BodyTexts::stored(const MessageHeader& header) {
     auto bytes = reader_.body(header.body_offset, header.body_length);
     if (reader_.error() != 0)

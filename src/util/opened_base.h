@@ -40,6 +40,10 @@ struct ScannedMessage {
 void scan_messages(OpenedBase& opened, unsigned first, unsigned last,
                    const std::function<void(const ScannedMessage&)>& visit);
 
+/// Message n's record (n from 1 to message_count), read on its own; a UtilError when it
+/// cannot be read whole.
+MessageHeader read_header_at(OpenedBase& opened, unsigned n);
+
 /// Bodies in file order through a window of the text file; a read failure is a UtilError.
 class BodyTexts {
   public:

@@ -4,3 +4,7 @@
 #include "util/command.h"
 
 void add_list_command(CLI::App& app, UtilContext& ctx);
+void add_show_command(CLI::App& app, UtilContext& ctx);
+void add_search_command(CLI::App& app, UtilContext& ctx);
+void add_export_command(CLI::App& app, UtilContext& ctx);
+void add_stats_command(CLI::App& app, UtilContext& ctx);
