@@ -1,6 +1,12 @@
 // The commands that change the base, in the order of --help.
-#include "util/command.h"
+#include "util/write_commands.h"
 
 std::span<const CommandAdder> write_commands() {
-    return {};
+    static constexpr CommandAdder commands[] = {
+        add_post_command,
+        add_mark_command,
+        add_purge_command,
+        add_compress_command,
+    };
+    return commands;
 }

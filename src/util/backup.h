@@ -1,0 +1,17 @@
+#pragma once
+// A backup of the message files that restore can put back: a directory of its own in the
+// backup directory, named for the moment it was made (pcplus-YYYYMMDD-HHMMSS), holding
+// pcplus.hdr and pcplus.msg. It is written under a hidden name, flushed, and only then given
+// its own, so a backup that is there is whole.
+#include <string>
+
+#include "msgbase/message_base.h"
+
+/// Copies both open files of the base (under its write lock) into a new backup in dir,
+/// which is created when missing; its path. A UtilError (3) when a step fails, leaving
+/// nothing behind in dir.
+std::string back_up_base(const MessageBase& base, const std::string& dir);
+
+/// Copies the whole of the open file from into the open file to (from byte 0, both) and
+/// flushes to; false with errno set when a read, write or flush fails.
+bool copy_whole_file(int from, int to);

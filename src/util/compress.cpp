@@ -1,0 +1,77 @@
+// compress: the menu's Compress from the shell, with a preview and a backup to go back to.
+#include <memory>
+
+#include "util/compress_job.h"
+#include "util/compress_preview.h"
+#include "util/message_text.h"
+#include "util/opened_base.h"
+#include "util/writable_base.h"
+#include "util/write_commands.h"
+
+namespace {
+
+struct CompressOptions {
+    bool dry_run = false;
+    std::string backup_dir;
+    WriteOptions write;
+};
+
+/// The messages a Compress would drop and the bytes it would free; reads only.
+int preview_compress(UtilContext& ctx) {
+    OpenedBase opened(ctx);
+    refuse_damaged_base(opened.base);
+    CompressEstimate estimate(opened.header_size, opened.text_size);
+    auto document = messages_json(ctx, opened.base, {{"dry_run", true}});
+    unsigned dropped = 0;
+    scan_messages(opened, 1, opened.base.message_count, [&](const ScannedMessage& message) {
+        estimate.add(message.header);
+        if (!(message.header.flags & MSG_DELETED)) return;
+        ++dropped;
+        if (document)
+            document->add(header_json(message.position, message.header));
+        else
+            write_list_line(ctx.out, message.header);
+    });
+    if (document) {
+        document->finish(freed_json(estimate));
+    } else {
+        ctx.out.write(with_commas(dropped) + (dropped == 1 ? " message" : " messages") +
+                      " marked for deletion would go; " + freed_words(estimate) +
+                      "; nothing was changed (--dry-run)\n");
+    }
+    return exit_status::done;
+}
+
+int run_compress(UtilContext& ctx, const CompressOptions& options) {
+    if (options.dry_run) return preview_compress(ctx);
+    WritableBase writable(ctx);
+    const CompressReport report =
+        compress_base(writable.base, {options.backup_dir, options.write.wait_seconds});
+    if (ctx.json) {
+        Json doc = base_json(writable.base.header_path, writable.base.text_path);
+        doc.update(compress_json(report));
+        ctx.out.write(doc.dump() + "\n");
+    } else {
+        ctx.out.write(compress_summary(report));
+    }
+    return exit_status::done;
+}
+
+}  // namespace
+
+void add_compress_command(CLI::App& app, UtilContext& ctx) {
+    auto options = std::make_shared<CompressOptions>();
+    CLI::App& command = add_command(app, ctx, "compress",
+                                    "Drop the messages marked for deletion and renumber the rest, "
+                                    "as the menu's Compress does");
+    auto* dry_run = command.add_flag("--dry-run", options->dry_run,
+                                     "Show what would go and the bytes freed; change nothing");
+    command
+        .add_option("--backup", options->backup_dir,
+                    "First copy both files, flushed to disk, into a dated directory in DIR "
+                    "(for restore)")
+        ->type_name("DIR")
+        ->excludes(dry_run);
+    add_wait_option(command, options->write);
+    command.callback([&ctx, options] { ctx.status = run_compress(ctx, *options); });
+}

@@ -1,0 +1,63 @@
+#include "util/compress_job.h"
+
+#include "msgbase/compress_files.h"
+#include "util/backup.h"
+#include "util/compress_preview.h"
+#include "util/writable_base.h"
+
+namespace {
+
+void sizes_of(const MessageBase& base, std::uint64_t& header, std::uint64_t& text) {
+    header = open_file_size(base.header_file);
+    text = open_file_size(base.text_file);
+}
+
+std::int64_t freed(std::uint64_t before, std::uint64_t after) {
+    return static_cast<std::int64_t>(before) - static_cast<std::int64_t>(after);
+}
+
+[[noreturn]] void report_failure(const CompressOutcome& outcome) {
+    const FileFailure& failure = outcome.failure;
+    if (outcome.result == CompressResult::unfinished)
+        throw UtilError(exit_status::unreadable,
+                        "The Compress stopped after replacing the text file (" + failure.reason +
+                            "): start papyron, or run papyron-util repair, to finish it");
+    throw_file_failure("Nothing was compressed, the base is as it was", failure);
+}
+
+}  // namespace
+
+CompressReport compress_base(MessageBase& base, const CompressRequest& request) {
+    refuse_when_files_held(base);
+    CompressReport report;
+    {
+        // The backup is taken under the lock, so no write comes between its two files.
+        const CommandLock lock(base, request.wait_seconds);
+        refuse_damaged_base(base);
+        if (!request.backup_dir.empty()) report.backup = back_up_base(base, request.backup_dir);
+    }
+    wait_until_lock_free(base, request.wait_seconds);
+    sizes_of(base, report.header_before, report.text_before);
+    const CompressOutcome outcome = compress_files(base);
+    if (outcome.result != CompressResult::compressed) report_failure(outcome);
+    report.kept = outcome.message_count;
+    sizes_of(base, report.header_after, report.text_after);
+    return report;
+}
+
+std::string compress_summary(const CompressReport& report) {
+    std::string text = "compressed: " + with_commas(report.kept) +
+                       (report.kept == 1 ? " message kept, " : " messages kept, ") +
+                       signed_with_commas(freed(report.header_before, report.header_after) +
+                                          freed(report.text_before, report.text_after)) +
+                       " bytes freed";
+    if (!report.backup.empty()) text += "; the files before are in " + report.backup;
+    return text + "\n";
+}
+
+Json compress_json(const CompressReport& report) {
+    return {{"kept", report.kept},
+            {"header_bytes_freed", freed(report.header_before, report.header_after)},
+            {"text_bytes_freed", freed(report.text_before, report.text_after)},
+            {"backup", report.backup.empty() ? Json(nullptr) : Json(report.backup)}};
+}

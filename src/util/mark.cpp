@@ -1,0 +1,115 @@
+// mark: the Delete and Private marks of given messages, the same write as D and P in the
+// list, under the same lock.
+#include <charconv>
+#include <memory>
+
+#include "util/flag_changes.h"
+#include "util/message_fields.h"
+#include "util/writable_base.h"
+#include "util/write_commands.h"
+
+namespace {
+
+struct MarkOptions {
+    std::vector<std::string> messages;  // N or A-B, positions from 1
+    bool deleted = false, undeleted = false, is_private = false, is_public = false;
+    WriteOptions write;
+};
+
+struct MarkRule {
+    std::uint8_t bit;
+    bool set;
+    const char* words;  // for the summary: "marked deleted"
+};
+
+MarkRule rule_of(const MarkOptions& options) {
+    if (options.deleted) return {MSG_DELETED, true, "marked for deletion"};
+    if (options.undeleted) return {MSG_DELETED, false, "no longer marked for deletion"};
+    if (options.is_private) return {MSG_PRIVATE, true, "marked private"};
+    return {MSG_PRIVATE, false, "made public"};
+}
+
+unsigned position_of(std::string_view text, const std::string& whole) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0)
+        throw UsageError("\"" + whole + "\" is not a message number (N or A-B, from 1)");
+    return value;
+}
+
+/// The positions named, in order, each once; a UsageError for one past the base's end.
+std::vector<unsigned> positions_of(const std::vector<std::string>& arguments, unsigned count) {
+    std::vector<bool> named(count + 1, false);
+    std::vector<unsigned> positions;
+    for (const std::string& argument : arguments) {
+        const std::size_t dash = argument.find('-');
+        const std::string_view text = argument;
+        const unsigned first = position_of(text.substr(0, dash), argument);
+        const unsigned last = dash == std::string::npos ? first : position_of(text.substr(dash + 1), argument);
+        if (last < first) throw UsageError("\"" + argument + "\" ends before it starts");
+        if (last > count)
+            throw UsageError("there is no message " + std::to_string(last) + ": the base holds " +
+                             std::to_string(count));
+        for (unsigned n = first; n <= last; ++n)
+            if (!named[n]) {
+                named[n] = true;
+                positions.push_back(n);
+            }
+    }
+    return positions;
+}
+
+int run_mark(UtilContext& ctx, const MarkOptions& options) {
+    const MarkRule rule = rule_of(options);
+    WritableBase writable(ctx);
+    MessageBase& base = writable.base;
+    const CommandLock lock(base, options.write.wait_seconds);
+    refuse_damaged_base(base);
+    std::vector<FlagChange> changes;
+    unsigned unchanged = 0;
+    for (const unsigned n : positions_of(options.messages, base.message_count)) {
+        HeaderBytes record;
+        if (!read_header(base, n, record))
+            throw UtilError(exit_status::unreadable, "Cannot read record " + std::to_string(n) +
+                                                         " of the header file " + base.header_path);
+        const std::uint8_t old_flags = record[header_field::flags_at];
+        const std::uint8_t new_flags = rule.set ? old_flags | rule.bit : old_flags & ~rule.bit;
+        if (new_flags == old_flags)
+            ++unchanged;
+        else
+            changes.push_back({n, old_flags, static_cast<std::uint8_t>(new_flags)});
+    }
+    write_flag_changes(base, changes);
+    if (ctx.json) {
+        Json doc = base_json(base.header_path, base.text_path);
+        Json changed = Json::array();
+        for (const FlagChange& change : changes) changed.push_back(change.position);
+        doc["changed"] = changed;
+        doc["already"] = unchanged;
+        ctx.out.write(doc.dump() + "\n");
+    } else {
+        ctx.out.write(with_commas(changes.size()) + (changes.size() == 1 ? " message " : " messages ") +
+                      rule.words + (unchanged ? " (" + with_commas(unchanged) + (unchanged == 1 ? " already was)" : " already were)") : "") + "\n");
+    }
+    return exit_status::done;
+}
+
+}  // namespace
+
+void add_mark_command(CLI::App& app, UtilContext& ctx) {
+    auto options = std::make_shared<MarkOptions>();
+    CLI::App& command = add_command(app, ctx, "mark",
+                                    "Set or clear the Delete or Private mark of messages, as D "
+                                    "and P do in the list");
+    command.add_option("N", options->messages, "Message numbers (positions), or ranges A-B")
+        ->required()
+        ->type_name("N...");
+    auto* marks = command.add_option_group("mark", "The mark to set or clear");
+    marks->add_flag("--deleted", options->deleted, "Mark for deletion");
+    marks->add_flag("--undeleted", options->undeleted, "Clear the mark for deletion");
+    marks->add_flag("--private", options->is_private, "Mark private");
+    marks->add_flag("--public", options->is_public, "Clear the private mark");
+    marks->require_option(1);
+    add_wait_option(command, options->write);
+    command.callback([&ctx, options] { ctx.status = run_mark(ctx, *options); });
+}

@@ -1,0 +1,106 @@
+// post: a new message from a file or standard input, laid out as the editor lays out typed
+// text and stored by the same append as the full-screen program's Save.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "util/local_clock.h"
+#include "util/message_fields.h"
+#include "util/post_text.h"
+#include "util/text_layout.h"
+#include "util/text_match.h"
+#include "util/writable_base.h"
+#include "util/write_commands.h"
+
+namespace {
+
+constexpr std::size_t longest_input = std::size_t{1} << 20;  // far more than 30 lines hold
+
+struct PostOptions {
+    std::string to, from, subject;
+    bool is_private = false;
+    bool lossy = false;
+    std::string file = "-";
+    WriteOptions write;
+};
+
+std::string read_input(const std::string& file) {
+    const bool standard_input = file == "-";
+    const int fd = standard_input ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::string name = standard_input ? std::string("standard input") : file;
+    if (fd < 0) throw UtilError(exit_status::unreadable, "Cannot open " + name + ": " + plain_reason(errno));
+    std::string text;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > longest_input) break;
+    }
+    const int error = errno;
+    if (!standard_input) close(fd);
+    if (got < 0) throw UtilError(exit_status::unreadable, "Cannot read " + name + ": " + plain_reason(error));
+    if (text.size() > longest_input)
+        throw UtilError(exit_status::usage, name + " is far longer than a message can be (30 lines of 67)");
+    return text;
+}
+
+/// A header text from its option, refused rather than cut when it is longer than its field.
+template <std::size_t N>
+void set_field(std::array<char, N>& field, const std::string& utf8, const char* option, bool required) {
+    const std::string bytes = cp437_argument(utf8, option);
+    if (required && bytes.empty()) throw UsageError(std::string(option) + ": empty");
+    if (bytes.size() > N - 1)
+        throw UsageError(std::string(option) + ": " + std::to_string(bytes.size()) +
+                         " characters, more than the " + std::to_string(N - 1) + " the field holds");
+    set_header_text(field, bytes);
+}
+
+int run_post(UtilContext& ctx, const PostOptions& options) {
+    MessageHeader header;
+    set_field(header.to, options.to, "--to", true);
+    set_field(header.from, options.from, "--from", true);
+    set_field(header.re, options.subject, "--subject", false);
+    header.flags = options.is_private ? MSG_PRIVATE : 0;
+    const std::string text = post_text_to_cp437(read_input(options.file), options.lossy);
+    TextGrid grid;
+    LayoutFailure layout;
+    if (!lay_out_text(text, grid, layout))
+        throw UtilError(exit_status::usage,
+                        "the text does not fit the editor's 30 lines: it overflows at line " +
+                            std::to_string(layout.line) + " of the text");
+    WritableBase writable(ctx);
+    refuse_damaged_base(writable.base);
+    wait_until_lock_free(writable.base, options.write.wait_seconds);
+    FileFailure failure;
+    if (!append_message(writable.base, header, grid, local_now(), failure))
+        throw_file_failure("The message was not saved", failure);
+    if (ctx.json) {
+        Json doc = base_json(writable.base.header_path, writable.base.text_path);
+        doc["posted"] = header_json(header.number, header);
+        ctx.out.write(doc.dump() + "\n");
+    } else {
+        ctx.out.write(std::to_string(header.number) + "\n");
+    }
+    return exit_status::done;
+}
+
+}  // namespace
+
+void add_post_command(CLI::App& app, UtilContext& ctx) {
+    auto options = std::make_shared<PostOptions>();
+    CLI::App& command = add_command(app, ctx, "post",
+                                    "Add a message whose text comes from FILE (or standard "
+                                    "input), laid out as the editor lays out typed text; prints "
+                                    "its number");
+    command.add_option("--to", options->to, "To (at most 30 characters)")->required()->type_name("NAME");
+    command.add_option("--from", options->from, "From (at most 30 characters)")->required()->type_name("NAME");
+    command.add_option("--subject", options->subject, "Re (at most 36 characters)")->required()->type_name("TEXT");
+    command.add_flag("--private", options->is_private, "Mark the message private");
+    command.add_flag("--lossy", options->lossy, "Put '?' for a character with no code page 437 form");
+    command.add_option("FILE", options->file, "The text in UTF-8; - or none: standard input");
+    add_wait_option(command, options->write);
+    command.callback([&ctx, options] { ctx.status = run_post(ctx, *options); });
+}

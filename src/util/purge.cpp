@@ -1,0 +1,190 @@
+// purge: marks for deletion by age, by count and by the list's text filters, with a preview
+// of what it would mark and free, and an optional Compress afterwards.
+#include <memory>
+
+#include "msgbase/sequential_read.h"
+#include "util/compress_job.h"
+#include "util/compress_preview.h"
+#include "util/flag_changes.h"
+#include "util/local_clock.h"
+#include "util/message_text.h"
+#include "util/opened_base.h"
+#include "util/purge_rules.h"
+#include "util/writable_base.h"
+#include "util/write_commands.h"
+
+namespace {
+
+struct PurgeOptions {
+    std::optional<unsigned> older_than;
+    std::string before;
+    std::optional<unsigned> keep_last, max_messages;
+    bool keep_private = false;
+    FilterOptions filter;  // --to, --from, --subject
+    bool dry_run = false, yes = false, compress = false;
+    std::string backup_dir;
+    WriteOptions write;
+};
+
+PurgeRules rules_of(const PurgeOptions& options) {
+    PurgeRules rules;
+    if (options.older_than) {
+        const DateTime now = local_now();
+        rules.older_than_key = days_before({now.year, now.month, now.day}, *options.older_than);
+    }
+    if (!options.before.empty()) {
+        const auto date = parse_date_argument(options.before);
+        if (!date) throw UsageError("--before: \"" + options.before + "\" is not a date (YYYY-MM-DD or MM/DD/YY)");
+        rules.before_key = date->key();
+    }
+    rules.keep_last = options.keep_last;
+    rules.max_messages = options.max_messages;
+    rules.keep_private = options.keep_private;
+    const bool filters = !options.filter.to.empty() || !options.filter.from.empty() ||
+                         !options.filter.subject.empty();
+    if (!rules.older_than_key && !rules.before_key && !rules.keep_last && !rules.max_messages && !filters)
+        throw UsageError("purge needs a rule: --older-than, --before, --keep-last, --max-messages, "
+                         "--to, --from or --subject");
+    return rules;
+}
+
+std::vector<MessageHeader> read_headers(const MessageBase& base) {
+    std::vector<MessageHeader> headers;
+    headers.reserve(base.message_count);
+    RecordRuns runs(base, 1, base.message_count);
+    unsigned position = 0;
+    const HeaderBytes* record = nullptr;
+    while (runs.next(position, record)) headers.push_back(decode_header(*record));
+    if (runs.error() != 0) throw_read_failure("header file", base.header_path, runs.error());
+    if (headers.size() != base.message_count)
+        throw UtilError(exit_status::unreadable, "The header file " + base.header_path + " ended while it was read");
+    return headers;
+}
+
+/// The marks, the messages they fall on (in text or JSON) and what a Compress would free.
+class PurgeReport {
+  public:
+    PurgeReport(UtilContext& ctx, const MessageBase& base, bool preview, std::uint64_t header_size,
+                std::uint64_t text_size)
+        : ctx_(ctx), preview_(preview), estimate_(header_size, text_size),
+          document_(messages_json(ctx, base, {{"dry_run", preview}})) {}
+
+    void add(unsigned position, MessageHeader header, bool marked) {
+        if (marked) header.flags |= MSG_DELETED;
+        estimate_.add(header);
+        if (!marked) return;
+        if (document_)
+            document_->add(header_json(position, header));
+        else
+            write_list_line(ctx_.out, header);
+    }
+    void finish(const PurgeDecision& decision, bool dry_run, const Json& compressed) {
+        if (document_) {
+            Json tail = {{"marked", decision.marked_count}, {"undated", decision.undated}};
+            tail.update(freed_json(estimate_));
+            tail["compress"] = compressed;
+            document_->finish(tail);
+            return;
+        }
+        const unsigned n = decision.marked_count;
+        std::string text = with_commas(n) + (n == 1 ? " message " : " messages ") +
+                           (preview_ ? "would be marked" : n == 1 ? "was marked" : "were marked") +
+                           " for deletion";
+        if (decision.undated)
+            text += " (" + with_commas(decision.undated) + " spared: a date that does not parse)";
+        text += "; " + freed_words(estimate_);
+        if (preview_)
+            text += dry_run ? "; nothing was changed (--dry-run)"
+                            : "; nothing was changed: give --yes to mark them";
+        ctx_.out.write(text + "\n");
+    }
+
+  private:
+    UtilContext& ctx_;
+    bool preview_;
+    CompressEstimate estimate_;
+    std::unique_ptr<JsonArrayDocument> document_;
+};
+
+void report_marks(PurgeReport& report, const std::vector<MessageHeader>& headers,
+                  const PurgeDecision& decision) {
+    for (unsigned n = 1; n <= headers.size(); ++n) report.add(n, headers[n - 1], decision.marked[n]);
+}
+
+int preview_purge(UtilContext& ctx, const PurgeOptions& options, const PurgeRules& rules) {
+    OpenedBase opened(ctx);
+    refuse_damaged_base(opened.base);
+    const MessageFilter filter(options.filter, opened.base.message_count);
+    const auto headers = read_headers(opened.base);
+    const PurgeDecision decision = decide_purge(headers, filter, rules);
+    PurgeReport report(ctx, opened.base, true, opened.header_size, opened.text_size);
+    report_marks(report, headers, decision);
+    report.finish(decision, options.dry_run, nullptr);
+    return exit_status::done;
+}
+
+int run_purge(UtilContext& ctx, const PurgeOptions& options) {
+    const PurgeRules rules = rules_of(options);
+    if (preview_only(ctx, options.dry_run, options.yes)) return preview_purge(ctx, options, rules);
+    WritableBase writable(ctx);
+    MessageBase& base = writable.base;
+    std::vector<MessageHeader> headers;
+    PurgeDecision decision;
+    {
+        const CommandLock lock(base, options.write.wait_seconds);
+        refuse_damaged_base(base);
+        const MessageFilter filter(options.filter, base.message_count);
+        headers = read_headers(base);
+        decision = decide_purge(headers, filter, rules);
+        std::vector<FlagChange> changes;
+        for (unsigned n = 1; n <= headers.size(); ++n)
+            if (decision.marked[n])
+                changes.push_back({n, headers[n - 1].flags,
+                                   static_cast<std::uint8_t>(headers[n - 1].flags | MSG_DELETED)});
+        write_flag_changes(base, changes);
+    }
+    PurgeReport report(ctx, base, false, open_file_size(base.header_file),
+                       open_file_size(base.text_file));
+    report_marks(report, headers, decision);
+    if (!options.compress) {
+        report.finish(decision, false, nullptr);
+        return exit_status::done;
+    }
+    const CompressReport compressed =
+        compress_base(base, {options.backup_dir, options.write.wait_seconds});
+    report.finish(decision, false, compress_json(compressed));
+    if (!ctx.json) ctx.out.write(compress_summary(compressed));
+    return exit_status::done;
+}
+
+}  // namespace
+
+void add_purge_command(CLI::App& app, UtilContext& ctx) {
+    auto options = std::make_shared<PurgeOptions>();
+    CLI::App& command = add_command(app, ctx, "purge",
+                                    "Mark messages for deletion by age, count and text; on a "
+                                    "terminal only shows them unless --yes");
+    command.add_option("--older-than", options->older_than, "Mark messages dated more than DAYS days ago")
+        ->type_name("DAYS");
+    command.add_option("--before", options->before, "Mark messages dated before DATE (YYYY-MM-DD or MM/DD/YY)")
+        ->type_name("DATE");
+    command.add_option("--keep-last", options->keep_last, "Keep the newest N of the messages the rules take")
+        ->type_name("N");
+    command.add_option("--max-messages", options->max_messages,
+                       "Mark the oldest until at most N messages are left unmarked")
+        ->type_name("N");
+    command.add_flag("--keep-private", options->keep_private, "Never mark a private message");
+    command.add_option("--to", options->filter.to, "Only messages whose To contains TEXT")->type_name("TEXT");
+    command.add_option("--from", options->filter.from, "Only messages whose From contains TEXT")->type_name("TEXT");
+    command.add_option("--subject", options->filter.subject, "Only messages whose Re contains TEXT")
+        ->type_name("TEXT");
+    auto* dry_run = command.add_flag("--dry-run", options->dry_run,
+                                     "Show what would be marked and the bytes a Compress would free; change nothing");
+    command.add_flag("--yes", options->yes, "Mark them even when the output is a terminal")->excludes(dry_run);
+    auto* compress = command.add_flag("--compress", options->compress, "Run Compress after the marks");
+    command.add_option("--backup", options->backup_dir, "With --compress: back up both files into DIR first")
+        ->type_name("DIR")
+        ->needs(compress);
+    add_wait_option(command, options->write);
+    command.callback([&ctx, options] { ctx.status = run_purge(ctx, *options); });
+}

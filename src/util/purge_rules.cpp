@@ -1,0 +1,84 @@
+#include "util/purge_rules.h"
+
+namespace {
+
+/// Days since 1970-01-01 of a civil date, and back (Hinnant's algorithms).
+std::int64_t days_from_civil(int year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const int year_of_era = static_cast<int>(year - era * 400);
+    const int day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
+CalendarDate civil_from_days(std::int64_t days) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int day_of_era = static_cast<int>(days - era * 146097);
+    const int year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const int day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const int mp = (5 * day_of_year + 2) / 153;
+    const int day = day_of_year - (153 * mp + 2) / 5 + 1;
+    const int month = mp < 10 ? mp + 3 : mp - 9;
+    const int year = static_cast<int>(year_of_era + era * 400) + (month <= 2);
+    return {year, month, day};
+}
+
+bool has_age_rule(const PurgeRules& rules) {
+    return rules.older_than_key || rules.before_key;
+}
+
+/// Whether the candidate is old by every age rule; nullopt when its date does not parse.
+std::optional<bool> old_enough(const MessageHeader& header, const PurgeRules& rules) {
+    const auto date = parse_header_date(header_text(header.date));
+    if (!date) return std::nullopt;
+    for (const auto& key : {rules.older_than_key, rules.before_key})
+        if (key && date->key() >= *key) return false;
+    return true;
+}
+
+}  // namespace
+
+std::int32_t days_before(const CalendarDate& today, unsigned days) {
+    return civil_from_days(days_from_civil(today.year, today.month, today.day) - days).key();
+}
+
+PurgeDecision decide_purge(const std::vector<MessageHeader>& headers, const MessageFilter& filter,
+                           const PurgeRules& rules) {
+    const unsigned count = static_cast<unsigned>(headers.size());
+    PurgeDecision decision;
+    decision.marked.assign(count + 1, false);
+    std::vector<unsigned> candidates;
+    unsigned unmarked = 0;
+    for (unsigned n = 1; n <= count; ++n) {
+        const MessageHeader& header = headers[n - 1];
+        if (header.flags & MSG_DELETED) continue;
+        ++unmarked;
+        if (n < filter.first() || n > filter.last() || !filter.matches(header)) continue;
+        if (rules.keep_private && (header.flags & MSG_PRIVATE)) continue;
+        candidates.push_back(n);
+    }
+    const std::size_t kept = rules.keep_last ? std::min<std::size_t>(*rules.keep_last, candidates.size()) : 0;
+    candidates.resize(candidates.size() - kept);  // the newest are at the end
+    const auto mark = [&](unsigned n) {
+        decision.marked[n] = true;
+        ++decision.marked_count;
+    };
+    if (!has_age_rule(rules) && !rules.max_messages) {
+        for (unsigned n : candidates) mark(n);
+        return decision;
+    }
+    if (has_age_rule(rules))
+        for (unsigned n : candidates) {
+            const auto old = old_enough(headers[n - 1], rules);
+            if (!old) ++decision.undated;
+            if (old.value_or(false)) mark(n);
+        }
+    if (rules.max_messages)
+        for (unsigned n : candidates) {
+            if (unmarked - decision.marked_count <= *rules.max_messages) break;
+            if (!decision.marked[n]) mark(n);
+        }
+    return decision;
+}

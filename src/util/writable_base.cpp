@@ -1,0 +1,147 @@
+#include "util/writable_base.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "util/base_damage.h"
+
+namespace {
+
+constexpr auto retry_pause = std::chrono::milliseconds(100);
+
+bool taken_elsewhere(int code) {
+    return code == EAGAIN || code == EACCES;
+}
+
+/// True when another program holds the write lock of the header file open as fd. A file
+/// system without such locks has none to wait for.
+bool lock_taken(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    for (;;) {
+        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return false;  // closing fd lets it go
+        if (errno != EINTR) return taken_elsewhere(errno);
+    }
+}
+
+std::string base_place(const MessageBase& base) {
+    return base.directory_prefix.empty() ? std::string("the current directory")
+                                         : base.directory_prefix;
+}
+
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+void require_file(const std::string& path, const char* what) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        throw UtilError(exit_status::unreadable,
+                        std::string("Cannot open the ") + what + " " + path + ": " + plain_reason(errno));
+}
+
+}  // namespace
+
+void add_wait_option(CLI::App& command, WriteOptions& options) {
+    command
+        .add_option("--wait", options.wait_seconds,
+                    "How long to wait for another program using the base (seconds, default 5)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 3600.0));
+}
+
+void locate_for(const UtilContext& ctx, MessageBase& base) {
+    if (ctx.directory.empty())
+        locate_message_files(base, ctx.pcplus);
+    else
+        locate_message_files_in(base, ctx.directory);
+}
+
+WritableBase::WritableBase(const UtilContext& ctx) {
+    locate_for(ctx, base);
+    require_file(base.header_path, "header file");
+    require_file(base.text_path, "message text file");
+    std::string error;
+    if (!open_message_base(base, error)) throw UtilError(exit_status::unreadable, error);
+}
+
+WritableBase::~WritableBase() {
+    close_message_base(base);
+}
+
+void wait_until_lock_free(const MessageBase& base, double wait_seconds) {
+    const int fd = open(base.header_path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw UtilError(exit_status::unreadable,
+                        "Cannot open the header file " + base.header_path + ": " + plain_reason(errno));
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(wait_seconds));
+    bool taken = lock_taken(fd);
+    while (taken && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(retry_pause);
+        taken = lock_taken(fd);
+    }
+    close(fd);
+    if (taken)
+        throw UtilError(exit_status::busy,
+                        "Another program is using the message base in " + base_place(base) +
+                            " (it holds the write lock): nothing was changed after waiting " +
+                            seconds_text(wait_seconds) + " seconds; try again later or give --wait");
+}
+
+CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
+    // The file layer's lock waits as long as another holds it; looking first without
+    // blocking keeps that wait to the moment between the look and the taking.
+    wait_until_lock_free(base, wait_seconds);
+    lock_.emplace(base);
+    if (lock_->compress_unfinished())
+        throw UtilError(exit_status::unreadable,
+                        "A Compress has not finished beside the message base in " +
+                            base_place(base) +
+                            ": start papyron, or run papyron-util repair, to finish it");
+    if (!lock_->held())
+        throw UtilError(exit_status::unreadable, "Cannot lock the header file " +
+                                                     base.header_path + ": " +
+                                                     plain_reason(lock_->error()));
+}
+
+void refuse_damaged_base(const MessageBase& base) {
+    const std::vector<std::string> damage = base_damage(base);
+    if (damage.empty()) return;
+    throw UtilError(exit_status::unreadable,
+                    "The message base in " + base_place(base) + " is damaged (" + damage.front() +
+                        (damage.size() > 1 ? ", and more" : "") +
+                        "), so nothing was changed: 'papyron-util check' lists the damage and "
+                        "'papyron-util repair' mends it");
+}
+
+void refuse_when_files_held(const MessageBase&) {
+    // The one place where the files' other holders are to be looked for (the file layer's
+    // other_holders, once it has it): a program holding either file open is named and the
+    // command ends with exit 4, changing nothing.
+}
+
+void throw_file_failure(const std::string& what_failed, const FileFailure& failure) {
+    std::string text = what_failed;
+    if (!failure.path.empty()) text += std::string(" (") + step_word(failure.step) + " " + failure.path + ")";
+    throw UtilError(exit_status::unreadable, text + ": " + failure.reason);
+}
+
+bool preview_only(const UtilContext& ctx, bool dry_run, bool yes) {
+    return dry_run || (!yes && ctx.out.is_terminal());
+}
+
+std::uint64_t open_file_size(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}

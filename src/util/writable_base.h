@@ -1,0 +1,65 @@
+#pragma once
+// The base as a writing command sees it: found as the reading commands find it, opened
+// read-write (never created), and changed only under the write lock of the full-screen
+// program, which a command waits for a few seconds at most.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "msgbase/base_lock.h"
+#include "msgbase/failure.h"
+#include "msgbase/message_base.h"
+#include "util/command.h"
+
+/// The options every writing command has.
+struct WriteOptions {
+    double wait_seconds = 5;  // --wait: how long another program's lock is waited for
+};
+void add_wait_option(CLI::App& command, WriteOptions& options);
+
+class WritableBase {
+  public:
+    /// Opens both files read-write; a UtilError (3) naming the file when one is missing or
+    /// cannot be opened. Nothing is created.
+    explicit WritableBase(const UtilContext& ctx);
+    ~WritableBase();
+    WritableBase(const WritableBase&) = delete;
+    WritableBase& operator=(const WritableBase&) = delete;
+
+    MessageBase base;
+};
+
+/// Locates the base for ctx (-d DIR, else as papyron finds it) without opening it.
+void locate_for(const UtilContext& ctx, MessageBase& base);
+
+/// Returns once no other program holds the base's write lock, trying without blocking a few
+/// times a second; after wait_seconds a UtilError (4) saying that another program is using
+/// the base. For the writes whose lock the file layer takes itself (append, Compress).
+void wait_until_lock_free(const MessageBase& base, double wait_seconds);
+
+/// The write lock held for the whole of a command's change, waited for as above. A UtilError
+/// (3) when it cannot be taken or another Compress has not finished.
+class CommandLock {
+  public:
+    CommandLock(MessageBase& base, double wait_seconds);
+
+  private:
+    std::optional<BaseWriteLock> lock_;
+};
+
+/// A UtilError (3) when check would report an error: the first of them, and where to go.
+void refuse_damaged_base(const MessageBase& base);
+
+/// A UtilError (4) when another program holds either message file open: replacing the files
+/// would cut it off from the base. For compress, repair and restore.
+void refuse_when_files_held(const MessageBase& base);
+
+/// A change of the files that failed, as a UtilError (3) in plain words.
+[[noreturn]] void throw_file_failure(const std::string& what_failed, const FileFailure& failure);
+
+/// The size of an open file; 0 when it cannot be asked.
+std::uint64_t open_file_size(int fd);
+
+/// True when the command should only show what it would do: --dry-run, or output to a
+/// terminal without --yes.
+bool preview_only(const UtilContext& ctx, bool dry_run, bool yes);
