@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "messages/composer_internal.h"
 #include "messages/save_notice.h"
 #include "screen/services.h"
 #include "shell/menu_loop.h"
