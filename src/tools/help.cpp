@@ -3,9 +3,11 @@
 #include "screen/services.h"
 #include "screen/window.h"
 #include "tools/help_internal.h"
+#include "version.h"
 
 const std::array<std::string_view, help_page_count> help_pages{
-    "                          PAPYRON\n"
+    "                       PAPYRON " PAPYRON_VERSION
+    "\n"
     "\n"
     "          Mail management for the system operator\n"
     "\n"
