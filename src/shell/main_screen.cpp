@@ -8,9 +8,7 @@ namespace {
 
 constexpr int item_width[menu_items] = {6, 6, 7, 5, 8, 9, 6, 10, 6};
 
-constexpr std::uint8_t messages_frame_attr = 0x6F;     // bright white on brown
-constexpr std::uint8_t messages_interior_attr = 0x6E;  // yellow on brown
-constexpr Rect messages_window_frame{1, 2, 80, 23};
+constexpr std::uint8_t messages_frame_attr = 0x6F;  // bright white on brown
 constexpr WindowLooks messages_window_looks{"MESSAGES", messages_frame_attr, border_double,
                                             messages_frame_attr, messages_interior_attr};
 // The status row as the screen is first drawn, before show_status paints it.
