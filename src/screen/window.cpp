@@ -23,6 +23,9 @@ int right_of(const Window& w) {
 int bottom_of(const Window& w) {
     return w.top + w.height - 1;
 }
+Rect interior_of(const Window& w) {
+    return Rect{w.left, w.top, right_of(w), bottom_of(w)}.interior();
+}
 
 void fill_interior(Console& console, const Window& w) {
     if (w.width < 3 || w.height < 3) return;
@@ -92,14 +95,6 @@ std::unique_ptr<Window> open_window(Console& console, Rect frame, const WindowLo
     return open_window(console, frame.left, frame.top, frame.right, frame.bottom, looks.title,
                        looks.title_attr, looks.border_style, looks.border_attr,
                        looks.interior_attr);
-}
-
-Rect frame_of(const Window& w) {
-    return {w.left, w.top, right_of(w), bottom_of(w)};
-}
-
-Rect interior_of(const Window& w) {
-    return frame_of(w).interior();
 }
 
 void show_window(Console& console, Window& w) {

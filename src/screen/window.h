@@ -42,9 +42,6 @@ std::unique_ptr<Window> open_window(Console& console, int left, int top, int rig
                                     std::uint8_t border_attr, std::uint8_t interior_attr);
 /// The same with the frame's rectangle and the looks named once by the caller.
 std::unique_ptr<Window> open_window(Console& console, Rect frame, const WindowLooks& looks);
-/// The window's frame, and the cells inside it.
-Rect frame_of(const Window& window);
-Rect interior_of(const Window& window);
 void show_window(Console& console, Window& window);
 void hide_window(Console& console, Window* window);
 /// Hides the window if it is shown, then frees it. Does nothing for none.

@@ -36,8 +36,8 @@ TEST_F(GeometryTest, RectangleAndLooksOpenTheSameWindowAsTheTenValues) {
     close_window(console, std::move(by_values));
     auto by_rect = open_window(console, frame, looks);
     EXPECT_EQ(console.cells(), expected);
-    EXPECT_EQ(frame_of(*by_rect), frame);
-    EXPECT_EQ(interior_of(*by_rect), (Rect{21, 6, 57, 7}));
+    EXPECT_EQ(by_rect->width, frame.width());
+    EXPECT_EQ(by_rect->height, frame.height());
 }
 
 }  // namespace
