@@ -21,7 +21,7 @@ bool save_message(Context& ctx, MessageHeader& header) {
     FileFailure error;
     if (append_message(ctx.base, header, ctx.grid, ctx.console.platform().now(), error))
         return true;
-    show_save_failure(ctx.console, ctx.colors, error);
+    show_notice(ctx.console, save_failure_look(ctx.colors), save_failure_text(error));
     return false;
 }
 
