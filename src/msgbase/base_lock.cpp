@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "msgbase/compress_files.h"
+
 namespace {
 
 /// 0 when the path names the file open as fd, ESTALE when it names another one (or none),
@@ -16,18 +18,6 @@ int path_check(int fd, const std::string& path) {
     if (fstat(fd, &open_file) != 0) return errno;
     if (stat(path.c_str(), &at_path) != 0) return errno == ENOENT ? ESTALE : errno;
     return at_path.st_dev == open_file.st_dev && at_path.st_ino == open_file.st_ino ? 0 : ESTALE;
-}
-
-bool exists(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
-}
-
-/// A header copy without its text copy: the text copy has taken its place and the header
-/// copy has not. With both copies there the old pair is whole and may be written.
-bool between_renames(const MessageBase& base) {
-    return exists(base.directory_prefix + header_copy_file_name) &&
-           !exists(base.directory_prefix + text_copy_file_name);
 }
 
 /// True when the whole file is locked, or when its file system has no such locks.
