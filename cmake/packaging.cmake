@@ -97,7 +97,9 @@ bulletin board's communications program keeps on disk. It draws a fixed
 80x25 PC text screen, with code page 437 glyphs and PC colours, in any modern
 terminal, and has its own word-wrapping editor.]])
 if(TARGET papyron-util)
+  # (A bracket argument drops the newline right after its opening: two make one empty line.)
   string(APPEND CPACK_PACKAGE_DESCRIPTION [[
+
 
 papyron-util does the sysop's jobs on the same base from the shell and from
 timed events: list, show, search, export, statistics, and a check whose exit
