@@ -69,3 +69,11 @@ void BodyTexts::load(const MessageHeader& header, TextGrid& grid) {
     const bool whole = bytes.size() == header.body_length;
     load_body(grid, bytes.data(), loadable_body_length(bytes.data(), bytes.size(), whole));
 }
+
+std::unique_ptr<JsonArrayDocument> messages_document(UtilContext& ctx, const OpenedBase& opened,
+                                                     const Json& extra) {
+    if (!ctx.json) return nullptr;
+    Json head = base_json(opened.base.header_path, opened.base.text_path);
+    head.update(extra);
+    return std::make_unique<JsonArrayDocument>(ctx.out, head, "messages");
+}
