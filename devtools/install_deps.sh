@@ -6,7 +6,9 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libre2-dev)
 if [ "${1:-}" = "test" ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-14-dev)
+    # clang and libclang-rt-dev are the distribution's default clang and its runtimes (the
+    # sanitizers and libFuzzer for the fuzzers), whichever version that is.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-dev)
 fi
 if [ "${1:-}" = "bench" ]; then
     packages+=(libbenchmark-dev hyperfine strace)
