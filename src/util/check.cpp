@@ -1,10 +1,9 @@
 // check: a read-only look for damage, every finding on one line, marked error or note.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 
-#include "tools/compress_files.h"
+#include "msgbase/compress_files.h"
 #include "util/body_layout.h"
 #include "util/dates.h"
 #include "util/encoding.h"
@@ -66,38 +65,32 @@ std::string bytes_range(std::uint64_t from, std::uint64_t to) {
     return "bytes " + with_commas(from) + " to " + with_commas(to);
 }
 
-bool is_regular_file(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 /// The copies a Compress leaves when it is cut off, and what the next start does with them.
 void check_compress_copies(Findings& findings, const OpenedBase& opened) {
-    const CompressTemporaries copies = temporary_names(opened.base);
-    const bool header_copy = is_regular_file(copies.header_copy);
-    const bool text_copy = is_regular_file(copies.text_copy);
-    if (header_copy && text_copy) {
-        findings.error(0, "compress_unfinished",
-                       copies.header_copy + " and " + copies.text_copy +
-                           " are left by a Compress cut off before it replaced a file: the base is "
-                           "the old one, whole, and the next start of papyron removes both copies");
-    } else if (header_copy && header_copy_fits_text(copies.header_copy, opened.base.text_path)) {
-        findings.error(0, "compress_unfinished",
-                       copies.header_copy + " is left by a Compress cut off between its two renames: the "
-                       "text file is already the new one and the header file the old one, so the "
-                       "findings below may be wrong; the next start of papyron finishes the Compress "
-                       "by renaming " + copies.header_copy + " to " + opened.base.header_path);
-    } else if (header_copy) {
-        findings.error(0, "compress_unfinished",
-                       copies.header_copy + " is left without " + copies.text_copy +
-                           " and does not fit the text file: papyron will not write to the base "
-                           "while it is there, and its next start leaves it alone; move it aside by "
-                           "hand once the base is checked");
-    } else if (text_copy) {
-        findings.error(0, "compress_unfinished",
-                       copies.text_copy + " is left by a Compress that failed: the base is whole, "
-                       "the next start of papyron leaves the copy alone and the next Compress "
-                       "replaces it; it can be removed");
+    const std::string header_copy = opened.base.directory_prefix + header_copy_file_name;
+    const std::string text_copy = opened.base.directory_prefix + text_copy_file_name;
+    const auto report = [&](const std::string& text) { findings.error(0, "compress_unfinished", text); };
+    switch (find_compress_leftovers(opened.base)) {
+        case CompressLeftovers::none:
+            return;
+        case CompressLeftovers::both_copies:
+            return report(header_copy + " and " + text_copy +
+                          " are left by a Compress cut off before it replaced a file: the base is "
+                          "the old one, whole, and the next start of papyron removes both copies");
+        case CompressLeftovers::header_copy_fitting:
+            return report(header_copy + " is left by a Compress cut off between its two renames: "
+                          "the text file is already the new one and the header file the old one, so "
+                          "the findings below may be wrong; the next start of papyron finishes the "
+                          "Compress by renaming " + header_copy + " to " + opened.base.header_path);
+        case CompressLeftovers::header_copy_not_fitting:
+            return report(header_copy + " is left without " + text_copy +
+                          " and does not fit the text file: papyron will not write to the base "
+                          "while it is there, and its next start leaves it alone; move it aside by "
+                          "hand once the base is checked");
+        case CompressLeftovers::text_copy_only:
+            return report(text_copy + " is left by a Compress that failed: the base is whole, the "
+                          "next start of papyron leaves the copy alone and the next Compress "
+                          "replaces it; it can be removed");
     }
 }
 

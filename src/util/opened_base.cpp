@@ -36,20 +36,26 @@ OpenedBase::~OpenedBase() {
 
 void scan_messages(OpenedBase& opened, unsigned first, unsigned last,
                    const std::function<void(const ScannedMessage&)>& visit) {
-    RecordRuns runs(opened.base, first, last);
-    unsigned position = 0;
-    const HeaderBytes* record = nullptr;
-    while (runs.next(position, record)) {
-        const MessageHeader header = decode_header(*record);
-        visit({position, *record, header});
-    }
-    if (runs.error() != 0) throw_read_failure("header file", opened.base.header_path, runs.error());
+    if (first > last) return;
+    const auto visit_run = [&](unsigned run_first, const std::uint8_t* records, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            HeaderBytes record;
+            std::memcpy(record.data(), records + i * header_record_size, record.size());
+            const MessageHeader header = decode_header(record);
+            visit({run_first + i, record, header});
+        }
+        return true;
+    };
+    const RunsEnd end =
+        for_each_record_run(system_file_ops(), opened.base.header_file, first, last, visit_run);
+    if (end == RunsEnd::read_failed) throw_read_failure("header file", opened.base.header_path, errno);
 }
 
 MessageHeader read_header_at(OpenedBase& opened, unsigned n) {
     HeaderBytes record{};
     const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(header_record_size);
-    const ssize_t got = read_fully_at(opened.base.header_file, record.data(), record.size(), at);
+    const ssize_t got =
+        read_fully(system_file_ops(), opened.base.header_file, record.data(), record.size(), at);
     if (got < 0) throw_read_failure("header file", opened.base.header_path, errno);
     if (static_cast<std::size_t>(got) != record.size())
         throw UtilError(exit_status::unreadable, "The header file " + opened.base.header_path +

@@ -11,7 +11,7 @@
 
 #include "msgbase/header.h"
 #include "msgbase/message_base.h"
-#include "msgbase/sequential_read.h"
+#include "msgbase/body_reader.h"
 #include "util/command.h"
 #include "util/message_fields.h"
 
