@@ -1,5 +1,8 @@
 # papyron-util, the message base from the shell. Everything in src/util/ but main.cpp goes
-# into papyron_util_lib, which the tests link too.
+# into papyron_util_lib, which the tests link too. It links the file layer, the code page 437
+# table and the version header, nothing of the screen: its sources see only those headers and
+# their own (through directories that hold nothing else), so an include of screen/, messages/,
+# tools/ or shell/ fails to build.
 find_package(CLI11 REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(PkgConfig REQUIRED)
@@ -8,14 +11,12 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 file(GLOB PAPYRON_UTIL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/util/*.cpp)
 list(FILTER PAPYRON_UTIL_SOURCES EXCLUDE REGEX ".*/src/util/main\\.cpp$")
 add_library(papyron_util_lib STATIC ${PAPYRON_UTIL_SOURCES})
-target_include_directories(papyron_util_lib PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(papyron_util_lib PUBLIC papyron_core CLI11::CLI11
-                      nlohmann_json::nlohmann_json PkgConfig::RE2)
-set(PAPYRON_UTIL_VERSION "${PROJECT_VERSION}")
-if(NOT PAPYRON_UTIL_VERSION)
-  set(PAPYRON_UTIL_VERSION "0.0-unreleased")
-endif()
-target_compile_definitions(papyron_util_lib PRIVATE PAPYRON_UTIL_VERSION="${PAPYRON_UTIL_VERSION}")
+set(PAPYRON_UTIL_INCLUDE ${CMAKE_BINARY_DIR}/util_include)
+file(MAKE_DIRECTORY ${PAPYRON_UTIL_INCLUDE})
+file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/util ${PAPYRON_UTIL_INCLUDE}/util SYMBOLIC)
+target_include_directories(papyron_util_lib PUBLIC ${PAPYRON_UTIL_INCLUDE})
+target_link_libraries(papyron_util_lib PUBLIC papyron_msgbase papyron_cp437 papyron_version
+                      CLI11::CLI11 nlohmann_json::nlohmann_json PkgConfig::RE2)
 
 add_executable(papyron-util ${CMAKE_SOURCE_DIR}/src/util/main.cpp)
 target_link_libraries(papyron-util PRIVATE papyron_util_lib)

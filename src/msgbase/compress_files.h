@@ -54,6 +54,18 @@ CompressOutcome compress_files(MessageBase& base,
 
 enum class RecoveryAction { none, completed, cleared };
 
+/// What a Compress that was cut off left beside the message files, as start-up judges it.
+enum class CompressLeftovers {
+    none,
+    both_copies,              // cut off before the first rename: start-up removes both
+    header_copy_fitting,      // cut off between the renames: start-up does the second
+    header_copy_not_fitting,  // the header copy alone, not matching the text file: left alone
+    text_copy_only,           // a Compress failed early: left alone, the next one replaces it
+};
+/// Looks, changing nothing (for the tools that only read a base).
+CompressLeftovers find_compress_leftovers(const MessageBase& base,
+                                          const CompressFileOps& ops = system_compress_ops());
+
 /// Run at start-up between locating and opening the message files. When the header copy
 /// is left and the text copy has been renamed and the header copy fits the text file (its
 /// records number 1 to n and their bodies lie back to back from byte 0 to the end of the

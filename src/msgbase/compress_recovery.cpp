@@ -61,23 +61,34 @@ bool header_copy_fits_text(const std::string& header_copy, const std::string& te
 
 }  // namespace
 
-RecoveryAction recover_interrupted_compress(const MessageBase& base, const CompressFileOps& ops) {
+CompressLeftovers find_compress_leftovers(const MessageBase& base, const CompressFileOps& ops) {
     const CompressTemporaries names = temporary_names(base);
     const bool header_copy_left = is_regular_file(names.header_copy);
     const bool text_copy_left = is_regular_file(names.text_copy);
-    if (header_copy_left && text_copy_left) {
-        // Cut off before the first rename: the old pair is whole. Header copy first, as in
-        // the clean-up after a failure, so that no moment looks like the case below.
-        ops.remove_file(names.header_copy);
-        ops.remove_file(names.text_copy);
-        sync_directory(base, ops);
-        return RecoveryAction::cleared;
+    if (header_copy_left && text_copy_left) return CompressLeftovers::both_copies;
+    if (header_copy_left)
+        return header_copy_fits_text(names.header_copy, base.text_path, ops)
+                   ? CompressLeftovers::header_copy_fitting
+                   : CompressLeftovers::header_copy_not_fitting;
+    return text_copy_left ? CompressLeftovers::text_copy_only : CompressLeftovers::none;
+}
+
+RecoveryAction recover_interrupted_compress(const MessageBase& base, const CompressFileOps& ops) {
+    const CompressTemporaries names = temporary_names(base);
+    switch (find_compress_leftovers(base, ops)) {
+        case CompressLeftovers::both_copies:
+            // Cut off before the first rename: the old pair is whole. Header copy first, as in
+            // the clean-up after a failure, so that no moment looks like the case below.
+            ops.remove_file(names.header_copy);
+            ops.remove_file(names.text_copy);
+            sync_directory(base, ops);
+            return RecoveryAction::cleared;
+        case CompressLeftovers::header_copy_fitting:
+            // Cut off between the two renames: the new text file is in place.
+            if (ops.rename_file(names.header_copy, base.header_path) != 0) return RecoveryAction::none;
+            sync_directory(base, ops);
+            return RecoveryAction::completed;
+        default:
+            return RecoveryAction::none;
     }
-    if (header_copy_left && header_copy_fits_text(names.header_copy, base.text_path, ops)) {
-        // Cut off between the two renames: the new text file is in place.
-        if (ops.rename_file(names.header_copy, base.header_path) != 0) return RecoveryAction::none;
-        sync_directory(base, ops);
-        return RecoveryAction::completed;
-    }
-    return RecoveryAction::none;
 }

@@ -2,10 +2,7 @@
 #include <sstream>
 
 #include "util/command.h"
-
-#ifndef PAPYRON_UTIL_VERSION
-#define PAPYRON_UTIL_VERSION "unknown"
-#endif
+#include "version.h"
 
 namespace {
 
@@ -44,6 +41,13 @@ int report_parse_end(CLI::App& app, const CLI::ParseError& e, Output& out, std::
     return exit_status::usage;
 }
 
+/// "papyron-util 0.9.0 (git v0.9.0-12-gabcdef)", the revision left out when unknown.
+std::string version_text() {
+    std::string text = std::string(program_name) + " " + std::string(papyron_version);
+    if (!papyron_revision.empty()) text += " (git " + std::string(papyron_revision) + ")";
+    return text;
+}
+
 }  // namespace
 
 CLI::App& add_command(CLI::App& app, UtilContext& ctx, const std::string& name,
@@ -70,7 +74,7 @@ int run_util(int argc, const char* const* argv, Output& out, std::string& errors
     CLI::App app("The message base of papyron from the shell: list, show, search, export, "
                  "count and check its messages.",
                  program_name);
-    app.set_version_flag("--version", std::string(program_name) + " " + PAPYRON_UTIL_VERSION);
+    app.set_version_flag("--version", version_text());
     app.require_subcommand(1);
     add_shared_options(app, ctx);
     for (CommandAdder add : read_commands()) add(app, ctx);

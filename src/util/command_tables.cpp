@@ -9,6 +9,7 @@ std::span<const CommandAdder> read_commands() {
         add_search_command,
         add_export_command,
         add_stats_command,
+        add_check_command,
     };
     return commands;
 }

@@ -18,10 +18,7 @@ int run_list(UtilContext& ctx, const ListOptions& options) {
     OpenedBase opened(ctx);
     const MessageFilter filter(options.filter, opened.base.message_count);
     unsigned matched = 0;
-    std::unique_ptr<JsonArrayDocument> json;
-    if (ctx.json)
-        json = std::make_unique<JsonArrayDocument>(
-            ctx.out, base_json(opened.base.header_path, opened.base.text_path), "messages");
+    const auto json = messages_document(ctx, opened);
     scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
         if (!filter.matches(message.header)) return;
         ++matched;

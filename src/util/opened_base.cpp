@@ -36,20 +36,26 @@ OpenedBase::~OpenedBase() {
 
 void scan_messages(OpenedBase& opened, unsigned first, unsigned last,
                    const std::function<void(const ScannedMessage&)>& visit) {
-    RecordRuns runs(opened.base, first, last);
-    unsigned position = 0;
-    const HeaderBytes* record = nullptr;
-    while (runs.next(position, record)) {
-        const MessageHeader header = decode_header(*record);
-        visit({position, *record, header});
-    }
-    if (runs.error() != 0) throw_read_failure("header file", opened.base.header_path, runs.error());
+    if (first > last) return;
+    const auto visit_run = [&](unsigned run_first, const std::uint8_t* records, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            HeaderBytes record;
+            std::memcpy(record.data(), records + i * header_record_size, record.size());
+            const MessageHeader header = decode_header(record);
+            visit({run_first + i, record, header});
+        }
+        return true;
+    };
+    const RunsEnd end =
+        for_each_record_run(system_file_ops(), opened.base.header_file, first, last, visit_run);
+    if (end == RunsEnd::read_failed) throw_read_failure("header file", opened.base.header_path, errno);
 }
 
 MessageHeader read_header_at(OpenedBase& opened, unsigned n) {
     HeaderBytes record{};
     const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(header_record_size);
-    const ssize_t got = read_fully_at(opened.base.header_file, record.data(), record.size(), at);
+    const ssize_t got =
+        read_fully(system_file_ops(), opened.base.header_file, record.data(), record.size(), at);
     if (got < 0) throw_read_failure("header file", opened.base.header_path, errno);
     if (static_cast<std::size_t>(got) != record.size())
         throw UtilError(exit_status::unreadable, "The header file " + opened.base.header_path +
@@ -68,4 +74,12 @@ void BodyTexts::load(const MessageHeader& header, TextGrid& grid) {
     const auto bytes = stored(header);
     const bool whole = bytes.size() == header.body_length;
     load_body(grid, bytes.data(), loadable_body_length(bytes.data(), bytes.size(), whole));
+}
+
+std::unique_ptr<JsonArrayDocument> messages_document(UtilContext& ctx, const OpenedBase& opened,
+                                                     const Json& extra) {
+    if (!ctx.json) return nullptr;
+    Json head = base_json(opened.base.header_path, opened.base.text_path);
+    head.update(extra);
+    return std::make_unique<JsonArrayDocument>(ctx.out, head, "messages");
 }

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "msgbase/header.h"
 #include "msgbase/message_base.h"
-#include "msgbase/sequential_read.h"
+#include "msgbase/body_reader.h"
 #include "util/command.h"
+#include "util/message_fields.h"
 
 class OpenedBase {
   public:
@@ -57,6 +59,11 @@ class BodyTexts {
     OpenedBase& opened_;
     BodyReader reader_;
 };
+
+/// With --json, the document {header_file, text_file, ...extra, "messages": [...]} that the
+/// command adds its messages to; null without --json.
+std::unique_ptr<JsonArrayDocument> messages_document(UtilContext& ctx, const OpenedBase& opened,
+                                                     const Json& extra = Json::object());
 
 /// "Cannot read the header file PATH: reason", status 3.
 [[noreturn]] void throw_read_failure(const char* what, const std::string& path, int error);

@@ -8,3 +8,4 @@ void add_show_command(CLI::App& app, UtilContext& ctx);
 void add_search_command(CLI::App& app, UtilContext& ctx);
 void add_export_command(CLI::App& app, UtilContext& ctx);
 void add_stats_command(CLI::App& app, UtilContext& ctx);
+void add_check_command(CLI::App& app, UtilContext& ctx);

@@ -134,13 +134,7 @@ int run_search(UtilContext& ctx, const SearchOptions& options) {
     BodyTexts bodies(opened);
     TextGrid grid;
     unsigned matched = 0;
-    std::unique_ptr<JsonArrayDocument> json;
-    if (ctx.json) {
-        Json head = base_json(opened.base.header_path, opened.base.text_path);
-        head["pattern"] = options.pattern;
-        head["regex"] = options.regex;
-        json = std::make_unique<JsonArrayDocument>(ctx.out, head, "messages");
-    }
+    const auto json = messages_document(ctx, opened, {{"pattern", options.pattern}, {"regex", options.regex}});
     scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
         if (!filter.matches(message.header)) return;
         const std::vector<Match> found = matches_in(message, pattern, fields, bodies, grid);

@@ -25,10 +25,7 @@ int run_show(UtilContext& ctx, const ShowOptions& options) {
     check_positions(options, opened.base.message_count);
     BodyTexts bodies(opened);
     TextGrid grid;
-    std::unique_ptr<JsonArrayDocument> json;
-    if (ctx.json)
-        json = std::make_unique<JsonArrayDocument>(
-            ctx.out, base_json(opened.base.header_path, opened.base.text_path), "messages");
+    const auto json = messages_document(ctx, opened);
     bool first = true;
     for (unsigned n : options.positions) {
         const MessageHeader header = read_header_at(opened, n);
