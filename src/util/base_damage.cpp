@@ -1,24 +1,14 @@
 #include "util/base_damage.h"
 
-#include <sys/stat.h>
-
 #include "msgbase/compress_files.h"
-#include "msgbase/sequential_read.h"
 #include "util/body_layout.h"
 #include "util/writable_base.h"
 
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
-}
-
 void add_compress_copies(std::vector<std::string>& errors, const MessageBase& base) {
-    for (const char* name : {header_copy_file_name, text_copy_file_name}) {
-        const std::string path = base.directory_prefix + name;
-        if (exists(path)) errors.push_back(path + " is left by a Compress that did not finish");
-    }
+    if (find_compress_leftovers(base) != CompressLeftovers::none)
+        errors.push_back("the copies of a Compress that did not finish are left beside it");
 }
 
 void add_header_size(std::vector<std::string>& errors, std::uint64_t header_size) {
@@ -31,12 +21,8 @@ void add_header_size(std::vector<std::string>& errors, std::uint64_t header_size
 void add_bodies(std::vector<std::string>& errors, const MessageBase& base, std::uint64_t text_size) {
     BodyLayout layout;
     layout.reserve(base.message_count);
-    RecordRuns runs(base, 1, base.message_count);
-    unsigned position = 0;
-    const HeaderBytes* record = nullptr;
     bool past_end_told = false;
-    while (runs.next(position, record)) {
-        const MessageHeader header = decode_header(*record);
+    const auto visit = [&](unsigned position, const MessageHeader& header) {
         const std::uint64_t end = std::uint64_t{header.body_offset} + header.body_length;
         if (header.body_length > 0 && end > text_size && !past_end_told) {
             errors.push_back("record " + std::to_string(position) +
@@ -44,9 +30,9 @@ void add_bodies(std::vector<std::string>& errors, const MessageBase& base, std::
             past_end_told = true;  // one says enough: check lists them all
         }
         layout.add(position, header);
-    }
-    if (runs.error() != 0) {
-        errors.push_back("the header file cannot be read: " + plain_reason(runs.error()));
+    };
+    if (!visit_headers(base, visit)) {
+        errors.push_back("the header file cannot be read: " + plain_reason(errno));
         return;
     }
     bool overlap_told = false;

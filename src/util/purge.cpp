@@ -2,7 +2,6 @@
 // of what it would mark and free, and an optional Compress afterwards.
 #include <memory>
 
-#include "msgbase/sequential_read.h"
 #include "util/compress_job.h"
 #include "util/compress_preview.h"
 #include "util/flag_changes.h"
@@ -51,13 +50,8 @@ PurgeRules rules_of(const PurgeOptions& options) {
 std::vector<MessageHeader> read_headers(const MessageBase& base) {
     std::vector<MessageHeader> headers;
     headers.reserve(base.message_count);
-    RecordRuns runs(base, 1, base.message_count);
-    unsigned position = 0;
-    const HeaderBytes* record = nullptr;
-    while (runs.next(position, record)) headers.push_back(decode_header(*record));
-    if (runs.error() != 0) throw_read_failure("header file", base.header_path, runs.error());
-    if (headers.size() != base.message_count)
-        throw UtilError(exit_status::unreadable, "The header file " + base.header_path + " ended while it was read");
+    if (!visit_headers(base, [&](unsigned, const MessageHeader& header) { headers.push_back(header); }))
+        throw_read_failure("header file", base.header_path, errno);
     return headers;
 }
 

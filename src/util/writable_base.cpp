@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include "msgbase/file_io.h"
 #include "util/base_damage.h"
 
 namespace {
@@ -144,4 +146,21 @@ bool preview_only(const UtilContext& ctx, bool dry_run, bool yes) {
 std::uint64_t open_file_size(int fd) {
     struct stat status;
     return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+bool visit_headers(const MessageBase& base,
+                   const std::function<void(unsigned, const MessageHeader&)>& visit) {
+    if (base.message_count == 0) return true;
+    const auto visit_run = [&](unsigned first, const std::uint8_t* records, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            HeaderBytes record;
+            std::memcpy(record.data(), records + i * header_record_size, record.size());
+            visit(first + i, decode_header(record));
+        }
+        return true;
+    };
+    const RunsEnd end =
+        for_each_record_run(system_file_ops(), base.header_file, 1, base.message_count, visit_run);
+    if (end == RunsEnd::file_ended) errno = EIO;
+    return end == RunsEnd::all_read;
 }

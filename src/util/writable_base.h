@@ -3,6 +3,7 @@
 // read-write (never created), and changed only under the write lock of the full-screen
 // program, which a command waits for a few seconds at most.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -56,6 +57,11 @@ void refuse_when_files_held(const MessageBase& base);
 
 /// A change of the files that failed, as a UtilError (3) in plain words.
 [[noreturn]] void throw_file_failure(const std::string& what_failed, const FileFailure& failure);
+
+/// Calls visit(position, header) for every message of the open base in file order; false
+/// (errno set) when a read fails or the file ends first.
+bool visit_headers(const MessageBase& base,
+                   const std::function<void(unsigned, const MessageHeader&)>& visit);
 
 /// The size of an open file; 0 when it cannot be asked.
 std::uint64_t open_file_size(int fd);
