@@ -19,3 +19,8 @@ bool between_renames(const MessageBase& base);
 
 /// Flushes the directory that holds the message files to disk; false when that fails.
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops);
+
+/// True when the header copy's records number 1 to n and their bodies lie back to back from
+/// byte 0 to the end of the text file: a pair that start-up finishes after a cut-off.
+bool header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
+                           const CompressFileOps& ops);

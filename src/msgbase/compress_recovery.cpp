@@ -33,8 +33,8 @@ bool run_fits(const std::uint8_t* records, std::size_t count, std::uint32_t& num
     return true;
 }
 
-/// True when the header copy's records number 1 to n and their bodies lie back to back from
-/// byte 0 to the end of the text file.
+}  // namespace
+
 bool header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
                            const CompressFileOps& ops) {
     struct stat text_status;
@@ -58,8 +58,6 @@ bool header_copy_fits_text(const std::string& header_copy, const std::string& te
     // Back to back to the very end: the renamed text copy holds the bodies and nothing else.
     return fits && offset == text_size;
 }
-
-}  // namespace
 
 CompressLeftovers find_compress_leftovers(const MessageBase& base, const CompressFileOps& ops) {
     const CompressTemporaries names = temporary_names(base);

@@ -50,7 +50,7 @@ bool sync_path(const std::string& path) {
 bool copy_into(int from, const std::string& path) {
     const int to = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (to < 0) return false;
-    const bool copied = copy_whole_file(from, to);
+    const bool copied = copy_whole_file(from, to) && fsync(to) == 0;
     const int error = errno;
     const bool closed = close(to) == 0;
     errno = copied ? errno : error;
@@ -76,7 +76,7 @@ bool copy_whole_file(int from, int to) {
             return false;
         at += got;
     }
-    return fsync(to) == 0;
+    return true;
 }
 
 std::string back_up_base(const MessageBase& base, const std::string& dir) {

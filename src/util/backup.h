@@ -12,6 +12,6 @@
 /// nothing behind in dir.
 std::string back_up_base(const MessageBase& base, const std::string& dir);
 
-/// Copies the whole of the open file from into the open file to (from byte 0, both) and
-/// flushes to; false with errno set when a read, write or flush fails.
+/// Copies the whole of the open file from into the open file to (from byte 0, both); false
+/// with errno set when a read or a write fails. The caller flushes.
 bool copy_whole_file(int from, int to);

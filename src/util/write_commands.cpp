@@ -7,6 +7,7 @@ std::span<const CommandAdder> write_commands() {
         add_mark_command,
         add_purge_command,
         add_compress_command,
+        add_restore_command,
     };
     return commands;
 }

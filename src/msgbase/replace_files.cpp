@@ -1,0 +1,110 @@
+#include "msgbase/replace_files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "msgbase/base_lock.h"
+#include "msgbase/compress_internal.h"
+
+namespace {
+
+/// The copies being written: their descriptors, and the first failure in words.
+struct Replacement {
+    MessageBase& base;
+    const CompressFileOps& ops;
+    CompressTemporaries names;
+    int text_fd = -1;
+    int header_fd = -1;
+    std::string problem;
+
+    bool fail() {
+        if (problem.empty()) problem = plain_reason(errno ? errno : EIO);
+        return false;
+    }
+    bool fail(const char* what) {
+        problem = what;
+        return false;
+    }
+};
+
+bool create_like(Replacement& r, int& fd, const std::string& path, int original) {
+    struct stat status;
+    if (fstat(original, &status) != 0) return r.fail();
+    fd = r.ops.create_new(path);
+    if (fd < 0) return r.fail();
+    return r.ops.set_mode(fd, status.st_mode & 07777) == 0 || r.fail();
+}
+
+bool close_copy(Replacement& r, int& fd) {
+    const int closing = fd;
+    fd = -1;
+    return r.ops.close_file(closing) == 0 || r.fail();
+}
+
+bool remove_stale(Replacement& r, const std::string& path) {
+    return r.ops.remove_file(path) == 0 || errno == ENOENT || r.fail();
+}
+
+/// The text copy first, as Compress does: a header copy on disk had its text copy before it.
+bool write_copies(Replacement& r, const PairWriter& write_pair) {
+    if (!remove_stale(r, r.names.header_copy) || !remove_stale(r, r.names.text_copy) ||
+        !create_like(r, r.text_fd, r.names.text_copy, r.base.text_file) ||
+        !create_like(r, r.header_fd, r.names.header_copy, r.base.header_file))
+        return false;
+    errno = 0;
+    if (!write_pair(r.text_fd, r.header_fd, r.problem)) return r.fail();
+    if (r.ops.sync(r.text_fd) != 0 || r.ops.sync(r.header_fd) != 0 || !close_copy(r, r.text_fd) ||
+        !close_copy(r, r.header_fd) || !sync_directory(r.base, r.ops))
+        return r.fail();
+    if (!header_copy_fits_text(r.names.header_copy, r.names.text_copy, r.ops))
+        return r.fail("the new pair is not numbered 1 to n with its bodies back to back, so a "
+                      "start after a cut-off could not finish putting it in place");
+    return true;
+}
+
+void remove_copies(Replacement& r) {
+    for (int* fd : {&r.header_fd, &r.text_fd})
+        if (*fd >= 0) r.ops.close_file(*fd);
+    r.header_fd = r.text_fd = -1;
+    r.ops.remove_file(r.names.header_copy);  // header copy first, as after a failed Compress
+    r.ops.remove_file(r.names.text_copy);
+}
+
+CompressOutcome not_replaced(const std::string& reason, FileStep step) {
+    return {CompressResult::unchanged, 0, {reason, {}, step}};
+}
+
+}  // namespace
+
+CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write_pair,
+                                      const CompressFileOps& ops) {
+    const BaseWriteLock lock(base);
+    if (lock.compress_unfinished())
+        return not_replaced("a Compress has not finished (start the program again)", FileStep::copying);
+    if (!lock.held()) return {CompressResult::unchanged, 0, {plain_reason(lock.error()), base.header_path}};
+    Replacement r{base, ops, temporary_names(base), -1, -1, {}};
+    if (!write_copies(r, write_pair)) {
+        remove_copies(r);
+        return not_replaced(r.problem, FileStep::copying);
+    }
+    if (ops.rename_file(r.names.text_copy, base.text_path) != 0) {
+        r.fail();
+        remove_copies(r);
+        return not_replaced(r.problem, FileStep::renaming);
+    }
+    if (!sync_directory(base, ops) || ops.rename_file(r.names.header_copy, base.header_path) != 0 ||
+        !sync_directory(base, ops)) {
+        r.fail();
+        close_message_base(base);
+        base.message_count = 0;
+        return {CompressResult::unfinished, 0, {r.problem, {}, FileStep::renaming}};
+    }
+    close_message_base(base);
+    std::string reason;
+    if (!open_message_base(base, reason)) {
+        base.message_count = 0;
+        return {CompressResult::unfinished, 0, {reason, base.header_path, FileStep::reopening}};
+    }
+    return {CompressResult::compressed, base.message_count, {}};
+}

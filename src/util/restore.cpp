@@ -1,0 +1,114 @@
+// restore: a backup made by compress --backup put back in place of the message files, by
+// the same copy, flush and rename as Compress, after saying what it replaces.
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "msgbase/replace_files.h"
+#include "util/backup.h"
+#include "util/compress_preview.h"
+#include "util/writable_base.h"
+#include "util/write_commands.h"
+
+namespace {
+
+struct RestoreOptions {
+    std::string backup;
+    bool dry_run = false;
+    WriteOptions write;
+};
+
+/// A pair's size in words, from its paths: "12 messages, 3,456 bytes".
+std::string pair_words(const MessageBase& base) {
+    struct stat header, text;
+    if (stat(base.header_path.c_str(), &header) != 0 || stat(base.text_path.c_str(), &text) != 0)
+        return "no message files yet";
+    const auto records = static_cast<std::uint64_t>(header.st_size) / header_record_size;
+    return with_commas(records) + (records == 1 ? " message, " : " messages, ") +
+           with_commas(static_cast<std::uint64_t>(header.st_size + text.st_size)) + " bytes";
+}
+
+/// The backup's pair, opened for reading: a UtilError (3) when either file is missing.
+class BackupPair {
+  public:
+    explicit BackupPair(const std::string& dir) {
+        locate_message_files_in(pair, dir);
+        std::string error;
+        if (!open_message_base_read_only(pair, error)) throw UtilError(exit_status::unreadable, error);
+    }
+    ~BackupPair() { close_message_base(pair); }
+    BackupPair(const BackupPair&) = delete;
+    BackupPair& operator=(const BackupPair&) = delete;
+    MessageBase pair;
+};
+
+/// The base to restore into: its files are created when missing, since the backup takes
+/// their place whole.
+class RestoredBase {
+  public:
+    explicit RestoredBase(const UtilContext& ctx) {
+        locate_for(ctx, base);
+        std::string error;
+        if (!open_message_base(base, error)) throw UtilError(exit_status::unreadable, error);
+    }
+    ~RestoredBase() { close_message_base(base); }
+    RestoredBase(const RestoredBase&) = delete;
+    RestoredBase& operator=(const RestoredBase&) = delete;
+    MessageBase base;
+};
+
+void report_failure(const CompressOutcome& outcome) {
+    if (outcome.result == CompressResult::unfinished)
+        throw UtilError(exit_status::unreadable,
+                        "The restore stopped after replacing the text file (" + outcome.failure.reason +
+                            "): start papyron, or run papyron-util repair, to finish it");
+    throw_file_failure("Nothing was restored, the base is as it was", outcome.failure);
+}
+
+int run_restore(UtilContext& ctx, const RestoreOptions& options) {
+    const BackupPair backup(options.backup);
+    MessageBase located;
+    locate_for(ctx, located);
+    const std::string replaces = "the backup " + options.backup + " (" + pair_words(backup.pair) +
+                                 ") in place of the base in " +
+                                 (located.directory_prefix.empty() ? std::string(".") : located.directory_prefix) +
+                                 " (" + pair_words(located) + ")";
+    if (options.dry_run) {
+        ctx.out.write("would put " + replaces + "; nothing was changed (--dry-run)\n");
+        return exit_status::done;
+    }
+    RestoredBase target(ctx);
+    MessageBase& base = target.base;
+    refuse_when_files_held(base);
+    wait_until_lock_free(base, options.write.wait_seconds);
+    if (!ctx.json) ctx.out.write("putting " + replaces + "\n");
+    const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string&) {
+        return copy_whole_file(backup.pair.text_file, text_copy) &&
+               copy_whole_file(backup.pair.header_file, header_copy);
+    });
+    if (outcome.result != CompressResult::compressed) report_failure(outcome);
+    if (ctx.json) {
+        Json doc = base_json(base.header_path, base.text_path);
+        doc["restored_from"] = options.backup;
+        doc["message_count"] = base.message_count;
+        ctx.out.write(doc.dump() + "\n");
+    } else {
+        ctx.out.write("restored: " + pair_words(base) + "\n");
+    }
+    return exit_status::done;
+}
+
+}  // namespace
+
+void add_restore_command(CLI::App& app, UtilContext& ctx) {
+    auto options = std::make_shared<RestoreOptions>();
+    CLI::App& command = add_command(app, ctx, "restore",
+                                    "Put a backup made by compress --backup back in place of both "
+                                    "files, never leaving a half-restored base");
+    command.add_option("BACKUP", options->backup, "The backup's directory (DIR/pcplus-YYYYMMDD-HHMMSS)")
+        ->required()
+        ->type_name("DIR/BACKUP");
+    command.add_flag("--dry-run", options->dry_run, "Say what it would replace; change nothing");
+    add_wait_option(command, options->write);
+    command.callback([&ctx, options] { ctx.status = run_restore(ctx, *options); });
+}
