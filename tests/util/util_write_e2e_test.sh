@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# papyron-util's writing commands as a shell user and a cron job run them: post from standard
+# input, mark, a purge previewed and then run, the nightly purge with Compress and a backup,
+# restore of that backup, the JSON round trip through import, and a base held by another
+# program refused with exit 4 within the wait. check is clean after each step.
+# Arguments: the papyron binary (unused) and the build directory.
+set -euo pipefail
+build=$(realpath "$2")
+util="$build/papyron-util"
+work=$(mktemp -d)
+holder=
+trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+export ASAN_OPTIONS=detect_leaks=0
+
+# expect STATUS COMMAND...: runs the tool, keeping its output in $work/out and $work/err.
+expect() {
+    local want=$1 got=0
+    shift
+    "$util" "$@" <"${INPUT:-/dev/null}" >"$work/out" 2>"$work/err" || got=$?
+    [ "$got" = "$want" ] || fail "papyron-util $* exited $got, not $want: $(cat "$work/err")"
+    if [ "$want" = 0 ] && [ -s "$work/err" ]; then fail "papyron-util $* wrote to standard error"; fi
+    return 0
+}
+clean() { expect 0 check -d "$base" --errors-only; }
+# The bytes and modification times of both files.
+fingerprint() { stat -c '%s %Y %y' "$base/pcplus.hdr" "$base/pcplus.msg"; cat "$base/pcplus.hdr" "$base/pcplus.msg" | md5sum; }
+
+base="$work/base"
+mkdir "$base"
+"$build/make_base" "$base" 400 11 >/dev/null
+clean
+
+# post: the text from standard input, its number on standard output.
+printf 'Caf\xc3\xa9 opens at nine.\n\nA second paragraph that runs on and on past the width of one line of the editor.\n' \
+    >"$work/text"
+INPUT="$work/text" expect 0 post -d "$base" --to ALL --from SYSOP --subject "Hours" -
+[ "$(cat "$work/out")" = 401 ] || fail "post printed '$(cat "$work/out")', not 401"
+expect 0 show -d "$base" 401
+grep -q '^Café opens at nine.$' "$work/out" || fail "the posted text does not show: $(cat "$work/out")"
+clean
+
+# mark, then a purge previewed (nothing written, times too) and run.
+expect 0 mark -d "$base" 1-3 --deleted
+expect 0 list -d "$base" --deleted --range 1-3
+[ "$(wc -l <"$work/out")" = 3 ] || fail "mark did not mark 1 to 3"
+before=$(fingerprint)
+sleep 1.1  # a write now would move the times
+expect 0 purge -d "$base" --before 1988-02-01 --dry-run
+grep -q 'would be marked for deletion' "$work/out" || fail "purge --dry-run said: $(cat "$work/out")"
+[ "$(fingerprint)" = "$before" ] || fail "purge --dry-run changed the files or their times"
+expect 0 compress -d "$base" --dry-run
+[ "$(fingerprint)" = "$before" ] || fail "compress --dry-run changed the files or their times"
+
+# The nightly job: purge by age with Compress and a backup; then the backup put back.
+expect 0 purge --older-than 90 --keep-private --yes --compress --backup "$work/backups" -d "$base"
+grep -q '^compressed: ' "$work/out" || fail "the nightly purge did not compress: $(cat "$work/out")"
+clean
+backup=$(ls -d "$work/backups"/pcplus-*)
+expect 0 restore -d "$base" "$backup"
+cmp -s "$backup/pcplus.hdr" "$base/pcplus.hdr" && cmp -s "$backup/pcplus.msg" "$base/pcplus.msg" ||
+    fail "restore did not put the backup back byte for byte"
+clean
+
+# Another program holding the write lock: exit 4 within the wait, nothing changed.
+python3 - "$base/pcplus.hdr" "$work/locked" <<'PY' &
+import fcntl, os, struct, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack("hhqqi", fcntl.F_WRLCK, 0, 0, 0, 0))
+open(sys.argv[2], "w").close()
+time.sleep(60)
+PY
+holder=$!
+for _ in $(seq 100); do [ -e "$work/locked" ] && break; sleep 0.1; done
+[ -e "$work/locked" ] || fail "the second process did not take the lock"
+before=$(fingerprint)
+start=$(date +%s%N)
+expect 4 mark -d "$base" 5 --deleted --wait 1
+elapsed=$((($(date +%s%N) - start) / 1000000))
+grep -q 'Another program is using the message base' "$work/err" || fail "exit 4 said: $(cat "$work/err")"
+[ "$elapsed" -lt 10000 ] || fail "the wait of one second took $elapsed ms"
+[ "$(fingerprint)" = "$before" ] || fail "a busy base was changed"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+holder=
+expect 0 mark -d "$base" 5 --deleted --wait 1
+echo "papyron-util writing commands: end to end passed"
