@@ -1,10 +1,8 @@
 // post: a new message from a file or standard input, laid out as the editor lays out typed
 // text and stored by the same append as the full-screen program's Save.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 
+#include "util/input_file.h"
 #include "util/local_clock.h"
 #include "util/message_fields.h"
 #include "util/post_text.h"
@@ -25,28 +23,6 @@ struct PostOptions {
     WriteOptions write;
 };
 
-std::string read_input(const std::string& file) {
-    const bool standard_input = file == "-";
-    const int fd = standard_input ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    const std::string name = standard_input ? std::string("standard input") : file;
-    if (fd < 0) throw UtilError(exit_status::unreadable, "Cannot open " + name + ": " + plain_reason(errno));
-    std::string text;
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > longest_input) break;
-    }
-    const int error = errno;
-    if (!standard_input) close(fd);
-    if (got < 0) throw UtilError(exit_status::unreadable, "Cannot read " + name + ": " + plain_reason(error));
-    if (text.size() > longest_input)
-        throw UtilError(exit_status::usage, name + " is far longer than a message can be (30 lines of 67)");
-    return text;
-}
-
 /// A header text from its option, refused rather than cut when it is longer than its field.
 template <std::size_t N>
 void set_field(std::array<char, N>& field, const std::string& utf8, const char* option, bool required) {
@@ -64,7 +40,7 @@ int run_post(UtilContext& ctx, const PostOptions& options) {
     set_field(header.from, options.from, "--from", true);
     set_field(header.re, options.subject, "--subject", false);
     header.flags = options.is_private ? MSG_PRIVATE : 0;
-    const std::string text = post_text_to_cp437(read_input(options.file), options.lossy);
+    const std::string text = post_text_to_cp437(read_input_file(options.file, longest_input, "a message can be (30 lines of 67)"), options.lossy);
     TextGrid grid;
     LayoutFailure layout;
     if (!lay_out_text(text, grid, layout))

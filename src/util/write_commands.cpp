@@ -4,6 +4,7 @@
 std::span<const CommandAdder> write_commands() {
     static constexpr CommandAdder commands[] = {
         add_post_command,
+        add_import_command,
         add_mark_command,
         add_purge_command,
         add_compress_command,

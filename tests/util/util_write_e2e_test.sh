@@ -62,6 +62,16 @@ cmp -s "$backup/pcplus.hdr" "$base/pcplus.hdr" && cmp -s "$backup/pcplus.msg" "$
     fail "restore did not put the backup back byte for byte"
 clean
 
+# The JSON round trip: the export of a compressed base imported into an empty one.
+expect 0 compress -d "$base"
+expect 0 export --format json -d "$base" -o "$work/export.json"
+mkdir "$work/empty"
+: >"$work/empty/pcplus.hdr"
+: >"$work/empty/pcplus.msg"
+expect 0 import -d "$work/empty" "$work/export.json"
+cmp -s "$base/pcplus.hdr" "$work/empty/pcplus.hdr" && cmp -s "$base/pcplus.msg" "$work/empty/pcplus.msg" ||
+    fail "the JSON round trip is not byte for byte"
+
 # Another program holding the write lock: exit 4 within the wait, nothing changed.
 python3 - "$base/pcplus.hdr" "$work/locked" <<'PY' &
 import fcntl, os, struct, sys, time

@@ -17,7 +17,9 @@ std::vector<TestMessage> three_messages() {
 /// Each writing command, with what it needs, on the base in dir.
 std::vector<std::vector<std::string>> write_commands(const TempBase& temp) {
     temp.write_file("text.txt", "Hello\n");
+    temp.write_file("export.json", R"({"format":"papyron-export","version":1,"messages":[]})");
     return {{"post", "--to", "A", "--from", "B", "--subject", "C", temp.path("text.txt")},
+            {"import", temp.path("export.json")},
             {"mark", "1", "--deleted"},
             {"purge", "--keep-last", "1"},
             {"purge", "--keep-last", "1", "--compress"},
