@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/edit_text.h"
+#include "messages/dead_letter.h"
 #include "messages/save_notice.h"
 #include "messages/viewer.h"
 #include "msgbase/message_base.h"
@@ -80,7 +81,12 @@ void add_message(Context& ctx, std::optional<std::string_view> to,
     if (enter_header(ctx, header, to, subject, private_choice) != key::esc) {
         auto body_window = open_body_window(ctx.console);
         ctx.grid.clear();
-        saved = write_and_save(ctx, *body_window, header);
+        try {
+            saved = write_and_save(ctx, *body_window, header);
+        } catch (TerminalLost& lost) {
+            lost.set_note(keep_dead_letter(header, ctx.grid));  // the text must not be lost too
+            throw;
+        }
         close_window(ctx.console, std::move(body_window));
     }
     close_window(ctx.console, std::move(header_window));
