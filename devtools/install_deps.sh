@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev)
 if [ "${1:-}" = "test" ]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-14-dev)
+    # The end-to-end test in real terminal emulators on a virtual X server, and the
+    # descriptions of the terminal types the key test reads.
+    packages+=(xvfb xdotool xterm rxvt-unicode stterm ncurses-term)
 fi
 if [ "${1:-}" = "bench" ]; then
     packages+=(libbenchmark-dev hyperfine strace)
