@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "msgbase/compress_internal.h"
+
 namespace {
 
 /// 0 when the path names the file open as fd, ESTALE when it names another one (or none),
@@ -16,18 +18,6 @@ int path_check(int fd, const std::string& path) {
     if (fstat(fd, &open_file) != 0) return errno;
     if (stat(path.c_str(), &at_path) != 0) return errno == ENOENT ? ESTALE : errno;
     return at_path.st_dev == open_file.st_dev && at_path.st_ino == open_file.st_ino ? 0 : ESTALE;
-}
-
-bool exists(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
-}
-
-/// A header copy without its text copy: the text copy has taken its place and the header
-/// copy has not. With both copies there the old pair is whole and may be written.
-bool between_renames(const MessageBase& base) {
-    return exists(base.directory_prefix + header_copy_file_name) &&
-           !exists(base.directory_prefix + text_copy_file_name);
 }
 
 /// True when the whole file is locked, or when its file system has no such locks.
@@ -42,6 +32,28 @@ bool lock_whole_file(int fd) {
         // A file system without such locks: one instance writes as it always could.
         return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
     }
+    return true;
+}
+
+/// Reopens an open base when a file at its paths is no longer the one it has open (the old
+/// handles stay when the new files cannot be opened), and recounts the messages. False,
+/// with errno set, when that fails.
+bool refresh_message_base(MessageBase& base) {
+    const int header_check = path_check(base.header_file, base.header_path);
+    const int text_check = path_check(base.text_file, base.text_path);
+    for (int check : {header_check, text_check}) {
+        if (check == 0 || check == ESTALE) continue;
+        errno = check;  // the paths cannot be looked at: keep the files open as they are
+        return false;
+    }
+    if (header_check == 0 && text_check == 0) return count_messages(base);
+    // Another instance put new files at the paths: open those, and only then let go of ours.
+    MessageBase fresh = base;
+    std::string reason;
+    if (!open_message_base(fresh, reason)) return false;
+    close_message_base(base);
+    base = fresh;
+    ++base.replaced_count;
     return true;
 }
 
@@ -80,23 +92,4 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
 
 BaseWriteLock::~BaseWriteLock() {
     if (fd_ >= 0) close(fd_);  // closing the last handle of the description unlocks
-}
-
-bool refresh_message_base(MessageBase& base) {
-    const int header_check = path_check(base.header_file, base.header_path);
-    const int text_check = path_check(base.text_file, base.text_path);
-    for (int check : {header_check, text_check}) {
-        if (check == 0 || check == ESTALE) continue;
-        errno = check;  // the paths cannot be looked at: keep the files open as they are
-        return false;
-    }
-    if (header_check == 0 && text_check == 0) return count_messages(base);
-    // Another instance put new files at the paths: open those, and only then let go of ours.
-    MessageBase fresh = base;
-    std::string reason;
-    if (!open_message_base(fresh, reason)) return false;
-    close_message_base(base);
-    base = fresh;
-    ++base.replaced_count;
-    return true;
 }

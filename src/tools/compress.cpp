@@ -2,29 +2,43 @@
 
 #include <string>
 
+#include "messages/notice.h"
+#include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "screen/window.h"
-#include "tools/compress_files.h"
+#include "tools/compress_internal.h"
 #include "tools/list_from.h"
-#include "tools/notice.h"
 
 namespace {
 
-constexpr std::uint8_t warning_attribute = 0x4F;
+constexpr std::uint8_t warning_attribute = 0x4F;  // bright white on red
+constexpr WindowLooks warning_looks{" WARNING! ", warning_attribute, border_double,
+                                    warning_attribute, warning_attribute};
+constexpr Rect warning_frame{20, 5, 58, 8};
+constexpr WindowLooks compressing_looks{nullptr, 0, border_double, warning_attribute,
+                                        warning_attribute};
+constexpr Rect compressing_frame{32, 4, 48, 6};
+
+// Columns 6 to 75 from row 9: room for three lines of 66 characters and the key prompt.
+constexpr NoticeLook failure_look{.top = 9,
+                                  .width = 70,
+                                  .margin = 2,
+                                  .least_rows = 5,
+                                  .gap_before_prompt = true,
+                                  .attribute = warning_attribute};
 
 /// What the operator is told when the rebuild did not end in place.
-std::string failure_lines(CompressResult result, const std::string& reason) {
-    if (result == CompressResult::unchanged)
+std::string failure_lines(const CompressOutcome& outcome) {
+    const std::string& reason = outcome.failure.reason;
+    if (outcome.result == CompressResult::unchanged)
         return "Compress failed: " + reason + ".\nThe message base is unchanged.";
     return "Compress could not finish: " + reason +
            ".\nQuit and start the program again: it finishes the job then.";
 }
 
-}  // namespace
-
+/// The WARNING! question; true only for Y (N and Esc decline, other keys beep).
 bool confirm_compress(Console& console) {
-    auto window = open_window(console, 20, 5, 58, 8, " WARNING! ", warning_attribute, border_double,
-                              warning_attribute, warning_attribute);
+    auto window = open_window(console, warning_frame, warning_looks);
     window_print(console, *window,
                  "  Are you sure you want to remove\n  all messages marked for deletion?");
     show_status(console, "Press Y or N");
@@ -38,6 +52,8 @@ bool confirm_compress(Console& console) {
     return key == 'Y';
 }
 
+}  // namespace
+
 void compress_messages(Context& ctx) {
     compress_messages(ctx, system_compress_ops());
 }
@@ -45,17 +61,17 @@ void compress_messages(Context& ctx) {
 void compress_messages(Context& ctx, const CompressFileOps& ops) {
     if (ctx.list.top_message == 0) return beep(ctx.console);
     if (!confirm_compress(ctx.console)) return;
-    auto notice = open_window(ctx.console, 32, 4, 48, 6, nullptr, 0, border_double,
-                              warning_attribute, warning_attribute);
+    auto notice = open_window(ctx.console, compressing_frame, compressing_looks);
     window_print(ctx.console, *notice, "  Compressing");
     ctx.console.present();
-    std::string reason;
-    const CompressResult result = compress_files(ctx.base, ctx.list, reason, ops);
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
     close_window(ctx.console, std::move(notice));
-    if (result != CompressResult::compressed) {
-        show_failure_notice(ctx.console, failure_lines(result, reason));
-        // Unchanged: the list is still what it shows. Unfinished: nothing may be touched.
-        if (result == CompressResult::unchanged) return;
+    if (outcome.result != CompressResult::compressed) {
+        show_notice(ctx.console, failure_look, failure_lines(outcome));
+        // Unchanged: the list is still what it shows.
+        if (outcome.result == CompressResult::unchanged) return;
     }
-    show_list_from(ctx, ctx.list.top_message);
+    // Unfinished: the base is closed with no messages, so the list is empty until the next
+    // start finishes the job and nothing on it can be touched.
+    show_list_from(ctx, outcome.message_count > 0 ? 1 : 0);
 }

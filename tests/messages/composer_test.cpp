@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "messages/composer_internal.h"
 #include "messages/save_notice.h"
+#include "messages/save_notice_internal.h"
 #include "screen/services.h"
 #include "shell/menu_loop.h"
 #include "support/message_fixture.h"
@@ -272,29 +274,32 @@ TEST_F(ComposerTest, ListMovesToTheNewMessage) {
     }
 }
 
-// A reason with a long file name: the lines stay inside the screen, the screen comes back.
+// A reason with a long file name: the lines stay inside the screen, the name goes on on the
+// next row rather than being cut, the screen comes back.
 TEST_F(ComposerTest, SaveNoticeFitsTheScreen) {
     write_base({});
     start();
     const ScreenCells before = ctx.console.cells();
-    const std::string error =
-        "The disk is full (writing /" + std::string(120, 'd') + "/pcplus.msg)";
+    const FileFailure error{"the disk is full", "/" + std::string(120, 'd') + "/pcplus.msg",
+                            FileStep::writing};
     script({[&] {
                 EXPECT_EQ(row(11).substr(2, 76),
                           padded("Message not saved: the disk is full.", 76));
                 EXPECT_EQ(row(12).substr(2, 76), "(writing /" + std::string(66, 'd'));
+                EXPECT_EQ(row(13).substr(2, 76), padded(std::string(54, 'd') + "/pcplus.msg)", 76));
+                EXPECT_EQ(row(14).substr(2, 76), padded("Press any key", 76));
                 EXPECT_EQ(row(10, 1, 1), "\xC9");
-                EXPECT_EQ(row(14, 80, 1), "\xBC");
+                EXPECT_EQ(row(15, 80, 1), "\xBC");
             },
             key::enter});
-    show_save_failure(ctx.console, ctx.colors, error);
+    show_notice(ctx.console, save_failure_look(ctx.colors), save_failure_text(error));
     expect_screen_as(before);
 }
 
 TEST_F(ComposerTest, FailedSaveTellsWhyAndKeepsTheText) {
-    EXPECT_EQ(notice_headline("The disk is full (writing /x/pcplus.msg)"),
+    EXPECT_EQ(notice_headline({"the disk is full", "/x/pcplus.msg", FileStep::writing}),
               "Message not saved: the disk is full.");
-    EXPECT_EQ(notice_headline("The message base already holds 65,535 messages"),
+    EXPECT_EQ(notice_headline({"the message base already holds 65,535 messages", {}}),
               "Message not saved: the message base already holds 65,535 messages.");
     // A base at its 65,535 limit: the save is refused, the menu returns with the text.
     std::vector<TestMessage> messages(1);
