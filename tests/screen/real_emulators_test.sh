@@ -7,6 +7,8 @@
 # Arguments: path to papyron, build directory (make_base is there).
 set -uo pipefail
 
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/message_files.sh"
 papyron=$(realpath "${1:?path to papyron}")
 build=$(realpath "${2:?build directory}")
 
@@ -65,16 +67,6 @@ wait_idle() {
 
 keys() { xdotool key --delay 40 "$@"; wait_idle "$pid"; }
 typed() { xdotool type --delay 30 "$1"; wait_idle "$pid"; }
-
-# The body of the last message, its lines as the editor shows them.
-last_body() {
-    local size record offset length
-    size=$(stat -c %s "$base/pcplus.hdr")
-    record=$((size - 128))
-    offset=$(od -An -tu4 -j $((record + 2)) -N 4 "$base/pcplus.hdr" | tr -d ' ')
-    length=$(od -An -tu2 -j $((record + 6)) -N 2 "$base/pcplus.hdr" | tr -d ' ')
-    dd if="$base/pcplus.msg" bs=1 skip="$offset" count="$length" 2>/dev/null | tr '\r' '\n'
-}
 
 # run_emulator NAME FEATURES COMMAND...: papyron in the emulator, the keys pressed, the
 # results checked. FEATURES lists what the emulator passes on: ctrl-home, alt-home.
@@ -147,7 +139,7 @@ run_emulator() {
     [[ $features == *ctrl-home* ]] && line1="Aone -twoY"
     [[ $features == *alt-home* ]] && line1="C$line1" line2="${line2}W"
     local body expected
-    body=$(last_body)
+    body=$(last_body "$base" | tr '\r' '\n')
     expected=$(printf '%s\n%s' "$line1" "$line2")
     [[ $body == "$expected" ]] || fail "the text is '$body', expected '$expected'"
     [[ $(head -c $((6 * 128)) "$base/pcplus.hdr" | md5sum) == "$records_before" ]] ||

@@ -6,6 +6,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
+source "$here/../support/message_files.sh"
 e2e_setup "$@"
 
 count=5
@@ -41,16 +42,6 @@ save_message() {
     wait_for "$main_prompt"
 }
 
-# The body of the last message, from its record in pcplus.hdr.
-last_body() {
-    local size record offset length
-    size=$(stat -c %s "$work/pcplus.hdr")
-    record=$((size - 128))
-    offset=$(od -An -tu4 -j $((record + 2)) -N 4 "$work/pcplus.hdr" | tr -d ' ')
-    length=$(od -An -tu2 -j $((record + 6)) -N 2 "$work/pcplus.hdr" | tr -d ' ')
-    dd if="$work/pcplus.msg" bs=1 skip="$offset" count="$length" 2>/dev/null
-}
-
 run_papyron
 
 # At the main screen: bytes that are not UTF-8, then View and Esc act at once.
@@ -76,7 +67,7 @@ send Escape
 wait_for "Press C, S, or A"
 send s
 wait_for "$main_prompt"
-[ "$(last_body)" = " typed after" ] || fail "body after the bad bytes: $(last_body | od -An -c)"
+[ "$(last_body "$work")" = " typed after" ] || fail "body after the bad bytes: $(last_body "$work" | od -An -c)"
 
 # A raw paste of 20,000 code page 437 block bytes into an unsaved text: still running, and
 # the text is saved afterwards.
@@ -88,7 +79,7 @@ tmux -L "$TMUX_SOCKET" paste-buffer -b raw -t e2e
 send_text " and after"
 wait_for "before the paste and after" 30
 save_message
-[ "$(last_body)" = "before the paste and after" ] || fail "body after the paste: $(last_body | head -c 200)"
+[ "$(last_body "$work")" = "before the paste and after" ] || fail "body after the paste: $(last_body "$work" | head -c 200)"
 [ ! -s "$EXIT_FILE" ] || fail "the program ended during the paste: $(cat "$work/stderr")"
 
 send q
