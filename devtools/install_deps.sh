@@ -7,7 +7,9 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libncurses-dev scdoc)
 packaging=(dpkg-dev file lintian)
 if [ "${1:-}" = "test" ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-14-dev)
+    # clang and libclang-rt-dev are the distribution's default clang and its runtimes (the
+    # sanitizers and libFuzzer for the fuzzers), whichever version that is.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-dev)
     packages+=("${packaging[@]}" man-db)
 fi
 if [ "${1:-}" = "package" ]; then

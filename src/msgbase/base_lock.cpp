@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "msgbase/compress_files.h"
+#include "msgbase/compress_internal.h"
 
 namespace {
 
@@ -32,6 +32,28 @@ bool lock_whole_file(int fd) {
         // A file system without such locks: one instance writes as it always could.
         return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
     }
+    return true;
+}
+
+/// Reopens an open base when a file at its paths is no longer the one it has open (the old
+/// handles stay when the new files cannot be opened), and recounts the messages. False,
+/// with errno set, when that fails.
+bool refresh_message_base(MessageBase& base) {
+    const int header_check = path_check(base.header_file, base.header_path);
+    const int text_check = path_check(base.text_file, base.text_path);
+    for (int check : {header_check, text_check}) {
+        if (check == 0 || check == ESTALE) continue;
+        errno = check;  // the paths cannot be looked at: keep the files open as they are
+        return false;
+    }
+    if (header_check == 0 && text_check == 0) return count_messages(base);
+    // Another instance put new files at the paths: open those, and only then let go of ours.
+    MessageBase fresh = base;
+    std::string reason;
+    if (!open_message_base(fresh, reason)) return false;
+    close_message_base(base);
+    base = fresh;
+    ++base.replaced_count;
     return true;
 }
 
@@ -70,23 +92,4 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
 
 BaseWriteLock::~BaseWriteLock() {
     if (fd_ >= 0) close(fd_);  // closing the last handle of the description unlocks
-}
-
-bool refresh_message_base(MessageBase& base) {
-    const int header_check = path_check(base.header_file, base.header_path);
-    const int text_check = path_check(base.text_file, base.text_path);
-    for (int check : {header_check, text_check}) {
-        if (check == 0 || check == ESTALE) continue;
-        errno = check;  // the paths cannot be looked at: keep the files open as they are
-        return false;
-    }
-    if (header_check == 0 && text_check == 0) return count_messages(base);
-    // Another instance put new files at the paths: open those, and only then let go of ours.
-    MessageBase fresh = base;
-    std::string reason;
-    if (!open_message_base(fresh, reason)) return false;
-    close_message_base(base);
-    base = fresh;
-    ++base.replaced_count;
-    return true;
 }

@@ -34,8 +34,3 @@ class BaseWriteLock {
     int error_ = 0;
     bool compress_unfinished_ = false;
 };
-
-/// Reopens an open base when a file at its paths is no longer the one it has open (the old
-/// handles stay when the new files cannot be opened), and recounts the messages. False,
-/// with errno set, when that fails.
-bool refresh_message_base(MessageBase& base);

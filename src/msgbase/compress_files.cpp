@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "msgbase/base_lock.h"
+#include "msgbase/compress_internal.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
 

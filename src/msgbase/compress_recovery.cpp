@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "msgbase/compress_files.h"
+#include "msgbase/compress_internal.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
 

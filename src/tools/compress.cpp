@@ -2,15 +2,24 @@
 
 #include <string>
 
+#include "messages/notice.h"
 #include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "screen/window.h"
+#include "tools/compress_internal.h"
 #include "tools/list_from.h"
-#include "tools/notice.h"
 
 namespace {
 
 constexpr std::uint8_t warning_attribute = 0x4F;
+
+// Columns 6 to 75 from row 9: room for three lines of 66 characters and the key prompt.
+constexpr NoticeLook failure_look{.top = 9,
+                                  .width = 70,
+                                  .margin = 2,
+                                  .least_rows = 5,
+                                  .gap_before_prompt = true,
+                                  .attribute = warning_attribute};
 
 /// What the operator is told when the rebuild did not end in place.
 std::string failure_lines(const CompressOutcome& outcome) {
@@ -21,8 +30,7 @@ std::string failure_lines(const CompressOutcome& outcome) {
            ".\nQuit and start the program again: it finishes the job then.";
 }
 
-}  // namespace
-
+/// The WARNING! question; true only for Y (N and Esc decline, other keys beep).
 bool confirm_compress(Console& console) {
     auto window = open_window(console, 20, 5, 58, 8, " WARNING! ", warning_attribute, border_double,
                               warning_attribute, warning_attribute);
@@ -39,6 +47,8 @@ bool confirm_compress(Console& console) {
     return key == 'Y';
 }
 
+}  // namespace
+
 void compress_messages(Context& ctx) {
     compress_messages(ctx, system_compress_ops());
 }
@@ -53,7 +63,7 @@ void compress_messages(Context& ctx, const CompressFileOps& ops) {
     const CompressOutcome outcome = compress_files(ctx.base, ops);
     close_window(ctx.console, std::move(notice));
     if (outcome.result != CompressResult::compressed) {
-        show_failure_notice(ctx.console, failure_lines(outcome));
+        show_notice(ctx.console, failure_look, failure_lines(outcome));
         // Unchanged: the list is still what it shows.
         if (outcome.result == CompressResult::unchanged) return;
     }
