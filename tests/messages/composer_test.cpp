@@ -5,6 +5,7 @@
 
 #include "messages/composer_internal.h"
 #include "messages/save_notice.h"
+#include "messages/save_notice_internal.h"
 #include "screen/services.h"
 #include "shell/menu_loop.h"
 #include "support/message_fixture.h"
