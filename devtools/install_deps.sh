@@ -11,6 +11,9 @@ if [ "${1:-}" = "test" ]; then
     # sanitizers and libFuzzer for the fuzzers), whichever version that is.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-dev)
     packages+=("${packaging[@]}" man-db)
+    # The end-to-end test in real terminal emulators on a virtual X server, and the
+    # descriptions of the terminal types the key test reads.
+    packages+=(xvfb xdotool xterm rxvt-unicode stterm ncurses-term)
 fi
 if [ "${1:-}" = "package" ]; then
     packages+=("${packaging[@]}")

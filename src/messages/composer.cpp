@@ -5,6 +5,7 @@
 
 #include "editor/edit_text.h"
 #include "messages/composer_internal.h"
+#include "messages/dead_letter.h"
 #include "messages/message_list.h"
 #include "messages/save_notice.h"
 #include "messages/viewer.h"
@@ -92,7 +93,12 @@ void add_message(Context& ctx, std::optional<std::string_view> to,
     if (enter_header(ctx, header, to, subject, private_choice) != key::esc) {
         auto body_window = open_body_window(ctx.console);
         ctx.grid.clear();
-        saved = write_and_save(ctx, *body_window, header);
+        try {
+            saved = write_and_save(ctx, *body_window, header);
+        } catch (TerminalLost& lost) {
+            lost.set_note(keep_dead_letter(header, ctx.grid));  // the text must not be lost too
+            throw;
+        }
         close_window(ctx.console, std::move(body_window));
     }
     close_window(ctx.console, std::move(header_window));
