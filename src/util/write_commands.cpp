@@ -9,6 +9,7 @@ std::span<const CommandAdder> write_commands() {
         add_purge_command,
         add_compress_command,
         add_restore_command,
+        add_repair_command,
     };
     return commands;
 }

@@ -1,0 +1,201 @@
+// repair: the conservative fix for each error check reports, written as a new pair by
+// Compress's copy, flush and rename. Messages keep their numbers, order and flags (unless
+// --renumber); a base with nothing to mend is left as it is, byte for byte.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "msgbase/base_lock.h"
+#include "msgbase/body_reader.h"
+#include "msgbase/compress_files.h"
+#include "msgbase/file_io.h"
+#include "msgbase/replace_files.h"
+#include "util/compress_preview.h"
+#include "util/repair_plan.h"
+#include "util/writable_base.h"
+#include "util/write_commands.h"
+
+namespace {
+
+constexpr std::size_t write_buffer_size = std::size_t{1} << 20;
+
+struct RepairOptions {
+    bool dry_run = false;
+    bool renumber = false;
+    WriteOptions write;
+};
+
+/// What a cut-off Compress left, and what start-up does with it, in words; empty for none.
+std::string leftovers_fix(CompressLeftovers leftovers) {
+    switch (leftovers) {
+        case CompressLeftovers::none:
+            return {};
+        case CompressLeftovers::both_copies:
+            return "the copies of a Compress cut off before it replaced a file: removed, as papyron's "
+                   "start-up removes them (the base is the old one, whole)";
+        case CompressLeftovers::header_copy_fitting:
+            return "a Compress cut off between its two renames: finished, as papyron's start-up "
+                   "finishes it";
+        case CompressLeftovers::header_copy_not_fitting:
+            return "PCHDR.TMP is left alone without PCMSG.TMP and does not fit the text file: "
+                   "papyron's start-up leaves it, and so does repair";
+        case CompressLeftovers::text_copy_only:
+            return "PCMSG.TMP is left by a Compress that failed: removed (the base is whole)";
+    }
+    return {};
+}
+
+/// A file buffered in memory and written at its end, for the copies.
+class CopyWriter {
+  public:
+    explicit CopyWriter(int fd) : fd_(fd) { buffer_.reserve(write_buffer_size); }
+    bool add(const void* data, std::size_t size) {
+        buffer_.append(static_cast<const char*>(data), size);
+        return buffer_.size() < write_buffer_size || flush();
+    }
+    bool flush() {
+        if (!write_all(system_file_ops(), fd_, buffer_.data(), buffer_.size(), written_)) return false;
+        written_ += static_cast<off_t>(buffer_.size());
+        buffer_.clear();
+        return true;
+    }
+    std::uint64_t size() const { return static_cast<std::uint64_t>(written_) + buffer_.size(); }
+
+  private:
+    int fd_;
+    std::string buffer_;
+    off_t written_ = 0;
+};
+
+/// The mended pair: every whole record in order, each body copied behind the last one as far
+/// as the text file holds it, so bodies no longer overlap and nothing unreferenced is kept.
+bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int header_copy, std::string& problem) {
+    CopyWriter text(text_copy), header(header_copy);
+    BodyReader bodies(base);
+    bool ok = true;
+    const bool read = visit_headers(base, [&](unsigned position, const MessageHeader& old) {
+        if (!ok) return;
+        const auto body = bodies.body(old.body_offset, old.body_length);
+        if (bodies.error() != 0) {
+            errno = bodies.error();
+            ok = false;
+            return;
+        }
+        MessageHeader mended = old;
+        if (renumber) mended.number = static_cast<std::uint16_t>(position);
+        mended.body_offset = static_cast<std::uint32_t>(text.size());
+        mended.body_length = static_cast<std::uint16_t>(body.size());
+        const HeaderBytes record = encode_header(mended);
+        ok = text.add(body.data(), body.size()) && header.add(record.data(), record.size());
+    });
+    if (!read && ok) problem = "the header file cannot be read: " + plain_reason(errno);
+    return read && ok && text.flush() && header.flush();
+}
+
+/// Finishes or clears a cut-off Compress as start-up does, under the lock; what it found.
+CompressLeftovers recover_leftovers(MessageBase& base, bool dry_run, double wait_seconds) {
+    const CompressLeftovers found = find_compress_leftovers(base);
+    if (dry_run || found == CompressLeftovers::none) return found;
+    wait_until_lock_free(base, wait_seconds);
+    const BaseWriteLock lock(base);
+    if (!lock.held()) return found;
+    if (found == CompressLeftovers::text_copy_only) {
+        const std::string text_copy = base.directory_prefix + text_copy_file_name;
+        if (unlink(text_copy.c_str()) != 0 && errno != ENOENT)
+            throw UtilError(exit_status::unreadable, "Cannot remove " + text_copy + ": " + plain_reason(errno));
+        return found;
+    }
+    recover_interrupted_compress(base);
+    if (find_compress_leftovers(base) == CompressLeftovers::header_copy_not_fitting)
+        throw UtilError(exit_status::unreadable,
+                        "PCHDR.TMP is left beside the base without PCMSG.TMP and does not fit the "
+                        "text file, so neither papyron nor repair can tell which pair it belongs to: "
+                        "move it aside by hand, then run repair again");
+    return found;
+}
+
+void write_fixes(UtilContext& ctx, const std::vector<RepairFix>& fixes, bool dry_run, bool repaired) {
+    if (ctx.json) {
+        Json list = Json::array();
+        for (const RepairFix& fix : fixes)
+            list.push_back({{"record", fix.record ? Json(fix.record) : Json(nullptr)}, {"kind", fix.kind},
+                            {"message", fix.text}});
+        ctx.out.write(Json{{"dry_run", dry_run}, {"repaired", repaired}, {"fixes", list}}.dump() + "\n");
+        return;
+    }
+    for (const RepairFix& fix : fixes)
+        ctx.out.write(std::string(dry_run ? "would fix: " : "fixed: ") +
+                      (fix.record ? "record " + std::to_string(fix.record) + ": " : "") + fix.text + "\n");
+    if (fixes.empty())
+        ctx.out.write("repair: nothing to mend: the base is left as it is\n");
+    else
+        ctx.out.write(dry_run ? "repair: nothing was changed (--dry-run)\n"
+                              : "repair: done; 'papyron-util check' now finds no error\n");
+}
+
+void refuse_what_cannot_be_mended(const RepairPlan& plan, bool renumber) {
+    if (plan.too_many_records)
+        throw UtilError(exit_status::unreadable,
+                        "the header file holds more than 65,535 records and repair drops no message: "
+                        "nothing was changed");
+    if (plan.new_text_size > max_text_file_size)
+        throw UtilError(exit_status::unreadable,
+                        "with each body copied apart the text file would pass 2 GB: nothing was changed");
+    if (!plan.numbered_in_order && !renumber)
+        throw UtilError(exit_status::unreadable,
+                        "the messages are not numbered 1 to N, and a mended pair must be for a start "
+                        "after a cut-off to finish it: 'papyron-util repair --renumber' numbers them "
+                        "1 to N as it mends the base; nothing was changed");
+}
+
+int run_repair(UtilContext& ctx, const RepairOptions& options) {
+    MessageBase located;
+    locate_for(ctx, located);
+    const CompressLeftovers leftovers = recover_leftovers(located, options.dry_run, options.write.wait_seconds);
+    const std::string leftovers_words = leftovers_fix(leftovers);
+    const RepairFix leftovers_fixed{0, "compress_unfinished", leftovers_words};
+    if (options.dry_run && leftovers == CompressLeftovers::header_copy_fitting) {
+        // The pair that finishing leaves is whole by the very test that lets start-up finish it.
+        write_fixes(ctx, {leftovers_fixed}, true, false);
+        return exit_status::done;
+    }
+    WritableBase writable(ctx);
+    MessageBase& base = writable.base;
+    RepairPlan plan = plan_repair(base);
+    const bool rewrite = !plan.fixes.empty();
+    if (!leftovers_words.empty()) plan.fixes.insert(plan.fixes.begin(), leftovers_fixed);
+    if (!rewrite || options.dry_run) {
+        if (rewrite) refuse_what_cannot_be_mended(plan, options.renumber);
+        write_fixes(ctx, plan.fixes, options.dry_run, !options.dry_run && !plan.fixes.empty());
+        return exit_status::done;
+    }
+    refuse_what_cannot_be_mended(plan, options.renumber);
+    refuse_when_files_held(base);
+    wait_until_lock_free(base, options.write.wait_seconds);
+    const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string& problem) {
+        return write_mended_pair(base, options.renumber, text_copy, header_copy, problem);
+    });
+    if (outcome.result == CompressResult::unfinished)
+        throw UtilError(exit_status::unreadable, "The repair stopped after replacing the text file (" +
+                                                     outcome.failure.reason +
+                                                     "): run papyron-util repair again, or start papyron, to finish it");
+    if (outcome.result != CompressResult::compressed)
+        throw_file_failure("Nothing was repaired, the base is as it was", outcome.failure);
+    write_fixes(ctx, plan.fixes, false, true);
+    return exit_status::done;
+}
+
+}  // namespace
+
+void add_repair_command(CLI::App& app, UtilContext& ctx) {
+    auto options = std::make_shared<RepairOptions>();
+    CLI::App& command = add_command(app, ctx, "repair",
+                                    "Mend what check reports as errors (and drop bytes no message "
+                                    "owns), writing a new pair as Compress does");
+    command.add_flag("--dry-run", options->dry_run, "Print each fix; change nothing");
+    command.add_flag("--renumber", options->renumber, "Number the messages 1 to N (order and marks kept)");
+    add_wait_option(command, options->write);
+    command.callback([&ctx, options] { ctx.status = run_repair(ctx, *options); });
+}
