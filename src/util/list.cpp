@@ -23,7 +23,7 @@ int run_list(UtilContext& ctx, const ListOptions& options) {
         if (!filter.matches(message.header)) return;
         ++matched;
         if (json)
-            json->add(header_json(message.position, message.header));
+            json->add_text(header_json_text(message.position, message.header));
         else
             write_list_line(ctx.out, message.header);
     });

@@ -1,6 +1,8 @@
 // search PATTERN: the messages whose header texts or text hold a pattern, and where.
 #include <re2/re2.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -21,14 +23,81 @@ struct SearchOptions {
     FilterOptions filter;
 };
 
+/// Where a literal pattern occurs in the window of the text file that the bodies come from,
+/// found once for each window with one fold and one memmem over all of it: a body with no
+/// occurrence inside it cannot have a matching line (each line is a piece of its stored
+/// bytes), and most bodies are passed over without being looked at one by one.
+class WindowHits {
+  public:
+    explicit WindowHits(const std::string& folded_pattern)
+        : pattern_(folded_pattern), rare_(rarest_place(folded_pattern)) {}
+    bool may_hold(const BodyReader& reader, std::span<const std::uint8_t> body) {
+        const auto window = reader.window();
+        if (window.data() != seen_data_ || window.size() != seen_size_ || reader.window_start() != seen_start_)
+            find_hits(reader);
+        const auto start = static_cast<std::uint32_t>(body.data() - window.data());
+        const auto it = std::lower_bound(hits_.begin(), hits_.end(), start);
+        return it != hits_.end() && *it + pattern_.size() <= start + body.size();
+    }
+
+  private:
+    void find_hits(const BodyReader& reader) {
+        const auto window = reader.window();
+        seen_data_ = window.data();
+        seen_size_ = window.size();
+        seen_start_ = reader.window_start();
+        folded_.resize(window.size());
+        fold_into(window.data(), window.size(), folded_.data());
+        hits_.clear();
+        const std::size_t m = pattern_.size();
+        if (folded_.size() < m) return;
+        // memchr for the pattern's rarest byte runs far faster than a general substring
+        // search; each place it stops is tried whole.
+        const auto* text = folded_.data();
+        const std::size_t last_start = folded_.size() - m;
+        const auto rare = static_cast<unsigned char>(pattern_[rare_]);
+        for (std::size_t at = rare_; at <= last_start + rare_;) {
+            const void* hit = std::memchr(text + at, rare, last_start + rare_ + 1 - at);
+            if (!hit) break;
+            const auto found = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - text);
+            if (std::memcmp(text + found - rare_, pattern_.data(), m) == 0)
+                hits_.push_back(static_cast<std::uint32_t>(found - rare_));
+            at = found + 1;
+        }
+    }
+    /// The place in the pattern of its rarest byte in ordinary text, by the frequency of
+    /// English letters; blanks and line ends are the commonest, other bytes the rarest.
+    static std::size_t rarest_place(const std::string& pattern) {
+        static constexpr std::string_view common_first = " \rETAOINSHRDLCUMWFGYPBVKJXQZ";
+        std::size_t best = 0, best_rank = 0;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            const std::size_t found = common_first.find(pattern[i]);
+            const std::size_t rank = found == std::string_view::npos ? common_first.size() : found;
+            if (i == 0 || rank > best_rank) {
+                best = i;
+                best_rank = rank;
+            }
+        }
+        return best;
+    }
+    std::string pattern_;
+    std::size_t rare_;
+    std::vector<std::uint8_t> folded_;
+    std::vector<std::uint32_t> hits_;  // sorted offsets within the window
+    const std::uint8_t* seen_data_ = nullptr;
+    std::size_t seen_size_ = 0;
+    off_t seen_start_ = -1;
+};
+
 /// The test for one text: a substring with letters folded as Find folds them, or an RE2
 /// regular expression over the stored bytes (linear in the text, whatever the pattern).
 class Pattern {
   public:
-    Pattern(const SearchOptions& options) {
+    explicit Pattern(const SearchOptions& options) {
         const std::string bytes = cp437_argument(options.pattern, "PATTERN");
         if (!options.regex) {
-            literal_ = folded(bytes);
+            literal_ = std::make_unique<FoldedFinder>(bytes);
+            hits_ = std::make_unique<WindowHits>(literal_->pattern());
             return;
         }
         RE2::Options re_options;
@@ -39,17 +108,16 @@ class Pattern {
         if (!regex_->ok()) throw UsageError("PATTERN: " + regex_->error());
     }
     bool matches(std::string_view text) const {
-        return regex_ ? RE2::PartialMatch(text, *regex_) : contains_folded(text, literal_);
+        return regex_ ? RE2::PartialMatch(text, *regex_) : literal_->found_in(text);
     }
-    /// False only when no line of the stored body can match: each line of the grid is a
-    /// piece of the stored bytes, so a substring absent from them is absent from every line.
-    bool may_match_body(std::span<const std::uint8_t> body) const {
-        if (regex_) return true;
-        return contains_folded({reinterpret_cast<const char*>(body.data()), body.size()}, literal_);
+    /// False only when no line of the body can match.
+    bool may_match_body(const BodyReader& reader, std::span<const std::uint8_t> body) {
+        return regex_ || literal_->pattern().empty() || hits_->may_hold(reader, body);
     }
 
   private:
-    std::string literal_;
+    std::unique_ptr<FoldedFinder> literal_;
+    std::unique_ptr<WindowHits> hits_;
     std::unique_ptr<RE2> regex_;
 };
 
@@ -77,7 +145,7 @@ struct Match {
 };
 
 /// The header texts and body lines that match, in order; the grid holds the text after.
-std::vector<Match> matches_in(const ScannedMessage& message, const Pattern& pattern,
+std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern,
                               const Fields& fields, BodyTexts& bodies, TextGrid& grid) {
     std::vector<Match> found;
     const MessageHeader& h = message.header;
@@ -92,7 +160,7 @@ std::vector<Match> matches_in(const ScannedMessage& message, const Pattern& patt
     for (const auto& text : texts)
         if (text.wanted && pattern.matches(text.text))
             found.push_back({text.name, text.label, 0, text.text});
-    if (!fields.body || !pattern.may_match_body(bodies.stored(h))) return found;
+    if (!fields.body || !pattern.may_match_body(bodies.reader(), bodies.stored(h))) return found;
     bodies.load(h, grid);
     const int count = shown_line_count(grid);
     for (int line = 0; line < count; ++line) {
@@ -112,8 +180,7 @@ void write_matches(Output& out, const MessageHeader& header, const std::vector<M
     }
 }
 
-Json matches_json(unsigned position, const MessageHeader& header, const std::vector<Match>& found) {
-    Json message = header_json(position, header);
+std::string matches_json(unsigned position, const MessageHeader& header, const std::vector<Match>& found) {
     Json list = Json::array();
     for (const Match& match : found) {
         Json item = {{"field", match.field}};
@@ -121,13 +188,12 @@ Json matches_json(unsigned position, const MessageHeader& header, const std::vec
         item["text"] = cp437_to_utf8(match.text);
         list.push_back(item);
     }
-    message["matches"] = list;
-    return message;
+    return header_json_text(position, header, {{"matches", list}});
 }
 
 int run_search(UtilContext& ctx, const SearchOptions& options) {
     apply_raw_option(ctx, ctx.out);
-    const Pattern pattern(options);
+    Pattern pattern(options);
     const Fields fields = fields_of(options.in);
     OpenedBase opened(ctx);
     const MessageFilter filter(options.filter, opened.base.message_count);
@@ -141,7 +207,7 @@ int run_search(UtilContext& ctx, const SearchOptions& options) {
         if (found.empty()) return;
         ++matched;
         if (json)
-            json->add(matches_json(message.position, message.header, found));
+            json->add_text(matches_json(message.position, message.header, found));
         else
             write_matches(ctx.out, message.header, found);
     });
