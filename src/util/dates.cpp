@@ -68,6 +68,12 @@ std::optional<CalendarDate> parse_date_argument(std::string_view text) {
     return parse_header_date(text);
 }
 
+std::optional<std::int64_t> date_time_key(std::string_view date_text, std::string_view time_text) {
+    const auto date = parse_header_date(date_text);
+    if (!date) return std::nullopt;
+    return std::int64_t{date->key()} * 100000 + parse_header_time(time_text).value_or(0);
+}
+
 std::string iso_date(const CalendarDate& date) {
     std::string text;
     append_digits(text, date.year, 4);
