@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with "test", testing; with "bench", the
-# benchmarks) PAPYRON needs.
+# benchmarks; with "package", the Debian package) PAPYRON needs.
 # As root it installs what is missing; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev libcli11-dev nlohmann-json3-dev libre2-dev)
+packages=(g++ cmake make pkg-config libncurses-dev scdoc libcli11-dev nlohmann-json3-dev libre2-dev)
+packaging=(dpkg-dev file lintian)
 if [ "${1:-}" = "test" ]; then
     # clang and libclang-rt-dev are the distribution's default clang and its runtimes (the
     # sanitizers and libFuzzer for the fuzzers), whichever version that is.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-dev)
+    packages+=("${packaging[@]}" man-db)
+fi
+if [ "${1:-}" = "package" ]; then
+    packages+=("${packaging[@]}")
 fi
 if [ "${1:-}" = "bench" ]; then
     packages+=(libbenchmark-dev hyperfine strace)

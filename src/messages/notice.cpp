@@ -63,9 +63,9 @@ int widest_line(std::string_view text) {
     return static_cast<int>(widest);
 }
 
-/// The frame (screen coordinates), the wrapped lines and the prompt's row inside the frame.
+/// The frame, the wrapped lines and the prompt's row inside the frame.
 struct NoticeLayout {
-    int left, top, right, bottom;
+    Rect frame;
     std::vector<std::string> lines;
     int prompt_row;
 };
@@ -85,7 +85,7 @@ NoticeLayout lay_out(const NoticeLook& look, std::string_view text) {
     const int left = (screen_columns - width) / 2 + 1;
     const int top = std::min(look.top, status_row - (rows + frame));
     const int prompt_row = static_cast<int>(lines.size()) + prompt_rows;
-    return {left, top, left + width - 1, top + rows + frame - 1, std::move(lines), prompt_row};
+    return {{left, top, left + width - 1, top + rows + frame - 1}, std::move(lines), prompt_row};
 }
 
 void put_line(Console& console, int row, int margin, std::string_view text) {
@@ -107,14 +107,15 @@ std::vector<std::string> wrap_notice_text(std::string_view text, std::size_t wid
 
 void show_notice(Console& console, const NoticeLook& look, std::string_view text) {
     const NoticeLayout layout = lay_out(look, text);
-    auto window = open_window(console, layout.left, layout.top, layout.right, layout.bottom,
-                              nullptr, 0, border_double, look.attribute, look.attribute);
-    console.set_text_window(layout.left + 1, layout.top + 1, layout.right - 1, layout.bottom - 1);
-    console.set_attribute(look.attribute);
-    int row = 1;
-    for (const std::string& line : layout.lines) put_line(console, row++, look.margin, line);
-    put_line(console, layout.prompt_row, look.margin, press_any_key);
-    console.set_text_window(1, 1, screen_columns, screen_rows);
+    const WindowLooks looks{nullptr, 0, border_double, look.attribute, look.attribute};
+    auto window = open_window(console, layout.frame, looks);
+    {
+        const TextWindowScope inside(console, layout.frame.interior());
+        console.set_attribute(look.attribute);
+        int row = 1;
+        for (const std::string& line : layout.lines) put_line(console, row++, look.margin, line);
+        put_line(console, layout.prompt_row, look.margin, press_any_key);
+    }
     show_status(console, press_any_key);
     read_key(console);
     close_window(console, std::move(window));

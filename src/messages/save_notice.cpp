@@ -1,5 +1,7 @@
 #include "messages/save_notice.h"
 
+#include "messages/save_notice_internal.h"
+
 std::string notice_headline(const FileFailure& error) {
     const std::string reason =
         error.reason.empty() ? "the message files could not be written" : error.reason;

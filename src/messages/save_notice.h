@@ -6,8 +6,6 @@
 #include "msgbase/failure.h"
 #include "screen/color_scheme.h"
 
-/// The notice's first line: "Message not saved: " and the reason.
-std::string notice_headline(const FileFailure& error);
 /// The headline and, under it, "(writing FILE)" when a file call failed (a blank line for
 /// a refusal).
 std::string save_failure_text(const FileFailure& error);

@@ -20,3 +20,6 @@ void append_utf8(std::string& out, char32_t c);
 /// The byte from 128 to 255 whose glyph is the typed character, if there is one. Characters
 /// whose glyph lives below 128 give nothing: typing an arrow must not become a control key.
 std::optional<std::uint8_t> cp437_byte_for(char32_t typed);
+
+/// Appends a character of the Basic Multilingual Plane (every glyph is one) in UTF-8.
+void append_utf8(std::string& out, char32_t c);

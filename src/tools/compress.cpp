@@ -11,7 +11,13 @@
 
 namespace {
 
-constexpr std::uint8_t warning_attribute = 0x4F;
+constexpr std::uint8_t warning_attribute = 0x4F;  // bright white on red
+constexpr WindowLooks warning_looks{" WARNING! ", warning_attribute, border_double,
+                                    warning_attribute, warning_attribute};
+constexpr Rect warning_frame{20, 5, 58, 8};
+constexpr WindowLooks compressing_looks{nullptr, 0, border_double, warning_attribute,
+                                        warning_attribute};
+constexpr Rect compressing_frame{32, 4, 48, 6};
 
 // Columns 6 to 75 from row 9: room for three lines of 66 characters and the key prompt.
 constexpr NoticeLook failure_look{.top = 9,
@@ -32,8 +38,7 @@ std::string failure_lines(const CompressOutcome& outcome) {
 
 /// The WARNING! question; true only for Y (N and Esc decline, other keys beep).
 bool confirm_compress(Console& console) {
-    auto window = open_window(console, 20, 5, 58, 8, " WARNING! ", warning_attribute, border_double,
-                              warning_attribute, warning_attribute);
+    auto window = open_window(console, warning_frame, warning_looks);
     window_print(console, *window,
                  "  Are you sure you want to remove\n  all messages marked for deletion?");
     show_status(console, "Press Y or N");
@@ -56,8 +61,7 @@ void compress_messages(Context& ctx) {
 void compress_messages(Context& ctx, const CompressFileOps& ops) {
     if (ctx.list.top_message == 0) return beep(ctx.console);
     if (!confirm_compress(ctx.console)) return;
-    auto notice = open_window(ctx.console, 32, 4, 48, 6, nullptr, 0, border_double,
-                              warning_attribute, warning_attribute);
+    auto notice = open_window(ctx.console, compressing_frame, compressing_looks);
     window_print(ctx.console, *notice, "  Compressing");
     ctx.console.present();
     const CompressOutcome outcome = compress_files(ctx.base, ops);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "messages/composer_internal.h"
 #include "messages/save_notice.h"
+#include "messages/save_notice_internal.h"
 #include "screen/services.h"
 #include "shell/menu_loop.h"
 #include "support/message_fixture.h"
