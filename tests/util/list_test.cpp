@@ -1,5 +1,6 @@
 // list: the lines, the filters and the exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -92,6 +93,18 @@ TEST(UtilList, AMissingBaseExitsThreeAndCreatesNothing) {
     EXPECT_NE(run.err.find(temp.path(text_file_name)), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("No such file"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(temp.path(text_file_name)));
+}
+
+TEST(UtilList, APipeOrADirectoryInAFilesPlaceIsRefusedAtOnce) {
+    TempBase temp;
+    temp.write_file(header_file_name, "");
+    ASSERT_EQ(mkfifo(temp.path(text_file_name).c_str(), 0600), 0);  // no writer: an open would wait
+    UtilRun run = run_util_on({"list", "-d", temp.dir()});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(temp.path(text_file_name) + ": not a regular file"), std::string::npos) << run.err;
+    std::filesystem::remove(temp.path(text_file_name));
+    std::filesystem::create_directory(temp.path(text_file_name));
+    EXPECT_EQ(run_util_on({"list", "-d", temp.dir()}).status, 3);
 }
 
 TEST(UtilList, TheBaseIsFoundAsPapyronFindsIt) {
