@@ -12,8 +12,10 @@ std::span<const std::uint8_t> BodyReader::body(std::uint32_t offset, std::uint16
     const bool inside =
         from >= start_ && from <= held_end && (from + length <= held_end || reaches_end_);
     if (!inside) {
-        // The window moves to the body and takes in as many of the following ones as it holds.
-        const ssize_t got = read_fully(ops_, fd_, window_.data(), window_.size(), from);
+        // A body that continues the run moves the window on to take in as many of the
+        // following bodies as it holds; any other is read alone.
+        const std::size_t wanted = from == next_ ? window_.size() : length;
+        const ssize_t got = read_fully(ops_, fd_, window_.data(), wanted, from);
         if (got < 0) {
             error_ = errno;
             held_ = 0;
@@ -21,8 +23,9 @@ std::span<const std::uint8_t> BodyReader::body(std::uint32_t offset, std::uint16
         }
         start_ = from;
         held_ = static_cast<std::size_t>(got);
-        reaches_end_ = held_ < window_.size();
+        reaches_end_ = held_ < wanted;
     }
+    next_ = from + length;
     const auto skip = static_cast<std::size_t>(from - start_);
     return {window_.data() + skip, std::min<std::size_t>(length, held_ - skip)};
 }

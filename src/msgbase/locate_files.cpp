@@ -61,7 +61,16 @@ int open_or_create(const std::string& path) {
 }
 
 int open_for_reading(const std::string& path) {
-    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits: a pipe in a message file's place must not hold a reading tool for ever.
+    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+/// "Cannot open the header file PATH: not a regular file" when the path names a directory,
+/// a pipe or a device (which a reader would wait on or misread); empty otherwise.
+std::string irregular_file(const char* what, const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return {};
+    return std::string("Cannot open the ") + what + " " + path + ": not a regular file";
 }
 
 std::string open_failure(const char* what, const std::string& path) {
@@ -126,7 +135,9 @@ bool count_messages(MessageBase& base) {
 }
 
 bool open_message_base_read_only(MessageBase& base, std::string& error) {
-    return open_both(base, error, open_for_reading);
+    error = irregular_file("header file", base.header_path);
+    if (error.empty()) error = irregular_file("message text file", base.text_path);
+    return error.empty() && open_both(base, error, open_for_reading);
 }
 
 void close_message_base(MessageBase& base) {

@@ -2,10 +2,27 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+/// The two characters of every 12 bits, so that three bytes take two look-ups, not four.
+struct PairTable {
+    std::array<char, 4096 * 2> pairs{};
+    PairTable() {
+        for (int v = 0; v < 4096; ++v) {
+            pairs[2 * v] = alphabet[v >> 6];
+            pairs[2 * v + 1] = alphabet[v & 63];
+        }
+    }
+};
+
+const PairTable& pair_table() {
+    static const PairTable table;
+    return table;
+}
 
 int value_of(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';
@@ -20,19 +37,23 @@ int value_of(char c) {
 
 void append_base64(std::string& out, std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
+    const std::size_t whole = bytes.size() / 3 * 3;
+    std::size_t at = out.size();
+    out.resize(at + (bytes.size() + 2) / 3 * 4);
+    char* to = out.data() + at;
+    const char* pairs = pair_table().pairs.data();
+    for (std::size_t i = 0; i < whole; i += 3, to += 4) {
         const std::uint32_t v = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
-        const char quad[4] = {alphabet[v >> 18], alphabet[v >> 12 & 63], alphabet[v >> 6 & 63],
-                              alphabet[v & 63]};
-        out.append(quad, 4);
+        std::memcpy(to, pairs + 2 * (v >> 12), 2);
+        std::memcpy(to + 2, pairs + 2 * (v & 0xFFF), 2);
     }
-    const std::size_t left = bytes.size() - i;
+    const std::size_t left = bytes.size() - whole;
     if (left == 0) return;
-    const std::uint32_t v = data[i] << 16 | (left == 2 ? data[i + 1] << 8 : 0);
-    const char quad[4] = {alphabet[v >> 18], alphabet[v >> 12 & 63],
-                          left == 2 ? alphabet[v >> 6 & 63] : '=', '='};
-    out.append(quad, 4);
+    const std::uint32_t v = data[whole] << 16 | (left == 2 ? data[whole + 1] << 8 : 0);
+    *to++ = alphabet[v >> 18];
+    *to++ = alphabet[v >> 12 & 63];
+    *to++ = left == 2 ? alphabet[v >> 6 & 63] : '=';
+    *to = '=';
 }
 
 std::string base64(std::string_view bytes) {

@@ -35,6 +35,12 @@ int weekday(const CalendarDate& date) {
     return (y + y / 4 - y / 100 + y / 400 + offsets[date.month - 1] + date.day) % 7;
 }
 
+void append_digits(std::string& out, int value, int width) {
+    char digits[8];
+    for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+    out.append(digits, static_cast<std::size_t>(width));
+}
+
 }  // namespace
 
 std::optional<CalendarDate> parse_header_date(std::string_view text) {
@@ -62,16 +68,32 @@ std::optional<CalendarDate> parse_date_argument(std::string_view text) {
     return parse_header_date(text);
 }
 
+std::optional<std::int64_t> date_time_key(std::string_view date_text, std::string_view time_text) {
+    const auto date = parse_header_date(date_text);
+    if (!date) return std::nullopt;
+    return std::int64_t{date->key()} * 100000 + parse_header_time(time_text).value_or(0);
+}
+
 std::string iso_date(const CalendarDate& date) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    std::string text;
+    append_digits(text, date.year, 4);
+    text += '-';
+    append_digits(text, date.month, 2);
+    text += '-';
+    append_digits(text, date.day, 2);
     return text;
 }
 
 std::string iso_timestamp(const CalendarDate& date, int seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%sT%02d:%02d:%02dZ", iso_date(date).c_str(), seconds / 3600,
-                  seconds / 60 % 60, seconds % 60);
+    // Written digit by digit: an export writes one for every message.
+    std::string text = iso_date(date);
+    text += 'T';
+    append_digits(text, seconds / 3600, 2);
+    text += ':';
+    append_digits(text, seconds / 60 % 60, 2);
+    text += ':';
+    append_digits(text, seconds % 60, 2);
+    text += 'Z';
     return text;
 }
 

@@ -23,6 +23,10 @@ std::optional<int> parse_header_time(std::string_view text);
 /// A date given on the command line: YYYY-MM-DD, or MM/DD/YY as the header holds it.
 std::optional<CalendarDate> parse_date_argument(std::string_view text);
 
+/// A key that sorts messages by the header's date and then time (a time that does not parse
+/// counts as midnight); nullopt when the date does not parse.
+std::optional<std::int64_t> date_time_key(std::string_view date, std::string_view time);
+
 /// "1988-03-05T14:07:09Z".
 std::string iso_timestamp(const CalendarDate& date, int seconds);
 /// The form of a mail's Date: line, "Sat, 05 Mar 1988 14:07:09 +0000".

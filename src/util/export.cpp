@@ -14,6 +14,7 @@ namespace {
 struct ExportOptions {
     std::string format = "text";
     std::string output;  // -o FILE; empty: standard output
+    bool with_text = false;
     FilterOptions filter;
 };
 
@@ -26,6 +27,8 @@ class ExportWriter {
     virtual void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
                      const TextGrid& grid) = 0;
     virtual void finish(unsigned exported) = 0;
+    /// Whether add wants the text laid into the grid (the JSON's bytes alone do not).
+    virtual bool needs_grid() const { return true; }
 };
 
 class TextWriter : public ExportWriter {
@@ -56,20 +59,29 @@ class MboxWriter : public ExportWriter {
 };
 
 /// Every record's 128 bytes and every stored body byte, beside the readable fields, so the
-/// import of part two can rebuild byte-identical files.
+/// import of part two can rebuild byte-identical files. The two base64 members, nearly all
+/// of the document, are written straight into the element's text: base64 needs no escapes.
 class JsonWriter : public ExportWriter {
   public:
-    JsonWriter(Output& out, const OpenedBase& opened) : document_(out, head_of(opened), "messages") {}
+    JsonWriter(Output& out, const OpenedBase& opened, bool with_text)
+        : document_(out, head_of(opened), "messages"), with_text_(with_text) {}
     void add(const ScannedMessage& message, std::span<const std::uint8_t> body, const TextGrid& grid) override {
-        Json item = header_json(message.position, message.header);
-        item["unused"] = {message.header.unused[0], message.header.unused[1]};
-        item["record"] = base64({reinterpret_cast<const char*>(message.record.data()), message.record.size()});
-        item["body"] = base64({reinterpret_cast<const char*>(body.data()), body.size()});
-        item["body_complete"] = body.size() == message.header.body_length;
-        item["lines"] = text_lines_json(grid);
-        document_.add(item);
+        element_ = header_json_text(message.position, message.header);
+        element_.pop_back();  // the closing brace: more members follow
+        element_ += R"(,"unused":[)" + std::to_string(message.header.unused[0]) + "," +
+                    std::to_string(message.header.unused[1]) + "],";
+        element_ += body.size() == message.header.body_length ? R"("body_complete":true)"
+                                                               : R"("body_complete":false)";
+        if (with_text_) element_ += R"(,"lines":)" + text_lines_json(grid).dump();
+        element_ += R"(,"record":")";
+        append_base64(element_, {reinterpret_cast<const char*>(message.record.data()), message.record.size()});
+        element_ += R"(","body":")";
+        append_base64(element_, {reinterpret_cast<const char*>(body.data()), body.size()});
+        element_ += "\"}";
+        document_.add_text(element_);
     }
     void finish(unsigned exported) override { document_.finish({{"exported", exported}}); }
+    bool needs_grid() const override { return with_text_; }
 
   private:
     static Json head_of(const OpenedBase& opened) {
@@ -81,11 +93,14 @@ class JsonWriter : public ExportWriter {
         return head;
     }
     JsonArrayDocument document_;
+    bool with_text_;
+    std::string element_;  // kept, so its buffer is reused from one message to the next
 };
 
-std::unique_ptr<ExportWriter> writer_for(const std::string& format, Output& out, const OpenedBase& opened) {
-    if (format == "mbox") return std::make_unique<MboxWriter>(out);
-    if (format == "json") return std::make_unique<JsonWriter>(out, opened);
+std::unique_ptr<ExportWriter> writer_for(const ExportOptions& options, Output& out,
+                                         const OpenedBase& opened) {
+    if (options.format == "mbox") return std::make_unique<MboxWriter>(out);
+    if (options.format == "json") return std::make_unique<JsonWriter>(out, opened, options.with_text);
     return std::make_unique<TextWriter>(out);
 }
 
@@ -96,8 +111,10 @@ void export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWrit
     scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
         if (!filter.matches(message.header)) return;
         const auto body = bodies.stored(message.header);
-        const bool whole = body.size() == message.header.body_length;
-        load_body(grid, body.data(), loadable_body_length(body.data(), body.size(), whole));
+        if (writer.needs_grid()) {
+            const bool whole = body.size() == message.header.body_length;
+            load_body(grid, body.data(), loadable_body_length(body.data(), body.size(), whole));
+        }
         writer.add(message, body, grid);
         ++exported;
     });
@@ -117,7 +134,7 @@ int run_export(UtilContext& ctx, ExportOptions options) {
     if (!options.output.empty()) file = std::make_unique<ExportFile>(options.output, opened);
     Output& out = file ? file->out() : ctx.out;
     apply_raw_option(ctx, out);
-    auto writer = writer_for(options.format, out, opened);
+    auto writer = writer_for(options, out, opened);
     export_messages(opened, filter, *writer);
     if (file) file->commit();
     return exit_status::done;
@@ -134,6 +151,8 @@ void add_export_command(CLI::App& app, UtilContext& ctx) {
         ->check(CLI::IsMember({"text", "mbox", "json"}));
     command.add_option("-o,--output", options->output, "Write to FILE instead of standard output")
         ->type_name("FILE");
+    command.add_flag("--with-text", options->with_text,
+                     "With --format json: each message's lines in UTF-8 too (a larger, slower export)");
     add_filter_options(command, options->filter);
     command.add_flag("--raw", ctx.raw, "With --format text: the stored bytes instead of UTF-8");
     command.callback([&ctx, options] { ctx.status = run_export(ctx, *options); });

@@ -44,9 +44,9 @@ void add_filter_options(CLI::App& command, FilterOptions& options) {
 }
 
 MessageFilter::MessageFilter(const FilterOptions& options, unsigned message_count)
-    : to_(folded(cp437_argument(options.to, "--to"))),
-      from_(folded(cp437_argument(options.from, "--from"))),
-      subject_(folded(cp437_argument(options.subject, "--subject"))),
+    : to_(cp437_argument(options.to, "--to")),
+      from_(cp437_argument(options.from, "--from")),
+      subject_(cp437_argument(options.subject, "--subject")),
       last_(message_count) {
     if (options.private_only) required_flags_ |= MSG_PRIVATE;
     if (options.deleted_only) required_flags_ |= MSG_DELETED;
@@ -68,9 +68,8 @@ MessageFilter::MessageFilter(const FilterOptions& options, unsigned message_coun
 bool MessageFilter::matches(const MessageHeader& header) const {
     if ((header.flags & required_flags_) != required_flags_ || (header.flags & refused_flags_) != 0)
         return false;
-    if (!contains_folded(header_text(header.to), to_) ||
-        !contains_folded(header_text(header.from), from_) ||
-        !contains_folded(header_text(header.re), subject_))
+    if (!to_.found_in(header_text(header.to)) || !from_.found_in(header_text(header.from)) ||
+        !subject_.found_in(header_text(header.re)))
         return false;
     if (!filters_dates()) return true;
     const auto date = parse_header_date(header_text(header.date));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "msgbase/header.h"
+#include "util/text_match.h"
 
 struct FilterOptions {
     std::string to, from, subject;  // substrings, letters of either case alike
@@ -31,7 +32,7 @@ class MessageFilter {
     bool filters_dates() const { return since_ || until_; }
 
   private:
-    std::string to_, from_, subject_;  // folded
+    FoldedFinder to_, from_, subject_;
     std::uint8_t required_flags_ = 0;
     std::uint8_t refused_flags_ = 0;
     std::optional<std::int32_t> since_, until_;

@@ -49,7 +49,8 @@ std::string from_line_date(const MessageHeader& header) {
     const std::string mail = date ? mail_date(*date, time.value_or(0))
                                   : std::string("Thu, 01 Jan 1970 00:00:00 +0000");
     // "Sat, 05 Mar 1988 14:07:09 +0000" -> "Sat Mar  5 14:07:09 1988"
-    const std::string day = mail[5] == '0' ? " " + mail.substr(6, 1) : mail.substr(5, 2);
+    std::string day = mail.substr(5, 2);
+    if (day[0] == '0') day[0] = ' ';
     return mail.substr(0, 3) + " " + mail.substr(8, 3) + " " + day + " " + mail.substr(17, 8) +
            " " + mail.substr(12, 4);
 }
@@ -95,7 +96,9 @@ std::string mail_address(std::string_view cp437_name) {
 std::string mboxrd_quoted(std::string_view line) {
     const std::size_t quotes = line.find_first_not_of('>');
     const bool from_line = quotes != std::string_view::npos && line.substr(quotes, 5) == "From ";
-    return from_line ? ">" + std::string(line) : std::string(line);
+    std::string quoted;
+    if (from_line) quoted += '>';
+    return quoted.append(line);
 }
 
 void write_mbox_message(Output& out, unsigned position, const MessageHeader& header,

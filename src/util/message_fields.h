@@ -21,9 +21,18 @@ std::string_view shown_field(const std::array<char, N>& field, bool raw) {
     return {field.data(), length};
 }
 
-/// The header's fields under their stable JSON names (docs/util-json.md): position, number,
-/// to, from, subject, date, time, timestamp, private, deleted, flags, body_offset, body_length.
+/// The header's fields as a JSON object under their stable names (docs/util-json.md):
+/// position, number, to, from, subject, date, time, timestamp, private, deleted, flags,
+/// body_offset, body_length. Written by hand, since an export writes one per message: the
+/// texts are UTF-8 of glyphs, escaped as JSON requires.
+std::string header_json_text(unsigned position, const MessageHeader& header);
+/// The same object with extra's members after the header's.
+std::string header_json_text(unsigned position, const MessageHeader& header, const Json& extra);
+/// The same as a value, for a command that picks fields out of it.
 Json header_json(unsigned position, const MessageHeader& header);
+
+/// Appends text (UTF-8) as a JSON string, quotes included.
+void append_json_string(std::string& out, std::string_view text);
 
 /// A count with commas between the thousands: 65,535.
 std::string with_commas(std::uint64_t value);
@@ -38,6 +47,8 @@ class JsonArrayDocument {
     /// Writes head's members and opens the array named array_name.
     JsonArrayDocument(Output& out, const Json& head, const char* array_name);
     void add(const Json& element);
+    /// Adds an element already written as JSON text.
+    void add_text(std::string_view element);
     /// Closes the array, writes tail's members and ends the document.
     void finish(const Json& tail = Json::object());
 

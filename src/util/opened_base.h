@@ -54,6 +54,7 @@ class BodyTexts {
     std::span<const std::uint8_t> stored(const MessageHeader& header);
     /// The message's text laid into the grid as the viewer lays it.
     void load(const MessageHeader& header, TextGrid& grid);
+    const BodyReader& reader() const { return reader_; }
 
   private:
     OpenedBase& opened_;

@@ -34,7 +34,7 @@ class Output {
     void flush();
 
   private:
-    static constexpr std::size_t buffer_limit = std::size_t{1} << 16;
+    static constexpr std::size_t buffer_limit = std::size_t{1} << 18;
     int fd_ = -1;
     std::string name_;
     std::string* sink_ = nullptr;

@@ -11,6 +11,7 @@
 #include "util/read_commands.h"
 #include "util/text_lines.h"
 #include "util/text_match.h"
+#include "util/window_hits.h"
 
 namespace {
 
@@ -25,10 +26,11 @@ struct SearchOptions {
 /// regular expression over the stored bytes (linear in the text, whatever the pattern).
 class Pattern {
   public:
-    Pattern(const SearchOptions& options) {
+    explicit Pattern(const SearchOptions& options) {
         const std::string bytes = cp437_argument(options.pattern, "PATTERN");
         if (!options.regex) {
-            literal_ = folded(bytes);
+            literal_ = std::make_unique<FoldedFinder>(bytes);
+            hits_ = std::make_unique<WindowHits>(literal_->pattern());
             return;
         }
         RE2::Options re_options;
@@ -39,17 +41,16 @@ class Pattern {
         if (!regex_->ok()) throw UsageError("PATTERN: " + regex_->error());
     }
     bool matches(std::string_view text) const {
-        return regex_ ? RE2::PartialMatch(text, *regex_) : contains_folded(text, literal_);
+        return regex_ ? RE2::PartialMatch(text, *regex_) : literal_->found_in(text);
     }
-    /// False only when no line of the stored body can match: each line of the grid is a
-    /// piece of the stored bytes, so a substring absent from them is absent from every line.
-    bool may_match_body(std::span<const std::uint8_t> body) const {
-        if (regex_) return true;
-        return contains_folded({reinterpret_cast<const char*>(body.data()), body.size()}, literal_);
+    /// False only when no line of the body can match.
+    bool may_match_body(const BodyReader& reader, std::span<const std::uint8_t> body) {
+        return regex_ || literal_->pattern().empty() || hits_->may_hold(reader, body);
     }
 
   private:
-    std::string literal_;
+    std::unique_ptr<FoldedFinder> literal_;
+    std::unique_ptr<WindowHits> hits_;
     std::unique_ptr<RE2> regex_;
 };
 
@@ -77,7 +78,7 @@ struct Match {
 };
 
 /// The header texts and body lines that match, in order; the grid holds the text after.
-std::vector<Match> matches_in(const ScannedMessage& message, const Pattern& pattern,
+std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern,
                               const Fields& fields, BodyTexts& bodies, TextGrid& grid) {
     std::vector<Match> found;
     const MessageHeader& h = message.header;
@@ -92,7 +93,7 @@ std::vector<Match> matches_in(const ScannedMessage& message, const Pattern& patt
     for (const auto& text : texts)
         if (text.wanted && pattern.matches(text.text))
             found.push_back({text.name, text.label, 0, text.text});
-    if (!fields.body || !pattern.may_match_body(bodies.stored(h))) return found;
+    if (!fields.body || !pattern.may_match_body(bodies.reader(), bodies.stored(h))) return found;
     bodies.load(h, grid);
     const int count = shown_line_count(grid);
     for (int line = 0; line < count; ++line) {
@@ -112,8 +113,7 @@ void write_matches(Output& out, const MessageHeader& header, const std::vector<M
     }
 }
 
-Json matches_json(unsigned position, const MessageHeader& header, const std::vector<Match>& found) {
-    Json message = header_json(position, header);
+std::string matches_json(unsigned position, const MessageHeader& header, const std::vector<Match>& found) {
     Json list = Json::array();
     for (const Match& match : found) {
         Json item = {{"field", match.field}};
@@ -121,13 +121,12 @@ Json matches_json(unsigned position, const MessageHeader& header, const std::vec
         item["text"] = cp437_to_utf8(match.text);
         list.push_back(item);
     }
-    message["matches"] = list;
-    return message;
+    return header_json_text(position, header, {{"matches", list}});
 }
 
 int run_search(UtilContext& ctx, const SearchOptions& options) {
     apply_raw_option(ctx, ctx.out);
-    const Pattern pattern(options);
+    Pattern pattern(options);
     const Fields fields = fields_of(options.in);
     OpenedBase opened(ctx);
     const MessageFilter filter(options.filter, opened.base.message_count);
@@ -141,7 +140,7 @@ int run_search(UtilContext& ctx, const SearchOptions& options) {
         if (found.empty()) return;
         ++matched;
         if (json)
-            json->add(matches_json(message.position, message.header, found));
+            json->add_text(matches_json(message.position, message.header, found));
         else
             write_matches(ctx.out, message.header, found);
     });

@@ -31,9 +31,7 @@ int run_show(UtilContext& ctx, const ShowOptions& options) {
         const MessageHeader header = read_header_at(opened, n);
         bodies.load(header, grid);
         if (json) {
-            Json message = header_json(n, header);
-            message["lines"] = text_lines_json(grid);
-            json->add(message);
+            json->add_text(header_json_text(n, header, {{"lines", text_lines_json(grid)}}));
             continue;
         }
         if (!first) ctx.out.write('\n');

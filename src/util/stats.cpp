@@ -27,13 +27,12 @@ struct Totals {
 };
 
 void count_date(Totals& totals, const ScannedMessage& message) {
-    const auto date = parse_header_date(header_text(message.header.date));
-    if (!date) {
+    const auto dated = date_time_key(header_text(message.header.date), header_text(message.header.time));
+    if (!dated) {
         ++totals.undated;
         return;
     }
-    const std::int64_t key = std::int64_t{date->key()} * 100000 +
-                             parse_header_time(header_text(message.header.time)).value_or(0);
+    const std::int64_t key = *dated;
     if (!totals.oldest || key < totals.oldest->key) totals.oldest = DatedMessage{message.position, key};
     if (!totals.newest || key >= totals.newest->key) totals.newest = DatedMessage{message.position, key};
 }

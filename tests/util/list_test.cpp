@@ -1,5 +1,6 @@
 // list: the lines, the filters and the exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +48,7 @@ TEST(UtilList, FiltersCombine) {
         {{"--range", "2-"}, {2, 3}},
         {{"--range", "-1"}, {1}},
         {{"--range", "3"}, {3}},
+        {{"--sort", "date"}, {1, 2, 3}},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -54,6 +56,18 @@ TEST(UtilList, FiltersCombine) {
         EXPECT_EQ(listed(temp, c.args), c.positions) << shown;
     }
     EXPECT_EQ(listed(temp, {"--from", "nobody"}, 1), std::vector<int>{});
+}
+
+TEST(UtilList, SortByDatePutsUndatedMessagesLast) {
+    TempBase temp;
+    temp.write({{.to = "A", .from = "x", .re = "undated", .body = "", .date = "13/45/99"},
+                {.to = "B", .from = "x", .re = "2001", .body = "", .date = "01/01/01", .time = "10:00:00"},
+                {.to = "C", .from = "x", .re = "1999", .body = "", .date = "12/31/99"},
+                {.to = "D", .from = "x", .re = "2001, earlier", .body = "", .date = "01/01/01", .time = "09:00:00"},
+                {.to = "E", .from = "x", .re = "1999 again", .body = "", .date = "12/31/99"}});
+    EXPECT_EQ(listed(temp, {"--sort", "date"}), (std::vector<int>{3, 5, 4, 2, 1}));
+    EXPECT_EQ(listed(temp, {"--sort", "date", "--range", "1-3"}), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(listed(temp, {"--sort", "date", "--since", "2000-01-01"}), (std::vector<int>{4, 2}));
 }
 
 TEST(UtilList, UsageErrorsExitTwoWithTheUsageLine) {
@@ -79,6 +93,18 @@ TEST(UtilList, AMissingBaseExitsThreeAndCreatesNothing) {
     EXPECT_NE(run.err.find(temp.path(text_file_name)), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("No such file"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(temp.path(text_file_name)));
+}
+
+TEST(UtilList, APipeOrADirectoryInAFilesPlaceIsRefusedAtOnce) {
+    TempBase temp;
+    temp.write_file(header_file_name, "");
+    ASSERT_EQ(mkfifo(temp.path(text_file_name).c_str(), 0600), 0);  // no writer: an open would wait
+    UtilRun run = run_util_on({"list", "-d", temp.dir()});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find(temp.path(text_file_name) + ": not a regular file"), std::string::npos) << run.err;
+    std::filesystem::remove(temp.path(text_file_name));
+    std::filesystem::create_directory(temp.path(text_file_name));
+    EXPECT_EQ(run_util_on({"list", "-d", temp.dir()}).status, 3);
 }
 
 TEST(UtilList, TheBaseIsFoundAsPapyronFindsIt) {
