@@ -12,8 +12,8 @@ struct FlagChange {
     std::uint8_t new_flags;
 };
 
-/// Writes each change's flags byte into its record and flushes the header file. A mark
-/// changes nothing else in a record, so this leaves the same bytes as the list's D and P,
-/// and a one-byte write cannot be left half done. On a failure the bytes already written
-/// are put back and a UtilError (3) says what failed.
-void write_flag_changes(MessageBase& base, const std::vector<FlagChange>& changes);
+/// Writes each change's flags byte into its record and flushes the header file, under the
+/// base's write lock. A mark changes nothing else in a record, so the records are those the
+/// list's D and P would leave. Records close together are read and written back as one run.
+/// On a failure every flag is put back and a UtilError (3) says what failed.
+void write_flag_changes(MessageBase& base, std::vector<FlagChange> changes);

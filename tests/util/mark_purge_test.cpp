@@ -30,7 +30,7 @@ TEST(UtilMark, SetsAndClearsOneFlagOfEachNamedRecordAndNothingElse) {
         std::vector<std::pair<unsigned, std::uint8_t>> flags;  // position, flags after
         const char* said;
     } cases[] = {
-        {{"1", "3", "--deleted"}, {{1, MSG_DELETED}, {3, MSG_DELETED}}, "2 messages marked for deletion"},
+        {{"3", "1", "--deleted"}, {{1, MSG_DELETED}, {3, MSG_DELETED}}, "2 messages marked for deletion"},
         {{"4", "--undeleted"}, {{4, 0}}, "1 message no longer"},
         {{"1-3", "--private"}, {{1, MSG_PRIVATE}, {3, MSG_PRIVATE}}, "2 messages marked private (1 already was)"},
         {{"2", "2", "--public"}, {{2, 0}}, "1 message made public"},
