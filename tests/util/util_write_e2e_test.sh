@@ -51,6 +51,13 @@ grep -q 'would be marked for deletion' "$work/out" || fail "purge --dry-run said
 [ "$(fingerprint)" = "$before" ] || fail "purge --dry-run changed the files or their times"
 expect 0 compress -d "$base" --dry-run
 [ "$(fingerprint)" = "$before" ] || fail "compress --dry-run changed the files or their times"
+# On a terminal, without --yes, purge only shows what it would mark.
+if command -v script >/dev/null; then
+    script -qec "$util purge -d $base --before 1988-02-01" /dev/null >"$work/out" </dev/null ||
+        fail "purge on a terminal failed: $(cat "$work/out")"
+    grep -q 'give --yes to mark them' "$work/out" || fail "purge on a terminal said: $(cat "$work/out")"
+    [ "$(fingerprint)" = "$before" ] || fail "purge on a terminal without --yes changed the files"
+fi
 
 # The nightly job: purge by age with Compress and a backup; then the backup put back.
 expect 0 purge --older-than 90 --keep-private --yes --compress --backup "$work/backups" -d "$base"
@@ -71,6 +78,18 @@ mkdir "$work/empty"
 expect 0 import -d "$work/empty" "$work/export.json"
 cmp -s "$base/pcplus.hdr" "$work/empty/pcplus.hdr" && cmp -s "$base/pcplus.msg" "$work/empty/pcplus.msg" ||
     fail "the JSON round trip is not byte for byte"
+
+# A damaged copy mended: a partial record and a body cut short; check is clean after.
+mkdir "$work/damaged"
+cp "$base/pcplus.hdr" "$base/pcplus.msg" "$work/damaged/"
+printf 'xyz' >>"$work/damaged/pcplus.hdr"
+truncate -s -100 "$work/damaged/pcplus.msg"
+expect 3 mark -d "$work/damaged" 1 --deleted
+grep -q "papyron-util repair" "$work/err" || fail "a damaged base was not pointed at repair: $(cat "$work/err")"
+expect 0 repair -d "$work/damaged" --dry-run
+grep -q '^would fix: ' "$work/out" || fail "repair --dry-run said: $(cat "$work/out")"
+expect 0 repair -d "$work/damaged"
+expect 0 check -d "$work/damaged" --errors-only
 
 # Another program holding the write lock: exit 4 within the wait, nothing changed.
 python3 - "$base/pcplus.hdr" "$work/locked" <<'PY' &

@@ -46,6 +46,16 @@ TEST(UtilWriteRefusals, ABusyBaseGivesExitFourWithinTheWaitAndChangesNothing) {
         EXPECT_TRUE(FilesOnDisk(temp) == before) << command[0];
         holder.release();
     }
+    // repair waits as well, on a damaged base too.
+    temp.write_file(header_file_name, temp.bytes(header_file_name) + "xx");
+    {
+        const FilesOnDisk before(temp);
+        LockHolder holder(temp.path(header_file_name));
+        ASSERT_TRUE(holder.locked());
+        EXPECT_EQ(run_on(temp, {"repair"}, {"--wait", "0.3"}).status, 4);
+        EXPECT_TRUE(FilesOnDisk(temp) == before);
+    }
+    ASSERT_EQ(run_on(temp, {"repair"}).status, 0);
     // Once the other program lets go, the same command goes through.
     EXPECT_EQ(run_on(temp, {"mark", "1", "--deleted"}, {"--wait", "0.3"}).status, 0);
 }
