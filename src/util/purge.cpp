@@ -47,12 +47,15 @@ PurgeRules rules_of(const PurgeOptions& options) {
     return rules;
 }
 
-std::vector<MessageHeader> read_headers(const MessageBase& base) {
-    std::vector<MessageHeader> headers;
-    headers.reserve(base.message_count);
-    if (!visit_headers(base, [&](unsigned, const MessageHeader& header) { headers.push_back(header); }))
+/// What the rules need of every message, in one read of the header file.
+std::vector<PurgeEntry> read_entries(const MessageBase& base, const MessageFilter& filter) {
+    std::vector<PurgeEntry> entries;
+    entries.reserve(base.message_count);
+    if (!visit_headers(base, [&](unsigned, const MessageHeader& header) {
+            entries.push_back(purge_entry(header, filter));
+        }))
         throw_read_failure("header file", base.header_path, errno);
-    return headers;
+    return entries;
 }
 
 /// The marks, the messages they fall on (in text or JSON) and what a Compress would free.
@@ -100,19 +103,22 @@ class PurgeReport {
     std::unique_ptr<JsonArrayDocument> document_;
 };
 
-void report_marks(PurgeReport& report, const std::vector<MessageHeader>& headers,
-                  const PurgeDecision& decision) {
-    for (unsigned n = 1; n <= headers.size(); ++n) report.add(n, headers[n - 1], decision.marked[n]);
+/// The marked messages listed, read again from the header file (in memory by now), and
+/// every message counted for what a Compress would free.
+void report_marks(PurgeReport& report, const MessageBase& base, const PurgeDecision& decision) {
+    if (!visit_headers(base, [&](unsigned n, const MessageHeader& header) {
+            report.add(n, header, n < decision.marked.size() && decision.marked[n]);
+        }))
+        throw_read_failure("header file", base.header_path, errno);
 }
 
 int preview_purge(UtilContext& ctx, const PurgeOptions& options, const PurgeRules& rules) {
     OpenedBase opened(ctx);
     refuse_damaged_base(opened.base);
     const MessageFilter filter(options.filter, opened.base.message_count);
-    const auto headers = read_headers(opened.base);
-    const PurgeDecision decision = decide_purge(headers, filter, rules);
+    const PurgeDecision decision = decide_purge(read_entries(opened.base, filter), rules);
     PurgeReport report(ctx, opened.base, true, opened.header_size, opened.text_size);
-    report_marks(report, headers, decision);
+    report_marks(report, opened.base, decision);
     report.finish(decision, options.dry_run, nullptr);
     return exit_status::done;
 }
@@ -122,31 +128,31 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
     if (preview_only(ctx, options.dry_run, options.yes)) return preview_purge(ctx, options, rules);
     WritableBase writable(ctx);
     MessageBase& base = writable.base;
-    std::vector<MessageHeader> headers;
     PurgeDecision decision;
+    std::unique_ptr<PurgeReport> report;
     {
         const CommandLock lock(base, options.write.wait_seconds);
         refuse_damaged_base(base);
         const MessageFilter filter(options.filter, base.message_count);
-        headers = read_headers(base);
-        decision = decide_purge(headers, filter, rules);
+        const std::vector<PurgeEntry> entries = read_entries(base, filter);
+        decision = decide_purge(entries, rules);
         std::vector<FlagChange> changes;
-        for (unsigned n = 1; n <= headers.size(); ++n)
+        for (unsigned n = 1; n <= entries.size(); ++n)
             if (decision.marked[n])
-                changes.push_back({n, headers[n - 1].flags,
-                                   static_cast<std::uint8_t>(headers[n - 1].flags | MSG_DELETED)});
+                changes.push_back({n, entries[n - 1].flags,
+                                   static_cast<std::uint8_t>(entries[n - 1].flags | MSG_DELETED)});
         write_flag_changes(base, changes);
+        report = std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base.header_file),
+                                               open_file_size(base.text_file));
+        report_marks(*report, base, decision);
     }
-    PurgeReport report(ctx, base, false, open_file_size(base.header_file),
-                       open_file_size(base.text_file));
-    report_marks(report, headers, decision);
     if (!options.compress) {
-        report.finish(decision, false, nullptr);
+        report->finish(decision, false, nullptr);
         return exit_status::done;
     }
     const CompressReport compressed =
         compress_base(base, {options.backup_dir, options.write.wait_seconds});
-    report.finish(decision, false, compress_json(compressed));
+    report->finish(decision, false, compress_json(compressed));
     if (!ctx.json) ctx.out.write(compress_summary(compressed));
     return exit_status::done;
 }

@@ -30,11 +30,10 @@ bool has_age_rule(const PurgeRules& rules) {
 }
 
 /// Whether the candidate is old by every age rule; nullopt when its date does not parse.
-std::optional<bool> old_enough(const MessageHeader& header, const PurgeRules& rules) {
-    const auto date = parse_header_date(header_text(header.date));
-    if (!date) return std::nullopt;
+std::optional<bool> old_enough(const PurgeEntry& entry, const PurgeRules& rules) {
+    if (entry.date_key == 0) return std::nullopt;
     for (const auto& key : {rules.older_than_key, rules.before_key})
-        if (key && date->key() >= *key) return false;
+        if (key && entry.date_key >= *key) return false;
     return true;
 }
 
@@ -44,19 +43,23 @@ std::int32_t days_before(const CalendarDate& today, unsigned days) {
     return civil_from_days(days_from_civil(today.year, today.month, today.day) - days).key();
 }
 
-PurgeDecision decide_purge(const std::vector<MessageHeader>& headers, const MessageFilter& filter,
-                           const PurgeRules& rules) {
-    const unsigned count = static_cast<unsigned>(headers.size());
+PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter) {
+    const auto date = parse_header_date(header_text(header.date));
+    return {header.flags, filter.matches(header), date ? date->key() : 0};
+}
+
+PurgeDecision decide_purge(const std::vector<PurgeEntry>& entries, const PurgeRules& rules) {
+    const unsigned count = static_cast<unsigned>(entries.size());
     PurgeDecision decision;
     decision.marked.assign(count + 1, false);
     std::vector<unsigned> candidates;
     unsigned unmarked = 0;
     for (unsigned n = 1; n <= count; ++n) {
-        const MessageHeader& header = headers[n - 1];
-        if (header.flags & MSG_DELETED) continue;
+        const PurgeEntry& entry = entries[n - 1];
+        if (entry.flags & MSG_DELETED) continue;
         ++unmarked;
-        if (n < filter.first() || n > filter.last() || !filter.matches(header)) continue;
-        if (rules.keep_private && (header.flags & MSG_PRIVATE)) continue;
+        if (!entry.selected) continue;
+        if (rules.keep_private && (entry.flags & MSG_PRIVATE)) continue;
         candidates.push_back(n);
     }
     const std::size_t kept = rules.keep_last ? std::min<std::size_t>(*rules.keep_last, candidates.size()) : 0;
@@ -71,7 +74,7 @@ PurgeDecision decide_purge(const std::vector<MessageHeader>& headers, const Mess
     }
     if (has_age_rule(rules))
         for (unsigned n : candidates) {
-            const auto old = old_enough(headers[n - 1], rules);
+            const auto old = old_enough(entries[n - 1], rules);
             if (!old) ++decision.undated;
             if (old.value_or(false)) mark(n);
         }

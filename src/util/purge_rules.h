@@ -29,9 +29,16 @@ struct PurgeDecision {
     unsigned undated = 0;      // candidates spared because their date does not parse
 };
 
+/// What the rules look at in one message, 8 bytes, so a whole base is held for the decision.
+struct PurgeEntry {
+    std::uint8_t flags = 0;
+    bool selected = false;      // passes --to, --from and --subject
+    std::int32_t date_key = 0;  // yyyymmdd; 0 when the date does not parse
+};
+PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter);
+
 /// The day DAYS before today, as a date key.
 std::int32_t days_before(const CalendarDate& today, unsigned days);
 
-/// headers[i] is the message at position i + 1.
-PurgeDecision decide_purge(const std::vector<MessageHeader>& headers, const MessageFilter& filter,
-                           const PurgeRules& rules);
+/// entries[i] is the message at position i + 1.
+PurgeDecision decide_purge(const std::vector<PurgeEntry>& entries, const PurgeRules& rules);
