@@ -1,0 +1,108 @@
+// Finding the processes that hold a file open, from /proc.
+#include "msgbase/file_holders.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+constexpr int looks_for_lasting = 3;
+constexpr auto time_between_looks = std::chrono::milliseconds(30);
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    std::string path;
+};
+
+std::vector<FileId> ids_of(const std::vector<std::string>& paths) {
+    std::vector<FileId> ids;
+    for (const std::string& path : paths) {
+        struct stat status;
+        if (stat(path.c_str(), &status) == 0) ids.push_back({status.st_dev, status.st_ino, path});
+    }
+    return ids;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// The process number a /proc entry names, or 0 for the entries that are not processes.
+pid_t pid_of(const char* name) {
+    char* end = nullptr;
+    const long pid = std::strtol(name, &end, 10);
+    return *name && !*end && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+std::string program_name(const std::string& proc_dir) {
+    std::string name;
+    std::ifstream(proc_dir + "/comm") >> name;
+    return name.empty() ? "unknown" : name;
+}
+
+/// True when the process runs the same program file as this one.
+bool same_program(const std::string& proc_dir, const struct stat& own_program) {
+    struct stat program;
+    return stat((proc_dir + "/exe").c_str(), &program) == 0 && same_file(program, own_program);
+}
+
+/// Adds one entry per file of ids that the process has open (each file once).
+void add_holders(pid_t pid, const std::string& proc_dir, const std::vector<FileId>& ids,
+                 std::vector<FileHolder>& holders) {
+    DIR* fds = opendir((proc_dir + "/fd").c_str());
+    if (!fds) return;  // another user's process, or one that has just ended
+    std::vector<bool> found(ids.size(), false);
+    while (const dirent* entry = readdir(fds)) {
+        struct stat status;
+        if (entry->d_name[0] == '.') continue;
+        if (stat((proc_dir + "/fd/" + entry->d_name).c_str(), &status) != 0) continue;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (status.st_dev == ids[i].device && status.st_ino == ids[i].inode) found[i] = true;
+    }
+    closedir(fds);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (found[i]) holders.push_back({program_name(proc_dir), pid, ids[i].path});
+}
+
+}  // namespace
+
+std::vector<FileHolder> other_holders(const std::vector<std::string>& paths) {
+    std::vector<FileHolder> holders;
+    const std::vector<FileId> ids = ids_of(paths);
+    struct stat own_program;
+    DIR* proc = ids.empty() ? nullptr : opendir("/proc");
+    if (!proc) return holders;
+    const bool own_known = stat("/proc/self/exe", &own_program) == 0;
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = pid_of(entry->d_name);
+        if (pid == 0 || pid == self) continue;
+        const std::string proc_dir = std::string("/proc/") + entry->d_name;
+        if (own_known && same_program(proc_dir, own_program)) continue;
+        add_holders(pid, proc_dir, ids, holders);
+    }
+    closedir(proc);
+    return holders;
+}
+
+std::vector<FileHolder> lasting_holders(const std::vector<std::string>& paths) {
+    std::vector<FileHolder> holders = other_holders(paths);
+    for (int look = 1; look < looks_for_lasting && !holders.empty(); ++look) {
+        std::this_thread::sleep_for(time_between_looks);
+        const std::vector<FileHolder> again = other_holders(paths);
+        std::erase_if(holders, [&](const FileHolder& held) {
+            return std::none_of(again.begin(), again.end(), [&](const FileHolder& now) {
+                return now.pid == held.pid && now.path == held.path;
+            });
+        });
+    }
+    return holders;
+}
