@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "msgbase/link_targets.h"
+
 namespace {
 
 /// 0 when the path names the file open as fd, ESTALE when it names another one (or none),
@@ -26,8 +28,8 @@ bool exists(const std::string& path) {
 /// A header copy without its text copy: the text copy has taken its place and the header
 /// copy has not. With both copies there the old pair is whole and may be written.
 bool between_renames(const MessageBase& base) {
-    return exists(base.directory_prefix + header_copy_file_name) &&
-           !exists(base.directory_prefix + text_copy_file_name);
+    const CompressCopyPaths copies = compress_copy_paths(base);
+    return exists(copies.header_copy) && !exists(copies.text_copy);
 }
 
 /// True when the whole file is locked, or when its file system has no such locks.

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "msgbase/base_lock.h"
+#include "msgbase/link_targets.h"
 #include "msgbase/message_list.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"
@@ -36,6 +37,8 @@ bool start_program(Context& ctx, const char* pcplus, std::string& error) {
     choose_screen_mode(ctx);
     set_cursor_visible(ctx.console, false);
     locate_message_files(ctx.base, pcplus);
+    // Before the lock, which would create a missing file: a link leading nowhere is not followed.
+    if (!check_base_files(ctx.base, error)) return false;
     // A Compress cut off by a crash is finished (or its copies cleared) before the base opens,
     // under the lock: another instance's Compress in progress leaves the same copies behind.
     {

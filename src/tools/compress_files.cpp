@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "msgbase/base_lock.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
+#include "msgbase/link_targets.h"
 
 namespace {
 
@@ -74,10 +77,10 @@ struct Copy {
     OutputFile text;
     InputWindow input;
     int error = 0;
-    const char* problem = nullptr;  // a failure that no errno names
+    std::string problem;  // a failure that no errno names
 
     bool fail() {
-        if (error == 0) error = errno ? errno : EIO;
+        if (error == 0 && problem.empty()) error = errno ? errno : EIO;
         return false;
     }
     bool fail(const char* what) {
@@ -193,13 +196,29 @@ bool remove_stale(Copy& copy, const std::string& path) {
     return copy.fail();
 }
 
-/// Creates a temporary with the permission bits of the message file it will replace.
+/// Who owns a file, by name where the system knows one.
+std::string owner_words(const struct stat& status) {
+    const passwd* user = getpwuid(status.st_uid);
+    const group* users = getgrgid(status.st_gid);
+    return "user " + (user ? std::string(user->pw_name) : std::to_string(status.st_uid)) +
+           ", group " + (users ? std::string(users->gr_name) : std::to_string(status.st_gid));
+}
+
+/// Creates a temporary with the owner, group and permission bits of the message file it
+/// will replace: a board running as another user must be able to go on writing it. The
+/// owner is given before the bits, since a change of owner may clear some of them.
 bool create_copy(Copy& copy, OutputFile& out, const std::string& path, int original,
                  std::size_t buffer_size) {
     struct stat status;
     if (fstat(original, &status) != 0) return copy.fail();
     out.fd = copy.ops.create_new(path);
     if (out.fd < 0) return copy.fail();
+    if (copy.ops.set_owner(out.fd, status.st_uid, status.st_gid) != 0) {
+        if (errno != EPERM) return copy.fail();
+        copy.problem = "the message files belong to " + owner_words(status) +
+                       ", and this user may not give new files that owner";
+        return false;
+    }
     if (copy.ops.set_mode(out.fd, status.st_mode & 07777) != 0) return copy.fail();
     out.buffer.resize(buffer_size);
     return true;
@@ -242,7 +261,7 @@ void remove_copies(Copy& copy) {
 }
 
 std::string reason_of(const Copy& copy) {
-    return copy.problem ? copy.problem : reason_for(copy.error);
+    return !copy.problem.empty() ? copy.problem : reason_for(copy.error);
 }
 
 /// After a failure past the first rename the files on disk wait for start-up to finish
@@ -266,6 +285,11 @@ ssize_t CompressFileOps::read_at(int fd, void* data, std::size_t size, off_t off
 int CompressFileOps::set_mode(int fd, mode_t mode) const {
     return fchmod(fd, mode);
 }
+int CompressFileOps::set_owner(int fd, uid_t owner, gid_t group) const {
+    struct stat status;
+    if (fstat(fd, &status) == 0 && status.st_uid == owner && status.st_gid == group) return 0;
+    return fchown(fd, owner, group);
+}
 int CompressFileOps::close_file(int fd) const {
     return close(fd);
 }
@@ -285,17 +309,23 @@ const CompressFileOps& system_compress_ops() {
 }
 
 CompressTemporaries temporary_names(const MessageBase& base) {
-    return {base.directory_prefix + header_copy_file_name,
-            base.directory_prefix + text_copy_file_name};
+    const CompressCopyPaths copies = compress_copy_paths(base);
+    return {copies.header_copy, copies.text_copy};
 }
 
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
-    const int fd = ops.open_directory(base.directory_prefix.empty() ? "." : base.directory_prefix);
-    if (fd < 0) return false;
-    const bool synced = ops.sync(fd) == 0;
-    const int saved = errno;
-    ops.close_file(fd);
-    errno = saved;
+    const std::string header_dir = directory_of(link_target(base.header_path));
+    const std::string text_dir = directory_of(link_target(base.text_path));
+    bool synced = true;
+    for (const std::string* dir : {&header_dir, &text_dir}) {
+        if (dir == &text_dir && text_dir == header_dir) break;
+        const int fd = ops.open_directory(dir->empty() ? "." : *dir);
+        if (fd < 0) return false;
+        synced = ops.sync(fd) == 0 && synced;
+        const int saved = errno;
+        ops.close_file(fd);
+        errno = saved;
+    }
     return synced;
 }
 
@@ -310,7 +340,7 @@ CompressResult compress_files(MessageBase& base, ListState& list, std::string& r
                                             : reason_for(lock.error());
         return CompressResult::unchanged;
     }
-    Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, nullptr};
+    Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, {}};
     if (!make_copies(copy)) {
         copy.fail();
         reason = reason_of(copy);
@@ -319,14 +349,16 @@ CompressResult compress_files(MessageBase& base, ListState& list, std::string& r
     }
     // The text file first: until the header file is replaced too, start-up can tell the
     // header copy that belongs to the new text file and finish the job.
-    if (ops.rename_file(copy.names.text_copy, base.text_path) != 0) {
+    // Onto the files the paths lead to, so that a link stays a link.
+    const std::string header_target = link_target(base.header_path);
+    if (ops.rename_file(copy.names.text_copy, link_target(base.text_path)) != 0) {
         copy.fail();
         reason = reason_of(copy);
         remove_copies(copy);
         return CompressResult::unchanged;
     }
     if (!sync_directory(base, ops) ||
-        ops.rename_file(copy.names.header_copy, base.header_path) != 0 ||
+        ops.rename_file(copy.names.header_copy, header_target) != 0 ||
         !sync_directory(base, ops)) {
         copy.fail();
         reason = reason_of(copy);

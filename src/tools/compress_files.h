@@ -18,6 +18,8 @@ struct CompressFileOps : FileOps {
     virtual int create_new(const std::string& path) const;
     virtual ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const;
     virtual int set_mode(int fd, mode_t mode) const;
+    /// Gives the file an owner and group (nothing to do when it has them already).
+    virtual int set_owner(int fd, uid_t owner, gid_t group) const;
     virtual int close_file(int fd) const;
     virtual int rename_file(const std::string& from, const std::string& to) const;
     virtual int remove_file(const std::string& path) const;
@@ -25,7 +27,8 @@ struct CompressFileOps : FileOps {
 };
 const CompressFileOps& system_compress_ops();
 
-/// The header copy and the text copy, next to the message files.
+/// The header copy and the text copy, next to the message files (the files their links
+/// lead to, when they are links).
 struct CompressTemporaries {
     std::string header_copy;
     std::string text_copy;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msgbase/header.h"
+#include "msgbase/link_targets.h"
 #include "tools/compress_files.h"
 
 namespace {
@@ -77,7 +78,8 @@ RecoveryAction recover_interrupted_compress(const MessageBase& base, const Compr
     }
     if (header_copy_left && header_copy_fits_text(names.header_copy, base.text_path, ops)) {
         // Cut off between the two renames: the new text file is in place.
-        if (ops.rename_file(names.header_copy, base.header_path) != 0) return RecoveryAction::none;
+        if (ops.rename_file(names.header_copy, link_target(base.header_path)) != 0)
+            return RecoveryAction::none;
         sync_directory(base, ops);
         return RecoveryAction::completed;
     }
