@@ -107,6 +107,10 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
         error = "A Compress has not finished: quit and start the program again";
         return false;
     }
+    if (lock.gave_up()) {
+        error = "Another program is using the message base";
+        return false;
+    }
     if (!lock.held()) {
         error = failure(base.header_path, lock.error());
         return false;

@@ -32,19 +32,36 @@ bool between_renames(const MessageBase& base) {
     return exists(copies.header_copy) && !exists(copies.text_copy);
 }
 
-/// True when the whole file is locked, or when its file system has no such locks.
-bool lock_whole_file(int fd) {
+bool taken_elsewhere(int code) {
+    return code == EAGAIN || code == EACCES;
+}
+
+/// True when the whole file is locked, or when its file system has no such locks. With a
+/// waiter, tries without blocking and asks it between tries; errno EWOULDBLOCK when it gave up.
+bool lock_whole_file(int fd, LockWaiter* waiter) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;  // the whole file, however long it grows
-    while (fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+    bool waited = false;
+    int code = 0;  // 0: locked (or no locks here)
+    while (fcntl(fd, waiter ? F_OFD_SETLK : F_OFD_SETLKW, &lock) != 0) {
         if (errno == EINTR) continue;
-        // A file system without such locks: one instance writes as it always could.
-        return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
+        if (!waiter || !taken_elsewhere(errno)) {
+            // A file system without such locks: one instance writes as it always could.
+            if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) code = errno;
+            break;
+        }
+        waited = true;
+        if (!waiter->keep_waiting()) {
+            code = EWOULDBLOCK;
+            break;
+        }
     }
-    return true;
+    if (waited) waiter->stop_waiting();
+    errno = code;
+    return code == 0;
 }
 
 }  // namespace
@@ -57,7 +74,7 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
             error_ = errno;
             return;
         }
-        if (!lock_whole_file(fd_)) {
+        if (!lock_whole_file(fd_, base.lock_waiter)) {
             error_ = errno;
             break;
         }

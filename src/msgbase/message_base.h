@@ -11,6 +11,8 @@
 #include "msgbase/header.h"
 #include "screen/platform.h"
 
+class LockWaiter;
+
 struct MessageBase {
     std::string header_path;
     std::string text_path;
@@ -21,6 +23,8 @@ struct MessageBase {
     // How often the base was opened again because another instance replaced its files (a
     // Compress): a list drawn under a smaller count shows messages that have moved.
     std::uint32_t replaced_count = 0;
+    // Asked while another program holds the base's lock; none: the lock is waited for.
+    LockWaiter* lock_waiter = nullptr;
 };
 
 constexpr const char* header_file_name = "pcplus.hdr";

@@ -39,6 +39,9 @@ bool start_program(Context& ctx, const char* pcplus, std::string& error) {
     locate_message_files(ctx.base, pcplus);
     // Before the lock, which would create a missing file: a link leading nowhere is not followed.
     if (!check_base_files(ctx.base, error)) return false;
+    // The screen first, so that a wait for another program's lock is seen on it.
+    draw_main_screen(ctx);
+    ctx.base.lock_waiter = &ctx.lock_wait;
     // A Compress cut off by a crash is finished (or its copies cleared) before the base opens,
     // under the lock: another instance's Compress in progress leaves the same copies behind.
     {
@@ -46,7 +49,6 @@ bool start_program(Context& ctx, const char* pcplus, std::string& error) {
         if (lock.held()) recover_interrupted_compress(ctx.base);
     }
     if (!open_message_base(ctx.base, error)) return false;
-    draw_main_screen(ctx);
     show_first_page(ctx);
     highlight_menu_item(ctx, 0);
     return true;

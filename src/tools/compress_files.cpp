@@ -40,6 +40,7 @@ constexpr ReasonForErrno plain_reasons[] = {
     {ENOMEM, "there is not enough memory"},
     {EEXIST, "a temporary file appeared while it was being created"},
     {ELOOP, "a temporary file's name is a symbolic link"},
+    {EWOULDBLOCK, "another program is using the message base"},
 };
 
 /// A failure in words: the known causes plainly, the others by the system's text.
