@@ -25,12 +25,6 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
-/// A header copy without its text copy: the text copy has taken its place and the header
-/// copy has not. With both copies there the old pair is whole and may be written.
-bool between_renames(const MessageBase& base) {
-    const CompressCopyPaths copies = compress_copy_paths(base);
-    return exists(copies.header_copy) && !exists(copies.text_copy);
-}
 
 bool taken_elsewhere(int code) {
     return code == EAGAIN || code == EACCES;
@@ -88,7 +82,7 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
         close(fd_);
     }
     if (error_ == 0 && base.header_file >= 0) {
-        compress_unfinished_ = between_renames(base);
+        compress_unfinished_ = compress_between_renames(base);
         if (!compress_unfinished_ && !refresh_message_base(base)) error_ = errno ? errno : EIO;
     }
     if (!held() && fd_ >= 0) {
@@ -99,6 +93,11 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
 
 BaseWriteLock::~BaseWriteLock() {
     if (fd_ >= 0) close(fd_);  // closing the last handle of the description unlocks
+}
+
+bool compress_between_renames(const MessageBase& base) {
+    const CompressCopyPaths copies = compress_copy_paths(base);
+    return exists(copies.header_copy) && !exists(copies.text_copy);
 }
 
 bool refresh_message_base(MessageBase& base) {
