@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "messages/context.h"
+#include "msgbase/compress_files.h"
 #include "screen/scripted_platform.h"
-#include "tools/compress_files.h"
 #include "tools/find.h"
 
 namespace {
@@ -86,11 +86,9 @@ void BM_Compress(benchmark::State& state) {
         state.PauseTiming();
         b.fresh_work_copy();
         MessageBase base;
-        ListState list;
         open_work_base(base);
         state.ResumeTiming();
-        std::string reason;
-        if (compress_files(base, list, reason) != CompressResult::compressed) std::abort();
+        if (compress_files(base).result != CompressResult::compressed) std::abort();
         close_message_base(base);
     }
 }

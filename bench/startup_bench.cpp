@@ -18,7 +18,7 @@
 #include <string>
 
 #include "messages/context.h"
-#include "msgbase/message_list.h"
+#include "messages/message_list.h"
 #include "screen/scripted_platform.h"
 #include "shell/startup.h"
 

@@ -15,9 +15,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "msgbase/compress_files.h"
 #include "msgbase/header.h"
-#include "msgbase/message_list.h"
-#include "tools/compress_files.h"
 
 namespace {
 
@@ -118,15 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string error;
     FUZZ_CHECK(open_message_base(base, error));
-    ListState list;
-    list.top_message = base.message_count ? 1 : 0;
-    list.current_message = list.top_message;
-    std::string reason;
     const UnflushedOps ops;
-    const CompressResult result = compress_files(base, list, reason, ops);
-    if (result != CompressResult::compressed)
-        std::fprintf(stderr, "Compress: %s\n", reason.c_str());
-    FUZZ_CHECK(result == CompressResult::compressed);
+    const CompressOutcome outcome = compress_files(base, ops);
+    if (outcome.result != CompressResult::compressed)
+        std::fprintf(stderr, "Compress: %s\n", outcome.failure.reason.c_str());
+    FUZZ_CHECK(outcome.result == CompressResult::compressed);
 
     const Bytes headers = read_file(base.header_path);
     const Bytes texts = read_file(base.text_path);

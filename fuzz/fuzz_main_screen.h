@@ -2,7 +2,7 @@
 // The main screen over a message base held elsewhere, as start-up leaves it: the frame, the
 // first page of the list and the bar on the first message.
 #include "messages/context.h"
-#include "msgbase/message_list.h"
+#include "messages/message_list.h"
 #include "shell/main_screen.h"
 
 /// ctx takes base's descriptors; their owner closes them.

@@ -11,7 +11,7 @@
 #include "fuzz/fuzz_main_screen.h"
 #include "fuzz/fuzz_support.h"
 #include "messages/context.h"
-#include "msgbase/message_list.h"
+#include "messages/message_list.h"
 #include "screen/scripted_platform.h"
 
 namespace {

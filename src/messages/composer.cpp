@@ -4,10 +4,10 @@
 #include <string>
 
 #include "editor/edit_text.h"
+#include "messages/message_list.h"
 #include "messages/save_notice.h"
 #include "messages/viewer.h"
 #include "msgbase/message_base.h"
-#include "msgbase/message_list.h"
 #include "screen/services.h"
 
 namespace {
@@ -17,7 +17,7 @@ constexpr std::size_t subject_limit = 36;
 
 /// Appends the message; on failure tells the operator why. The grid is left as it was.
 bool save_message(Context& ctx, MessageHeader& header) {
-    std::string error;
+    FileFailure error;
     if (append_message(ctx.base, header, ctx.grid, ctx.console.platform().now(), error))
         return true;
     show_save_failure(ctx.console, ctx.colors, error);

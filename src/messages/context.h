@@ -7,10 +7,10 @@
 
 #include "messages/fields.h"
 #include "messages/lock_wait_status.h"
+#include "messages/message_list.h"
 #include "msgbase/body.h"
 #include "msgbase/header.h"
 #include "msgbase/message_base.h"
-#include "msgbase/message_list.h"
 #include "screen/color_scheme.h"
 #include "screen/console.h"
 #include "screen/window.h"

@@ -8,19 +8,15 @@
 
 namespace {
 
-constexpr std::string_view detail_start = " (";
 constexpr std::string_view press_any_key = "Press any key";
 constexpr int notice_top = 10;
 constexpr int notice_rows = 3;  // headline, detail, "Press any key"
 constexpr int widest_line = screen_columns - 4;
 
-std::string_view reason_of(std::string_view error) {
-    return error.substr(0, error.find(detail_start));
-}
-
-std::string_view detail_of(std::string_view error) {
-    const std::size_t at = error.find(detail_start);
-    return at == std::string_view::npos ? std::string_view{} : error.substr(at + 1);
+/// "(writing FILE)" for a failed file call; nothing for a refusal.
+std::string detail_of(const FileFailure& error) {
+    if (error.path.empty()) return {};
+    return std::string("(") + step_word(error.step) + " " + error.path + ")";
 }
 
 void put_line(Console& console, int row, std::string_view text) {
@@ -31,19 +27,15 @@ void put_line(Console& console, int row, std::string_view text) {
 
 }  // namespace
 
-std::string notice_headline(std::string_view error) {
-    std::string reason(reason_of(error));
-    if (reason.empty()) reason = "the message files could not be written";
-    // The reason is a sentence of its own: it goes on after the colon in lower case.
-    if (reason.size() > 1 && reason[0] >= 'A' && reason[0] <= 'Z' &&
-        !(reason[1] >= 'A' && reason[1] <= 'Z'))
-        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+std::string notice_headline(const FileFailure& error) {
+    const std::string reason =
+        error.reason.empty() ? "the message files could not be written" : error.reason;
     return "Message not saved: " + reason + ".";
 }
 
-void show_save_failure(Console& console, const ColorScheme& colors, std::string_view error) {
+void show_save_failure(Console& console, const ColorScheme& colors, const FileFailure& error) {
     const std::string headline = notice_headline(error);
-    const std::string_view detail = detail_of(error);
+    const std::string detail = detail_of(error);
     const int text_width = std::min<int>(
         widest_line,
         static_cast<int>(std::max({headline.size(), detail.size(), press_any_key.size()})));

@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "msgbase/failure.h"
 #include "screen/color_scheme.h"
 #include "screen/console.h"
 
-/// The notice's first line: "Message not saved: " and the reason, which append_message
-/// words as a sentence with an optional " (writing FILE)" behind it.
-std::string notice_headline(std::string_view error);
+/// The notice's first line: "Message not saved: " and the reason.
+std::string notice_headline(const FileFailure& error);
 /// Shows the notice in a framed window over the screen until a key is pressed, then puts
 /// back what it covered.
-void show_save_failure(Console& console, const ColorScheme& colors, std::string_view error);
+void show_save_failure(Console& console, const ColorScheme& colors, const FileFailure& error);

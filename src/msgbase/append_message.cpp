@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "msgbase/base_lock.h"
 #include "msgbase/file_io.h"
@@ -20,23 +19,13 @@ struct Snapshot {
     std::size_t tail_length = 0;
 };
 
-struct ReasonForErrno {
-    int code;
-    const char* reason;
-};
+/// A failed file call, in plain words, on the file it was writing.
+FileFailure failure(const std::string& path, int code) {
+    return {plain_reason(code), path, FileStep::writing};
+}
 
-constexpr ReasonForErrno plain_reasons[] = {
-    {ENOSPC, "The disk is full"},
-    {EDQUOT, "The disk quota is used up"},
-    {EFBIG, "The file has reached the largest size allowed"},
-    {EIO, "The disk reported an error"},
-};
-
-std::string failure(const std::string& path, int code) {
-    const char* reason = std::strerror(code);
-    for (const auto& entry : plain_reasons)
-        if (entry.code == code) reason = entry.reason;
-    return std::string(reason) + " (writing " + path + ")";
+FileFailure refused(const char* reason) {
+    return {reason, {}, FileStep::writing};
 }
 
 void stamp_date_and_time(MessageHeader& header, const DateTime& now) {
@@ -55,7 +44,7 @@ void clean_new_record(MessageHeader& header) {
     header.unused = {};
 }
 
-bool take_snapshot(const MessageBase& base, Snapshot& old, std::string& error) {
+bool take_snapshot(const MessageBase& base, Snapshot& old, const FileOps& ops, FileFailure& error) {
     struct stat header_status, text_status;
     if (fstat(base.header_file, &header_status) != 0) {
         error = failure(base.header_path, errno);
@@ -71,7 +60,9 @@ bool take_snapshot(const MessageBase& base, Snapshot& old, std::string& error) {
     if (old.header_length > old.record_start) {
         std::size_t behind = static_cast<std::size_t>(old.header_length - old.record_start);
         std::size_t wanted = behind < header_record_size ? behind : header_record_size;
-        old.tail_length = read_at(base.header_file, old.tail.data(), wanted, old.record_start);
+        const ssize_t got =
+            read_fully(ops, base.header_file, old.tail.data(), wanted, old.record_start);
+        old.tail_length = got < 0 ? 0 : static_cast<std::size_t>(got);
     }
     return true;
 }
@@ -90,25 +81,25 @@ void restore(const MessageBase& base, const Snapshot& old, const FileOps& ops) {
 
 const char* refusal(const MessageBase& base, const Snapshot& old, std::size_t body_length) {
     if (base.message_count >= max_message_count)
-        return "The message base already holds 65,535 messages";
+        return "the message base already holds 65,535 messages";
     if (static_cast<std::uint64_t>(old.text_length) + body_length > max_text_file_size ||
         static_cast<std::uint64_t>(old.text_length) >= max_text_file_size)
-        return "The message text file would pass 2 GB";
+        return "the message text file would pass 2 GB";
     return nullptr;
 }
 
 }  // namespace
 
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
-                    const DateTime& now, std::string& error, const FileOps& ops) {
+                    const DateTime& now, FileFailure& error, const FileOps& ops) {
     // Held to the end, so another instance's append or Compress cannot come in between.
     const BaseWriteLock lock(base);
     if (lock.compress_unfinished()) {
-        error = "A Compress has not finished: quit and start the program again";
+        error = refused("a Compress has not finished: quit and start the program again");
         return false;
     }
     if (lock.gave_up()) {
-        error = "Another program is using the message base";
+        error = refused("another program is using the message base");
         return false;
     }
     if (!lock.held()) {
@@ -116,9 +107,9 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
         return false;
     }
     Snapshot old;
-    if (!take_snapshot(base, old, error)) return false;
+    if (!take_snapshot(base, old, ops, error)) return false;
     if (const char* reason = refusal(base, old, 0)) {
-        error = reason;
+        error = refused(reason);
         return false;
     }
     header.number = static_cast<std::uint16_t>(base.message_count + 1);
@@ -127,7 +118,7 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
     TextGrid packed = grid;
     std::size_t body_length = pack_body(packed);
     if (const char* reason = refusal(base, old, body_length)) {
-        error = reason;
+        error = refused(reason);
         return false;
     }
     clean_new_record(header);

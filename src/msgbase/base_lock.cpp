@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "msgbase/link_targets.h"
+#include "msgbase/compress_files.h"
 
 namespace {
 
@@ -19,12 +19,6 @@ int path_check(int fd, const std::string& path) {
     if (stat(path.c_str(), &at_path) != 0) return errno == ENOENT ? ESTALE : errno;
     return at_path.st_dev == open_file.st_dev && at_path.st_ino == open_file.st_ino ? 0 : ESTALE;
 }
-
-bool exists(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
-}
-
 
 bool taken_elsewhere(int code) {
     return code == EAGAIN || code == EACCES;
@@ -82,7 +76,7 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
         close(fd_);
     }
     if (error_ == 0 && base.header_file >= 0) {
-        compress_unfinished_ = compress_between_renames(base);
+        compress_unfinished_ = between_renames(base);
         if (!compress_unfinished_ && !refresh_message_base(base)) error_ = errno ? errno : EIO;
     }
     if (!held() && fd_ >= 0) {
@@ -93,11 +87,6 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
 
 BaseWriteLock::~BaseWriteLock() {
     if (fd_ >= 0) close(fd_);  // closing the last handle of the description unlocks
-}
-
-bool compress_between_renames(const MessageBase& base) {
-    const CompressCopyPaths copies = compress_copy_paths(base);
-    return exists(copies.header_copy) && !exists(copies.text_copy);
 }
 
 bool refresh_message_base(MessageBase& base) {

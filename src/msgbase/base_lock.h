@@ -54,7 +54,3 @@ class BaseWriteLock {
 /// handles stay when the new files cannot be opened), and recounts the messages. False,
 /// with errno set, when that fails.
 bool refresh_message_base(MessageBase& base);
-
-/// A header copy without its text copy: the text copy has taken the text file's place and
-/// the header copy not yet the header file's. With both copies there the old pair is whole.
-bool compress_between_renames(const MessageBase& base);

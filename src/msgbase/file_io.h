@@ -1,13 +1,47 @@
 #pragma once
-// Whole reads and writes at a byte position, going on after short transfers; used inside
-// the message base only.
+// The I/O toolkit of the message files: the file calls a test can make fail, whole reads and
+// writes at a byte position that go on after short transfers, and the header file read in
+// runs of records.
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 
-#include "msgbase/message_base.h"
+/// The file calls through which the message files are read and changed, so that a test can
+/// make one of them fail or fall short. The defaults are the system's own; every call reports
+/// failure as -1 with errno set.
+struct FileOps {
+    virtual ~FileOps() = default;
+    virtual ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const;
+    virtual ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const;
+    virtual int sync(int fd) const;
+    virtual int truncate(int fd, off_t length) const;
+};
+const FileOps& system_file_ops();
 
-/// Reads up to size bytes at offset; returns the count read (less only at the end of file).
-std::size_t read_at(int fd, void* data, std::size_t size, off_t offset);
+/// Reads size bytes at offset; the count read, fewer only at the end of the file, or -1 (errno
+/// set) when a read fails.
+ssize_t read_fully(const FileOps& ops, int fd, void* data, std::size_t size, off_t offset);
 /// Writes all size bytes at offset; false (errno set) when a write fails or makes no progress.
 bool write_all(const FileOps& ops, int fd, const void* data, std::size_t size, off_t offset);
+
+/// How many header records one read brings: 64 KB, a few reads for the largest base.
+constexpr unsigned records_per_run = 512;
+
+enum class RunsEnd {
+    all_read,     // every record asked for was handed on
+    stopped,      // the visitor returned false
+    file_ended,   // the file ended first; the whole records before its end were handed on
+    read_failed,  // a read failed, errno set
+};
+
+/// Receives a run: the number of its first record, its bytes and how many records they hold.
+/// Returns false to stop the walk.
+using RecordRunVisitor =
+    std::function<bool(unsigned first, const std::uint8_t* records, unsigned count)>;
+
+/// Reads records first to last of a header file (numbered from 1, record n at (n - 1) x 128)
+/// in runs of up to records_per_run and hands each run to visit, in order.
+RunsEnd for_each_record_run(const FileOps& ops, int fd, unsigned first, unsigned last,
+                            const RecordRunVisitor& visit);

@@ -61,11 +61,6 @@ std::string directory_of(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-CompressCopyPaths compress_copy_paths(const MessageBase& base) {
-    return {directory_of(link_target(base.header_path)) + header_copy_file_name,
-            directory_of(link_target(base.text_path)) + text_copy_file_name};
-}
-
 bool check_base_files(const MessageBase& base, std::string& error) {
     return check_file("header file", base.header_path, error) &&
            check_file("message text file", base.text_path, error);

@@ -12,14 +12,6 @@ std::string link_target(const std::string& path);
 /// The directory holding a path's file, ending in '/' ("" for the current directory).
 std::string directory_of(const std::string& path);
 
-/// The Compress copies: the header copy beside the header file's target, the text copy
-/// beside the text file's target.
-struct CompressCopyPaths {
-    std::string header_copy;
-    std::string text_copy;
-};
-CompressCopyPaths compress_copy_paths(const MessageBase& base);
-
 /// False, with a one-line reason naming the file, when a message file's path is a link that
 /// leads nowhere (it is not followed to create a file) or names something other than an
 /// ordinary file (a device, a pipe, a directory). A missing file is fine: it gets created.

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "msgbase/body.h"
+#include "msgbase/date_time.h"
+#include "msgbase/failure.h"
+#include "msgbase/file_io.h"
 #include "msgbase/header.h"
-#include "screen/platform.h"
 
 class LockWaiter;
 
@@ -29,10 +31,6 @@ struct MessageBase {
 
 constexpr const char* header_file_name = "pcplus.hdr";
 constexpr const char* text_file_name = "pcplus.msg";
-// The copies a Compress writes beside the message files before they take their places; a
-// header copy left there means a Compress that has not finished.
-constexpr const char* header_copy_file_name = "PCHDR.TMP";
-constexpr const char* text_copy_file_name = "PCMSG.TMP";
 constexpr std::uint16_t max_message_count = 65535;
 constexpr std::uint64_t max_text_file_size = std::uint64_t{1} << 31;
 
@@ -56,26 +54,19 @@ bool read_header(MessageBase& base, unsigned n, HeaderBytes& bytes);
 /// Reads a body into buffer (length + 1 bytes) with a NUL behind it; false unless all length
 /// bytes arrived. What lies past the end of the file reads as zeros.
 bool read_body(MessageBase& base, std::uint32_t offset, std::uint16_t length, std::uint8_t* buffer);
+/// Reads up to count whole records from message first on (first from 1) into out, in one
+/// read; the number of records read.
+unsigned read_header_run(MessageBase& base, unsigned first, unsigned count, std::uint8_t* out);
 /// Writes message n's record in place; false unless all 128 bytes were written.
 bool write_header(MessageBase& base, unsigned n, const HeaderBytes& bytes);
-
-/// The file calls through which append_message changes the files, so a test can make one
-/// of them fail or fall short. The defaults are the system's own.
-struct FileOps {
-    virtual ~FileOps() = default;
-    virtual ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const;
-    virtual int sync(int fd) const;
-    virtual int truncate(int fd, off_t length) const;
-};
-const FileOps& system_file_ops();
 
 /// Adds a message: under the base's write lock (which brings message_count up to date with
 /// another instance's appends), numbers it message_count + 1, stamps date and time from now,
 /// packs the grid's text (the grid itself is left as it is), writes the body at the end of
 /// the text file and then the header at record message_count x 128, and flushes both to
 /// disk. The caller fills to, from, re and flags; number, body_offset and body_length are
-/// filled here. On failure both files
-/// are put back as they were, message_count is unchanged and error says why in plain words.
+/// filled here. On failure both files are put back as they were, message_count is unchanged
+/// and failure says why: a refusal has no path, a failed file call names the file.
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
-                    const DateTime& now, std::string& error,
+                    const DateTime& now, FileFailure& failure,
                     const FileOps& ops = system_file_ops());

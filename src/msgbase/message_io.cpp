@@ -1,7 +1,4 @@
 // Reading and rewriting records and bodies of the open message base.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -14,61 +11,30 @@ off_t record_position(unsigned n) {
     return static_cast<off_t>(n - 1) * static_cast<off_t>(header_record_size);
 }
 
+/// The bytes read, a failed read counting as none.
+std::size_t read_count(int fd, void* data, std::size_t size, off_t offset) {
+    const ssize_t got = read_fully(system_file_ops(), fd, data, size, offset);
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
+}
+
 }  // namespace
-
-std::size_t read_at(int fd, void* data, std::size_t size, off_t offset) {
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = pread(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
-bool write_all(const FileOps& ops, int fd, const void* data, std::size_t size, off_t offset) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t put =
-            ops.write_at(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return false;
-        if (put == 0) {
-            errno = ENOSPC;  // no progress: the disk took nothing more
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-ssize_t FileOps::write_at(int fd, const void* data, std::size_t size, off_t offset) const {
-    return pwrite(fd, data, size, offset);
-}
-int FileOps::sync(int fd) const {
-    return fsync(fd);
-}
-int FileOps::truncate(int fd, off_t length) const {
-    return ftruncate(fd, length);
-}
-
-const FileOps& system_file_ops() {
-    static const FileOps ops;
-    return ops;
-}
 
 bool read_header(MessageBase& base, unsigned n, HeaderBytes& bytes) {
     if (n == 0) return false;
-    return read_at(base.header_file, bytes.data(), bytes.size(), record_position(n)) ==
+    return read_count(base.header_file, bytes.data(), bytes.size(), record_position(n)) ==
            bytes.size();
+}
+
+unsigned read_header_run(MessageBase& base, unsigned first, unsigned count, std::uint8_t* out) {
+    if (first == 0) return 0;
+    const std::size_t got =
+        read_count(base.header_file, out, count * header_record_size, record_position(first));
+    return static_cast<unsigned>(got / header_record_size);
 }
 
 bool read_body(MessageBase& base, std::uint32_t offset, std::uint16_t length,
                std::uint8_t* buffer) {
-    std::size_t got = read_at(base.text_file, buffer, length, static_cast<off_t>(offset));
+    const std::size_t got = read_count(base.text_file, buffer, length, static_cast<off_t>(offset));
     // A body cut short by the end of the file shows what is there and nothing older.
     std::memset(buffer + got, 0, length + std::size_t{1} - got);
     return got == length;

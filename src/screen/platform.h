@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "msgbase/date_time.h"
 #include "screen/keys.h"
 
 constexpr int screen_columns = 80;
@@ -29,15 +30,6 @@ struct CursorView {
     bool visible = true;
     CursorShape shape = CursorShape::underline;
     bool operator==(const CursorView&) const = default;
-};
-
-struct DateTime {
-    int year = 1988;  // full year
-    int month = 1;    // 1-12
-    int day = 1;      // 1-31
-    int hour = 0;     // 0-23
-    int minute = 0;
-    int second = 0;
 };
 
 /// The PC timer ticks 1,193,180 / 65,536 times a second (about 18.2).

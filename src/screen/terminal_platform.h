@@ -4,11 +4,11 @@
 // Lock toggle; the terminal bell for the speaker. Every way out puts the terminal back.
 #include <array>
 #include <cstdint>
-#include <ctime>
-#include <utility>
-#include <vector>
+#include <memory>
 
 #include "screen/platform.h"
+#include "screen/terminal_clock.h"
+#include "screen/terminal_input.h"
 
 class TerminalPlatform : public Platform {
   public:
@@ -31,8 +31,8 @@ class TerminalPlatform : public Platform {
     void tone_off() override;
     void bell() override;
     void delay_ms(unsigned milliseconds) override;
-    std::uint32_t tick_count() override;
-    DateTime now() override;
+    std::uint32_t tick_count() override { return clock_.tick_count(); }
+    DateTime now() override { return clock_.now(); }
     int video_mode() override { return mode_; }
     void set_video_mode(int mode) override;
     bool scroll_lock() override { return scroll_lock_; }
@@ -40,9 +40,9 @@ class TerminalPlatform : public Platform {
 
   private:
     void open_terminal();
-    void learn_extended_keys();
-    void define_missing_sequences();
     void choose_palette();
+    /// Takes the window's new size and draws everything again.
+    void follow_window_size();
     void repaint();
     void draw_cells();
     void draw_cell(int index, Cell cell);
@@ -54,9 +54,6 @@ class TerminalPlatform : public Platform {
     bool window_too_small() const;
     int color_pair(int foreground, int background);
     int terminal_color(int pc_color) const;
-    /// The KeyCode of an ncurses key, 0 when it is none of the program's keys.
-    KeyCode decode_function_key(int code) const;
-    KeyCode decode_character(wchar_t typed) const;
 
     bool open_ = false;
     int mode_ = 3;
@@ -77,8 +74,7 @@ class TerminalPlatform : public Platform {
 
     std::array<short, 128> pairs_{};  // colour pair of each (foreground, background), 0 unset
     short next_pair_ = 1;
-    std::vector<std::pair<int, KeyCode>> extended_keys_;  // run-time codes of kHOM5 and friends
 
-    double midnight_seconds_ = 0;  // seconds since local midnight at start-up
-    timespec started_{};           // CLOCK_MONOTONIC at start-up
+    std::unique_ptr<TerminalInput> input_;  // while the terminal is open
+    TerminalClock clock_;
 };

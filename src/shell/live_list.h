@@ -1,7 +1,7 @@
 #pragma once
 // The main screen's list following the files while the operator reads: messages that a
 // board (or another instance) appends show up without a restart.
-#include "msgbase/message_list.h"
+#include "messages/message_list.h"
 
 /// Brings the list up to date with the files at the base's paths: reopens them when they were
 /// replaced (a Compress elsewhere) and takes the count afresh. The page is drawn again when it

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "msgbase/message_list.h"
+#include "messages/message_list.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"
 #include "shell/operations.h"

@@ -1,8 +1,8 @@
 #include "shell/operations.h"
 
 #include "messages/composer.h"
+#include "messages/message_list.h"
 #include "messages/viewer.h"
-#include "msgbase/message_list.h"
 #include "tools/compress.h"
 #include "tools/find.h"
 #include "tools/help.h"

@@ -1,12 +1,12 @@
 #include "shell/startup.h"
 
+#include "messages/message_list.h"
 #include "msgbase/base_lock.h"
+#include "msgbase/compress_files.h"
 #include "msgbase/link_targets.h"
-#include "msgbase/message_list.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"
 #include "shell/menu_loop.h"
-#include "tools/compress_files.h"
 
 namespace {
 

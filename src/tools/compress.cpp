@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "screen/window.h"
-#include "tools/compress_files.h"
 #include "tools/list_from.h"
 #include "tools/notice.h"
 
@@ -13,8 +13,9 @@ namespace {
 constexpr std::uint8_t warning_attribute = 0x4F;
 
 /// What the operator is told when the rebuild did not end in place.
-std::string failure_lines(CompressResult result, const std::string& reason) {
-    if (result == CompressResult::unchanged)
+std::string failure_lines(const CompressOutcome& outcome) {
+    const std::string& reason = outcome.failure.reason;
+    if (outcome.result == CompressResult::unchanged)
         return "Compress failed: " + reason + ".\nThe message base is unchanged.";
     return "Compress could not finish: " + reason +
            ".\nQuit and start the program again: it finishes the job then.";
@@ -49,13 +50,14 @@ void compress_messages(Context& ctx, const CompressFileOps& ops) {
                               warning_attribute, warning_attribute);
     window_print(ctx.console, *notice, "  Compressing");
     ctx.console.present();
-    std::string reason;
-    const CompressResult result = compress_files(ctx.base, ctx.list, reason, ops);
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
     close_window(ctx.console, std::move(notice));
-    if (result != CompressResult::compressed) {
-        show_failure_notice(ctx.console, failure_lines(result, reason));
-        // Unchanged: the list is still what it shows. Unfinished: nothing may be touched.
-        if (result == CompressResult::unchanged) return;
+    if (outcome.result != CompressResult::compressed) {
+        show_failure_notice(ctx.console, failure_lines(outcome));
+        // Unchanged: the list is still what it shows.
+        if (outcome.result == CompressResult::unchanged) return;
     }
-    show_list_from(ctx, ctx.list.top_message);
+    // Unfinished: the base is closed with no messages, so the list is empty until the next
+    // start finishes the job and nothing on it can be touched.
+    show_list_from(ctx, outcome.message_count > 0 ? 1 : 0);
 }

@@ -1,14 +1,10 @@
 // Find's search over the header file, read in runs of records.
-#include <algorithm>
-#include <cstring>
-#include <vector>
+#include <cstdint>
 
 #include "msgbase/file_io.h"
 #include "tools/find.h"
 
 namespace {
-
-constexpr unsigned records_per_read = 512;
 
 char fold(char ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -42,20 +38,20 @@ bool record_matches(const Criteria& criteria, const std::uint8_t* record) {
     return true;
 }
 
-/// The first of messages first to last that fits, or 0. The count is wider than 16 bits,
-/// so that last = 65,535 ends the loop.
+/// The first of messages first to last that fits, or 0.
 unsigned search_range(MessageBase& base, const Criteria& criteria, unsigned first, unsigned last) {
-    std::vector<std::uint8_t> records(records_per_read * header_record_size);
-    for (unsigned n = first; n <= last; n += records_per_read) {
-        const unsigned run = std::min(records_per_read, last - n + 1);
-        const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(header_record_size);
-        const std::size_t got =
-            read_at(base.header_file, records.data(), run * header_record_size, at) /
-            header_record_size;
-        for (unsigned i = 0; i < got; ++i)
-            if (record_matches(criteria, records.data() + i * header_record_size)) return n + i;
-    }
-    return 0;
+    unsigned found = 0;
+    for_each_record_run(system_file_ops(), base.header_file, first, last,
+                        [&](unsigned run_first, const std::uint8_t* records, unsigned count) {
+                            for (unsigned i = 0; i < count; ++i) {
+                                if (!record_matches(criteria, records + i * header_record_size))
+                                    continue;
+                                found = run_first + i;
+                                return false;
+                            }
+                            return true;
+                        });
+    return found;
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include "screen/services.h"
 #include "screen/window.h"
+#include "version.h"
 
 const std::array<std::string_view, help_page_count> help_pages{
-    "                          PAPYRON\n"
+    "                       PAPYRON " PAPYRON_VERSION "\n"
     "\n"
     "          Mail management for the system operator\n"
     "\n"

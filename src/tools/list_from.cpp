@@ -1,6 +1,6 @@
 #include "tools/list_from.h"
 
-#include "msgbase/message_list.h"
+#include "messages/message_list.h"
 #include "screen/services.h"
 
 void show_list_from(Context& ctx, std::uint16_t first) {

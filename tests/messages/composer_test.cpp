@@ -277,8 +277,8 @@ TEST_F(ComposerTest, SaveNoticeFitsTheScreen) {
     write_base({});
     start();
     const ScreenCells before = ctx.console.cells();
-    const std::string error =
-        "The disk is full (writing /" + std::string(120, 'd') + "/pcplus.msg)";
+    const FileFailure error{"the disk is full", "/" + std::string(120, 'd') + "/pcplus.msg",
+                            FileStep::writing};
     script({[&] {
                 EXPECT_EQ(row(11).substr(2, 76),
                           padded("Message not saved: the disk is full.", 76));
@@ -292,9 +292,9 @@ TEST_F(ComposerTest, SaveNoticeFitsTheScreen) {
 }
 
 TEST_F(ComposerTest, FailedSaveTellsWhyAndKeepsTheText) {
-    EXPECT_EQ(notice_headline("The disk is full (writing /x/pcplus.msg)"),
+    EXPECT_EQ(notice_headline({"the disk is full", "/x/pcplus.msg", FileStep::writing}),
               "Message not saved: the disk is full.");
-    EXPECT_EQ(notice_headline("The message base already holds 65,535 messages"),
+    EXPECT_EQ(notice_headline({"the message base already holds 65,535 messages", {}}),
               "Message not saved: the message base already holds 65,535 messages.");
     // A base at its 65,535 limit: the save is refused, the menu returns with the text.
     std::vector<TestMessage> messages(1);

@@ -47,8 +47,8 @@ TEST(AppendMessage, WritesBodyAndHeaderAtTheEnds) {
     header.to[20] = 'G';  // garbage behind the NUL of a caller's text
     header.unused = {1, 2};
     TextGrid grid = grid_with("Hello");
-    std::string error;
-    ASSERT_TRUE(append_message(temp.base, header, grid, saved_at, error)) << error;
+    FileFailure error;
+    ASSERT_TRUE(append_message(temp.base, header, grid, saved_at, error)) << error.reason;
 
     EXPECT_EQ(temp.base.message_count, 2);
     EXPECT_EQ(header.body_offset, 70000u);
@@ -79,10 +79,10 @@ TEST(AppendMessage, EmptyBodyAndPartialRecord) {
     temp.open();
     ASSERT_EQ(temp.base.message_count, 1);
     MessageHeader header = new_header(temp.base);
-    std::string error;
+    FileFailure error;
     ASSERT_TRUE(
         append_message(temp.base, header, TextGrid{}, DateTime{2024, 12, 31, 23, 59, 58}, error))
-        << error;
+        << error.reason;
     EXPECT_EQ(header.body_length, 0);
     EXPECT_EQ(header.body_offset, 5u);
     EXPECT_EQ(temp.bytes(text_file_name), "first");
@@ -137,7 +137,7 @@ TEST(AppendMessage, AnyFailureLeavesBothFilesAsTheyWere) {
             ops.fail_at = fail_at;
             ops.short_first = short_first;
             MessageHeader header = new_header(temp.base);
-            std::string error;
+            FileFailure error;
             bool appended =
                 append_message(temp.base, header, grid_with("Hello there"), saved_at, error, ops);
             if (!ops.fired) {
@@ -146,7 +146,8 @@ TEST(AppendMessage, AnyFailureLeavesBothFilesAsTheyWere) {
                 break;
             }
             EXPECT_FALSE(appended);
-            EXPECT_EQ(error.rfind("The disk is full", 0), 0u) << error;
+            EXPECT_EQ(error.reason, "the disk is full");
+            EXPECT_FALSE(error.path.empty());
             EXPECT_EQ(temp.base.message_count, 1);
             EXPECT_EQ(temp.bytes(header_file_name), headers);
             EXPECT_EQ(temp.bytes(text_file_name), texts);
@@ -171,9 +172,9 @@ TEST(AppendMessage, FileSizeLimitLeavesBothFilesAsTheyWere) {
         limit.rlim_cur = 303;
         setrlimit(RLIMIT_FSIZE, &limit);
         MessageHeader header = new_header(temp.base);
-        std::string error;
+        FileFailure error;
         bool appended = append_message(temp.base, header, grid_with("Hello"), saved_at, error);
-        _exit(!appended && error.find("largest size") != std::string::npos ? 0 : 1);
+        _exit(!appended && error.reason.find("largest size") != std::string::npos ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -189,9 +190,9 @@ TEST(AppendMessage, RefusesAFullBase) {
     temp.open();
     ASSERT_EQ(temp.base.message_count, 65535);
     MessageHeader header = new_header(temp.base);
-    std::string error;
+    FileFailure error;
     EXPECT_FALSE(append_message(temp.base, header, grid_with("Hello"), saved_at, error));
-    EXPECT_EQ(error, "The message base already holds 65,535 messages");
+    EXPECT_EQ(error.reason, "the message base already holds 65,535 messages");
     EXPECT_EQ(temp.base.message_count, 65535);
     EXPECT_EQ(temp.bytes(text_file_name), "");
 }
@@ -204,13 +205,14 @@ TEST(AppendMessage, RefusesToPassTwoGigabytes) {
     ASSERT_EQ(truncate(temp.base.text_path.c_str(), near_limit), 0);
     temp.open();
     MessageHeader header = new_header(temp.base);
-    std::string error;
+    FileFailure error;
     EXPECT_FALSE(append_message(temp.base, header, grid_with("Hello"), saved_at, error));
-    EXPECT_EQ(error, "The message text file would pass 2 GB");
+    EXPECT_EQ(error.reason, "the message text file would pass 2 GB");
     EXPECT_EQ(temp.base.message_count, 0);
 
     header = new_header(temp.base);
-    ASSERT_TRUE(append_message(temp.base, header, grid_with("Hi"), saved_at, error)) << error;
+    ASSERT_TRUE(append_message(temp.base, header, grid_with("Hi"), saved_at, error))
+        << error.reason;
     EXPECT_EQ(header.body_offset, static_cast<std::uint32_t>(near_limit));
 }
 

@@ -2,23 +2,65 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <set>
+
 namespace {
 
-TEST(TerminalColors, VgaPaletteInXterm256) {
-    // Brown is the VGA's #AA5500 (xterm 130), not a dark yellow; grey and dark grey use the ramp.
-    const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
-                              240, 63, 83, 87, 203, 207, 227, 231};
-    for (int colour = 0; colour < 16; ++colour)
-        EXPECT_EQ(xterm256_color(colour), expected[colour]) << "PC colour " << colour;
+struct Rgb {
+    int red, green, blue;
+};
+
+// The VGA text palette; brown is #AA5500, not a dark yellow.
+constexpr std::array<Rgb, 16> vga_palette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// xterm's 256-colour palette beyond the first 16 (which users redefine): a 6x6x6 cube and a
+// ramp of 24 greys.
+Rgb xterm256_rgb(int index) {
+    constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+    if (index >= 232) {
+        const int grey = 8 + 10 * (index - 232);
+        return {grey, grey, grey};
+    }
+    const int cube = index - 16;
+    return {levels[cube / 36], levels[cube / 6 % 6], levels[cube % 6]};
 }
 
-TEST(TerminalColors, PcOrderToAnsiOrder) {
-    // black blue green cyan red magenta brown grey -> ANSI black, blue, green, cyan, ...
-    const int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 0, 4, 2, 6, 1, 5, 3, 7};
-    for (int colour = 0; colour < 16; ++colour)
-        EXPECT_EQ(ansi_color(colour), expected[colour]) << "PC colour " << colour;
+int channel_distance(const Rgb& a, const Rgb& b) {
+    return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
 }
 
+TEST(TerminalColors, EachPcColourHasItsOwnNearXterm256Colour) {
+    std::set<int> chosen;
+    for (int colour = 0; colour < 16; ++colour) {
+        const int index = xterm256_color(colour);
+        SCOPED_TRACE(testing::Message() << "PC colour " << colour << " as xterm " << index);
+        // The first 16 are the user's palette, not fixed colours.
+        ASSERT_GE(index, 16);
+        ASSERT_LE(index, 255);
+        EXPECT_LE(channel_distance(xterm256_rgb(index), vga_palette[colour]), 12);
+        EXPECT_TRUE(chosen.insert(index).second) << "shared with another PC colour";
+    }
+}
+
+TEST(TerminalColors, AnsiColourHasThePcColoursHue) {
+    // PC bits: 1 blue, 2 green, 4 red; ANSI bits: 1 red, 2 green, 4 blue.
+    for (int colour = 0; colour < 16; ++colour) {
+        const int ansi = ansi_color(colour);
+        SCOPED_TRACE(testing::Message() << "PC colour " << colour << " as ANSI " << ansi);
+        ASSERT_GE(ansi, 0);
+        ASSERT_LE(ansi, 7);
+        EXPECT_EQ((ansi & 1) != 0, (colour & 4) != 0) << "red";
+        EXPECT_EQ((ansi & 2) != 0, (colour & 2) != 0) << "green";
+        EXPECT_EQ((ansi & 4) != 0, (colour & 1) != 0) << "blue";
+    }
+}
 struct MonoCase {
     std::uint8_t attribute;
     bool bold, underline, reverse, blink, invisible;

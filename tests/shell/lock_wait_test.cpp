@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "msgbase/message_list.h"
+#include "messages/message_list.h"
 #include "screen/services.h"
 #include "support/program_fixture.h"
 
@@ -58,9 +58,9 @@ TEST_F(LockWaitTest, MarkAndSaveGiveUpWithABeepAndChangeNothing) {
     EXPECT_EQ(platform.beeps(), 2) << "the wait's and the mark's";
 
     MessageHeader message;
-    std::string error;
+    FileFailure error;
     EXPECT_FALSE(append_message(ctx.base, message, ctx.grid, platform.now(), error));
-    EXPECT_EQ(error, "Another program is using the message base");
+    EXPECT_EQ(error.reason, "another program is using the message base");
     EXPECT_EQ(temp.bytes("pcplus.hdr"), header);
     EXPECT_EQ(temp.bytes("pcplus.msg"), text);
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"
 #include "support/program_fixture.h"
-#include "tools/compress_files.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ TEST_F(MenuTest, AWriteThatFailsAfterAnotherInstancesCompressRedrawsThePage) {
     MessageBase other = ctx.base;
     std::string error;
     ASSERT_TRUE(open_message_base(other, error)) << error;
-    ListState other_list;
-    ASSERT_EQ(compress_files(other, other_list, error), CompressResult::compressed) << error;
+    const CompressOutcome outcome = compress_files(other);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
     close_message_base(other);
     ASSERT_EQ(truncate(other.header_path.c_str(), off_t{max_message_count} * 128), 0);
     ASSERT_NE(row(4).find("    1 USER 1 "), std::string::npos);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "messages/context.h"
-#include "msgbase/message_list.h"
+#include "messages/message_list.h"
 #include "screen/scripted_platform.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"

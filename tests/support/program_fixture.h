@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "messages/context.h"
+#include "messages/message_list.h"
 #include "msgbase/header.h"
-#include "msgbase/message_list.h"
 #include "screen/scripted_platform.h"
 #include "shell/startup.h"
 #include "support/screen_fixture.h"
@@ -32,7 +32,7 @@ inline std::vector<TestMessage> numbered_messages(int n) {
 }
 
 struct ProgramTest : ::testing::Test {
-    TempBase temp;  // the message base, found through PCPLUS
+    TempBase temp;              // the message base, found through PCPLUS
     std::filesystem::path dir;  // an empty current directory
     std::filesystem::path old_cwd;
     ScriptedPlatform platform;

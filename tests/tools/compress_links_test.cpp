@@ -9,7 +9,7 @@
 
 #include "support/program_fixture.h"
 #include "tools/compress.h"
-#include "tools/compress_files.h"
+#include "msgbase/compress_files.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <functional>
 
+#include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "support/program_fixture.h"
-#include "tools/compress_files.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "screen/services.h"
 #include "support/screen_fixture.h"
+#include "version.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ TEST_F(HelpTest, EveryPageFitsItsArea) {
             EXPECT_EQ(line.find_first_of("\r\b\a\t"), std::string::npos) << line;
         }
     }
-    EXPECT_NE(help_pages[0].find("PAPYRON"), std::string_view::npos);
+    EXPECT_NE(help_pages[0].find("PAPYRON " + std::string(papyron_version) + "\n"),
+              std::string_view::npos);
     EXPECT_EQ(help_pages[4].substr(0, 2), "\n\n");
     EXPECT_NE(help_pages[4].find("F12"), std::string_view::npos);
     EXPECT_NE(help_pages[4].find("Scroll Lock"), std::string_view::npos);

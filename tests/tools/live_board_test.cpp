@@ -15,7 +15,7 @@
 #include "msgbase/message_base.h"
 #include "support/board_writer.h"
 #include "support/temp_base.h"
-#include "tools/compress_files.h"
+#include "msgbase/compress_files.h"
 
 namespace {
 
@@ -54,8 +54,8 @@ void save_one(MessageBase& base, Expected& expected) {
     MessageHeader header;
     set_header_text(header.to, "ALL");
     set_header_text(header.from, "SYSOP");
-    std::string error;
-    ASSERT_TRUE(append_message(base, header, grid_saying(text), saved_at, error)) << error;
+    FileFailure error;
+    ASSERT_TRUE(append_message(base, header, grid_saying(text), saved_at, error)) << error.reason;
     expected.saved.insert(text);
     ++expected.saves;
 }
@@ -81,10 +81,8 @@ void mark_one(MessageBase& base, Expected& expected, std::mt19937& random) {
 }
 
 void compress_once(MessageBase& base, Expected& expected) {
-    ListState list;
-    std::string reason;
-    const CompressResult result = compress_files(base, list, reason);
-    ASSERT_EQ(result, CompressResult::compressed) << reason;
+    const CompressOutcome outcome = compress_files(base);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
     ++expected.compresses;
 }
 

@@ -13,12 +13,12 @@
 #include <random>
 #include <string>
 
+#include "messages/message_list.h"
 #include "msgbase/base_lock.h"
+#include "msgbase/compress_files.h"
 #include "msgbase/message_base.h"
-#include "msgbase/message_list.h"
 #include "screen/scripted_platform.h"
 #include "support/temp_base.h"
-#include "tools/compress_files.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ bool append(MessageBase& base, const TextGrid& grid, std::uint16_t* number = nul
     MessageHeader header;
     set_header_text(header.to, "ALL");
     set_header_text(header.from, "SYSOP");
-    std::string error;
+    FileFailure error;
     const bool appended = append_message(base, header, grid, saved_at, error);
     if (number) *number = header.number;
     return appended;
@@ -110,9 +110,8 @@ TEST(TwoInstances, EachSeesTheOthersAppendsAndCompress) {
     a.show(1);
     toggle_mark(a.list(), MSG_DELETED, 'D', 78);
     a.show(2);
-    ListState b_list;
-    std::string reason;
-    ASSERT_EQ(compress_files(b.base, b_list, reason), CompressResult::compressed) << reason;
+    const CompressOutcome outcome = compress_files(b.base);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
     EXPECT_EQ(b.base.message_count, 1);
 
     // A's page names messages that moved: the mark is refused and the page redrawn.
@@ -167,22 +166,19 @@ TEST(TwoInstances, NoWriteBetweenTheRenamesOfAnUnfinishedCompress) {
     temp.write({{.body = "one\r", .flags = MSG_DELETED}, {.body = "two\r"}, {.body = "three\r"}});
     Instance a(temp.dir()), b(temp.dir());
     ASSERT_TRUE(a.opened && b.opened);
-    std::string reason;
-    ASSERT_EQ(compress_files(b.base, b.state, reason, SecondRenameFails{}),
-              CompressResult::unfinished);
+    ASSERT_EQ(compress_files(b.base, SecondRenameFails{}).result, CompressResult::unfinished);
     const auto header = temp.bytes(header_file_name), text = temp.bytes(text_file_name);
 
     // The other instance must neither reopen the mixed pair nor write to it.
     std::uint16_t number = 0;
     MessageHeader refused;
-    std::string error;
+    FileFailure error;
     EXPECT_FALSE(append_message(a.base, refused, body_grid(1, 1), saved_at, error));
-    EXPECT_EQ(error, "A Compress has not finished: quit and start the program again");
+    EXPECT_EQ(error.reason, "a Compress has not finished: quit and start the program again");
     a.show(2);
     toggle_mark(a.list(), MSG_DELETED, 'D', 78);
     EXPECT_EQ(a.platform.beeps(), 1);
-    ListState list;
-    EXPECT_EQ(compress_files(a.base, list, reason), CompressResult::unchanged);
+    EXPECT_EQ(compress_files(a.base).result, CompressResult::unchanged);
     EXPECT_EQ(temp.bytes(header_file_name), header);
     EXPECT_EQ(temp.bytes(text_file_name), text);
     EXPECT_EQ(a.base.replaced_count, 0u);
@@ -234,9 +230,7 @@ int run_instance(const std::string& dir, int process, unsigned seed) {
                 mark_some_message(self, positions);
                 break;
             case Operation::compress: {
-                std::string reason;
-                if (compress_files(self.base, self.state, reason) != CompressResult::compressed)
-                    return 12;
+                if (compress_files(self.base).result != CompressResult::compressed) return 12;
                 break;
             }
         }

@@ -3,18 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
+#include "msgbase/compress_files.h"
+#include "msgbase/file_io.h"
 #include "msgbase/header.h"
 #include "msgbase/link_targets.h"
-#include "tools/compress_files.h"
 
 namespace {
-
-constexpr std::size_t records_per_check = 512;
 
 bool is_regular_file(const std::string& path) {
     struct stat status;
@@ -36,8 +33,8 @@ bool run_fits(const std::uint8_t* records, std::size_t count, std::uint32_t& num
     return true;
 }
 
-}  // namespace
-
+/// True when the header copy's records number 1 to n and their bodies lie back to back from
+/// byte 0 to the end of the text file.
 bool header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
                            const CompressFileOps& ops) {
     struct stat text_status;
@@ -47,22 +44,22 @@ bool header_copy_fits_text(const std::string& header_copy, const std::string& te
     struct stat status;
     bool fits = fstat(fd, &status) == 0 && status.st_size % header_record_size == 0 &&
                 status.st_size / static_cast<off_t>(header_record_size) <= max_message_count;
-    std::vector<std::uint8_t> records(records_per_check * header_record_size);
     std::uint32_t number = 1;
     std::uint64_t offset = 0;
     const auto text_size = static_cast<std::uint64_t>(text_status.st_size);
-    for (off_t at = 0; fits && at < status.st_size;) {
-        const ssize_t got = ops.read_at(fd, records.data(), records.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        fits = got > 0 && got % static_cast<ssize_t>(header_record_size) == 0 &&
-               run_fits(records.data(), static_cast<std::size_t>(got) / header_record_size, number,
-                        offset, text_size);
-        at += got;
+    if (fits) {
+        const auto records = static_cast<unsigned>(status.st_size / header_record_size);
+        const auto check_run = [&](unsigned, const std::uint8_t* run, unsigned count) {
+            return run_fits(run, count, number, offset, text_size);
+        };
+        fits = for_each_record_run(ops, fd, 1, records, check_run) == RunsEnd::all_read;
     }
     close(fd);
     // Back to back to the very end: the renamed text copy holds the bodies and nothing else.
     return fits && offset == text_size;
 }
+
+}  // namespace
 
 RecoveryAction recover_interrupted_compress(const MessageBase& base, const CompressFileOps& ops) {
     const CompressTemporaries names = temporary_names(base);

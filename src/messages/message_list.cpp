@@ -1,10 +1,7 @@
-#include "msgbase/message_list.h"
-
-#include <unistd.h>
+#include "messages/message_list.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -16,20 +13,6 @@ namespace {
 
 constexpr std::uint8_t list_rows = list_page_rows;
 constexpr std::size_t header_flags_offset = 8;
-
-// Reads up to count whole records from message first on, in one read; the number read.
-unsigned read_header_run(MessageBase& base, unsigned first, unsigned count, std::uint8_t* out) {
-    const off_t start = static_cast<off_t>(first - 1) * static_cast<off_t>(header_record_size);
-    const std::size_t wanted = count * header_record_size;
-    std::size_t got = 0;
-    while (got < wanted) {
-        const ssize_t n = pread(base.header_file, out + got, wanted - got, start + got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<unsigned>(got / header_record_size);
-}
 
 // A text field as a C string, bounded by its size even without a NUL.
 template <std::size_t N>
@@ -153,8 +136,7 @@ void draw_page(MessageList l, std::uint16_t first) {
     l.console.set_attribute(l.colors.list_text);
     // One read brings the whole page: the records follow one another from one position.
     std::array<std::uint8_t, list_rows * header_record_size> page{};
-    const unsigned records =
-        first == 0 ? 0 : read_header_run(l.base, first, list_rows, page.data());
+    const unsigned records = read_header_run(l.base, first, list_rows, page.data());
     int row = list_first_row;
     for (unsigned i = 0; i < records; ++i, ++row) {
         l.console.move_cursor(list_left, row);

@@ -1,6 +1,6 @@
 // Compress's copy and replacement. The originals are only read until both copies are on
 // disk; then the text copy replaces the text file and the header copy the header file.
-#include "tools/compress_files.h"
+#include "msgbase/compress_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,37 +21,7 @@
 
 namespace {
 
-constexpr std::size_t records_per_read = 512;
 constexpr std::size_t text_buffer_size = std::size_t{1} << 20;
-
-struct ReasonForErrno {
-    int code;
-    const char* reason;
-};
-
-constexpr ReasonForErrno plain_reasons[] = {
-    {ENOSPC, "the disk is full"},
-    {EDQUOT, "the disk quota is used up"},
-    {EIO, "the disk reported an error"},
-    {EROFS, "the disk is write-protected"},
-    {EACCES, "the files may not be changed (permission denied)"},
-    {EPERM, "the files may not be changed (operation not permitted)"},
-    {EFBIG, "a file would pass the largest size allowed"},
-    {ENOMEM, "there is not enough memory"},
-    {EEXIST, "a temporary file appeared while it was being created"},
-    {ELOOP, "a temporary file's name is a symbolic link"},
-    {EWOULDBLOCK, "another program is using the message base"},
-};
-
-/// A failure in words: the known causes plainly, the others by the system's text.
-std::string reason_for(int code) {
-    for (const auto& entry : plain_reasons)
-        if (entry.code == code) return entry.reason;
-    std::string text = std::strerror(code);
-    if (!text.empty())
-        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
 
 /// One temporary file being written: its descriptor, what is buffered and where it goes.
 struct OutputFile {
@@ -96,20 +66,6 @@ bool flush(Copy& copy, OutputFile& out) {
     out.written += static_cast<off_t>(out.used);
     out.used = 0;
     return true;
-}
-
-/// Reads up to size bytes; -1 on a read error, fewer bytes only at the end of the file.
-ssize_t read_fully(const CompressFileOps& ops, int fd, std::uint8_t* data, std::size_t size,
-                   off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = ops.read_at(fd, data + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
 }
 
 /// Makes the window hold the byte at offset if the file has it; the bytes held from there
@@ -168,25 +124,28 @@ bool copy_message(Copy& copy, MessageHeader& header, std::uint32_t& number,
 
 /// Reads the header file in runs of records and copies every message not marked deleted.
 bool copy_messages(Copy& copy) {
-    std::vector<std::uint8_t> records(records_per_read * header_record_size);
     std::uint32_t number = 1;
     std::uint64_t output_offset = 0;
-    const unsigned count = copy.base.message_count;
-    for (unsigned first = 1; first <= count; first += records_per_read) {
-        const std::size_t run = std::min<std::size_t>(records_per_read, count - first + 1);
-        const std::size_t size = run * header_record_size;
-        const off_t at = static_cast<off_t>(first - 1) * static_cast<off_t>(header_record_size);
-        const ssize_t got = read_fully(copy.ops, copy.base.header_file, records.data(), size, at);
-        if (got < 0) return copy.fail();
-        if (static_cast<std::size_t>(got) < size)
-            return copy.fail("the header file ended before its last message");
-        for (std::size_t i = 0; i < run; ++i) {
+    const auto copy_run = [&](unsigned, const std::uint8_t* records, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
             HeaderBytes bytes;
-            std::memcpy(bytes.data(), records.data() + i * header_record_size, bytes.size());
+            std::memcpy(bytes.data(), records + i * header_record_size, bytes.size());
             MessageHeader header = decode_header(bytes);
             if (header.flags & MSG_DELETED) continue;
             if (!copy_message(copy, header, number, output_offset)) return false;
         }
+        return true;
+    };
+    switch (for_each_record_run(copy.ops, copy.base.header_file, 1, copy.base.message_count,
+                                copy_run)) {
+        case RunsEnd::all_read:
+            break;
+        case RunsEnd::stopped:
+            return false;
+        case RunsEnd::read_failed:
+            return copy.fail();
+        case RunsEnd::file_ended:
+            return copy.fail("the header file ended before its last message");
     }
     return flush(copy, copy.text) && flush(copy, copy.header);
 }
@@ -243,7 +202,7 @@ bool make_copies(Copy& copy) {
            create_copy(copy, copy.text, copy.names.text_copy, copy.base.text_file,
                        text_buffer_size) &&
            create_copy(copy, copy.header, copy.names.header_copy, copy.base.header_file,
-                       records_per_read * header_record_size) &&
+                       records_per_run * header_record_size) &&
            copy_messages(copy) && copy.ops.sync(copy.text.fd) == 0 &&
            copy.ops.sync(copy.header.fd) == 0 && close_copy(copy, copy.text) &&
            close_copy(copy, copy.header) && sync_directory(copy.base, copy.ops);
@@ -261,27 +220,35 @@ void remove_copies(Copy& copy) {
     errno = saved;
 }
 
-std::string reason_of(const Copy& copy) {
-    return !copy.problem.empty() ? copy.problem : reason_for(copy.error);
+/// The copy's failure in words. The size limit stops a copy before the message files
+/// themselves reach it.
+FileFailure failure_of(const Copy& copy, FileStep step) {
+    if (!copy.problem.empty()) return {copy.problem, {}, step};
+    if (copy.error == EFBIG) return {"a file would pass the largest size allowed", {}, step};
+    return {plain_reason(copy.error), {}, step};
+}
+
+CompressOutcome unchanged(FileFailure failure) {
+    return {CompressResult::unchanged, 0, std::move(failure)};
 }
 
 /// After a failure past the first rename the files on disk wait for start-up to finish
 /// them; nothing may be read or written through the old handles meanwhile.
-CompressResult leave_unfinished(Copy& copy, ListState& list) {
-    close_message_base(copy.base);
-    copy.base.message_count = 0;
-    list.top_message = 0;
-    list.current_message = 0;
-    return CompressResult::unfinished;
+CompressOutcome leave_unfinished(MessageBase& base, FileFailure failure) {
+    close_message_base(base);
+    base.message_count = 0;
+    return {CompressResult::unfinished, 0, std::move(failure)};
+}
+
+bool exists(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
 }
 
 }  // namespace
 
 int CompressFileOps::create_new(const std::string& path) const {
     return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-ssize_t CompressFileOps::read_at(int fd, void* data, std::size_t size, off_t offset) const {
-    return pread(fd, data, size, offset);
 }
 int CompressFileOps::set_mode(int fd, mode_t mode) const {
     return fchmod(fd, mode);
@@ -310,8 +277,13 @@ const CompressFileOps& system_compress_ops() {
 }
 
 CompressTemporaries temporary_names(const MessageBase& base) {
-    const CompressCopyPaths copies = compress_copy_paths(base);
-    return {copies.header_copy, copies.text_copy};
+    return {directory_of(link_target(base.header_path)) + header_copy_file_name,
+            directory_of(link_target(base.text_path)) + text_copy_file_name};
+}
+
+bool between_renames(const MessageBase& base) {
+    const CompressTemporaries names = temporary_names(base);
+    return exists(names.header_copy) && !exists(names.text_copy);
 }
 
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
@@ -330,23 +302,20 @@ bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
     return synced;
 }
 
-CompressResult compress_files(MessageBase& base, ListState& list, std::string& reason,
-                              const CompressFileOps& ops) {
+CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
     // Held through both renames and the reopening: another instance waits, then finds the
     // new files at the paths and locks those.
     const BaseWriteLock lock(base);
-    if (!lock.held()) {
-        reason = lock.compress_unfinished() ? "a Compress has not finished (quit and start the "
-                                              "program again)"
-                                            : reason_for(lock.error());
-        return CompressResult::unchanged;
-    }
+    if (lock.compress_unfinished())
+        return unchanged({"a Compress has not finished (quit and start the program again)",
+                          {},
+                          FileStep::copying});
+    if (!lock.held()) return unchanged({plain_reason(lock.error()), base.header_path});
     Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, {}};
     if (!make_copies(copy)) {
         copy.fail();
-        reason = reason_of(copy);
         remove_copies(copy);
-        return CompressResult::unchanged;
+        return unchanged(failure_of(copy, FileStep::copying));
     }
     // The text file first: until the header file is replaced too, start-up can tell the
     // header copy that belongs to the new text file and finish the job.
@@ -354,19 +323,18 @@ CompressResult compress_files(MessageBase& base, ListState& list, std::string& r
     const std::string header_target = link_target(base.header_path);
     if (ops.rename_file(copy.names.text_copy, link_target(base.text_path)) != 0) {
         copy.fail();
-        reason = reason_of(copy);
         remove_copies(copy);
-        return CompressResult::unchanged;
+        return unchanged(failure_of(copy, FileStep::renaming));
     }
     if (!sync_directory(base, ops) ||
         ops.rename_file(copy.names.header_copy, header_target) != 0 ||
         !sync_directory(base, ops)) {
         copy.fail();
-        reason = reason_of(copy);
-        return leave_unfinished(copy, list);
+        return leave_unfinished(base, failure_of(copy, FileStep::renaming));
     }
     close_message_base(base);
-    if (!open_message_base(base, reason)) return leave_unfinished(copy, list);
-    list.top_message = base.message_count > 0 ? 1 : 0;
-    return CompressResult::compressed;
+    std::string reason;
+    if (!open_message_base(base, reason))
+        return leave_unfinished(base, {reason, base.header_path, FileStep::reopening});
+    return {CompressResult::compressed, base.message_count, {}};
 }

@@ -5,10 +5,17 @@
 // (a pair whose second rename is still due counts as new: start-up completes it).
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
+#include "msgbase/failure.h"
+#include "msgbase/file_io.h"
 #include "msgbase/message_base.h"
-#include "msgbase/message_list.h"
+
+// The copies a Compress writes beside the message files before they take their places; a
+// header copy left there means a Compress that has not finished.
+constexpr const char* header_copy_file_name = "PCHDR.TMP";
+constexpr const char* text_copy_file_name = "PCMSG.TMP";
 
 /// The file calls of Compress, so that a test can make any one of them fail. The defaults
 /// are the system's own; every call reports failure as -1 with errno set.
@@ -16,7 +23,6 @@ struct CompressFileOps : FileOps {
     /// Creates a new file read-write, never following a symbolic link nor opening one that
     /// is already there.
     virtual int create_new(const std::string& path) const;
-    virtual ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const;
     virtual int set_mode(int fd, mode_t mode) const;
     /// Gives the file an owner and group (nothing to do when it has them already).
     virtual int set_owner(int fd, uid_t owner, gid_t group) const;
@@ -35,32 +41,41 @@ struct CompressTemporaries {
 };
 CompressTemporaries temporary_names(const MessageBase& base);
 
+/// True when a Compress was cut off between its renames: its header copy is there without
+/// its text copy, which has already taken the text file's place. With both copies there the
+/// old pair is whole.
+bool between_renames(const MessageBase& base);
+
 enum class CompressResult {
     compressed,  // the new pair is in place and open
     unchanged,   // nothing was replaced: the old pair is open as it was
     unfinished,  // the text file was replaced but not the header file: the base is closed
 };
 
+/// What a Compress did: when compressed, the count of the messages kept; otherwise why not.
+struct CompressOutcome {
+    CompressResult result = CompressResult::unchanged;
+    std::uint16_t message_count = 0;
+    FileFailure failure;
+};
+
 /// Under the base's write lock (which brings the base up to date with another instance's
-/// writes), rebuilds both files from the messages not marked for deletion, numbered 1 to n in file
-/// order with their bodies packed back to back, replaces the message files and reopens the
-/// base; sets top_message (current_message is the caller's). Unless compressed, reason
-/// says in plain words what went wrong ("the disk is full").
-CompressResult compress_files(MessageBase& base, ListState& list, std::string& reason,
-                              const CompressFileOps& ops = system_compress_ops());
+/// writes), rebuilds both files from the messages not marked for deletion, numbered 1 to n in
+/// file order with their bodies packed back to back, replaces the message files and reopens
+/// the base. When unfinished the base is closed and its message_count 0: nothing may be read
+/// or written through the old handles until a start of the program finishes the job.
+CompressOutcome compress_files(MessageBase& base,
+                               const CompressFileOps& ops = system_compress_ops());
 
 enum class RecoveryAction { none, completed, cleared };
 
 /// Run at start-up between locating and opening the message files. When the header copy
-/// is left and the text copy has been renamed and the header copy fits the text file, does
-/// the second rename; when both copies are left, removes them; leaves anything else alone.
+/// is left and the text copy has been renamed and the header copy fits the text file (its
+/// records number 1 to n and their bodies lie back to back from byte 0 to the end of the
+/// text file), does the second rename; when both copies are left, removes them; leaves
+/// anything else alone.
 RecoveryAction recover_interrupted_compress(const MessageBase& base,
                                             const CompressFileOps& ops = system_compress_ops());
-
-/// True when the header copy's records number 1 to n and their bodies lie back to back from
-/// byte 0 to the end of the text file.
-bool header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
-                           const CompressFileOps& ops = system_compress_ops());
 
 /// Flushes the directory that holds the message files to disk; false when that fails.
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops);

@@ -1,0 +1,37 @@
+#pragma once
+// The terminal's input as the program waits for it: the bytes decoded to keys as they come,
+// a change of the window's size, and the end of the terminal. It reads the bytes itself, so
+// that what a byte means is decided by the key decoder alone.
+#include <cstddef>
+#include <string>
+
+#include "screen/terminal_keys.h"
+
+class TerminalInput {
+  public:
+    enum class Event { key, resized, gone };
+
+    /// Reads from the file descriptor; takes SIGWINCH as an event instead of a signal.
+    TerminalInput(int fd, KeyTable keys);
+    ~TerminalInput();
+    TerminalInput(const TerminalInput&) = delete;
+    TerminalInput& operator=(const TerminalInput&) = delete;
+
+    /// Waits for the next event; for Event::key the key is in `key`.
+    Event next(KeyCode& key);
+
+  private:
+    /// Waits at most the time (-1: no limit) for bytes or a signal; whether bytes came.
+    bool wait_for_bytes(int timeout_ms);
+    void read_bytes();
+    void read_signals();
+
+    int fd_;
+    int signals_fd_ = -1;
+    KeyTable keys_;
+    std::string pending_;       // bytes read and not yet decoded, from `start_` on
+    std::size_t start_ = 0;
+    bool waited_ = false;       // the pending bytes have waited the Esc delay for more
+    bool resized_ = false;
+    bool gone_ = false;         // end of file, a hang-up or an I/O error
+};

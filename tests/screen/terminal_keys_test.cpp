@@ -1,0 +1,199 @@
+#include "screen/terminal_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/terminal_terminfo.h"
+
+namespace {
+
+struct SentKey {
+    const char* terminal;
+    const char* bytes;
+    KeyCode key;
+};
+
+// What each terminal sends for the program's keys, as measured or published.
+const SentKey sent_keys[] = {
+    // tmux 3.3a, whatever TERM its pane has; cursor keys in both modes.
+    {"tmux", "\033OP", key::f1},
+    {"tmux", "\033OQ", key::f2},
+    {"tmux", "\033OR", key::f3},
+    {"tmux", "\033OS", key::f4},
+    {"tmux", "\033[15~", key::f5},
+    {"tmux", "\033[17~", key::f6},
+    {"tmux", "\033[18~", key::f7},
+    {"tmux", "\033[19~", key::f8},
+    {"tmux", "\033[20~", key::f9},
+    {"tmux", "\033[21~", key::f10},
+    {"tmux", "\033[23~", key::f11},
+    {"tmux", "\033[24~", key::f12},
+    {"tmux", "\033OA", key::up},
+    {"tmux", "\033OB", key::down},
+    {"tmux", "\033OC", key::right},
+    {"tmux", "\033OD", key::left},
+    {"tmux", "\033[A", key::up},
+    {"tmux", "\033[B", key::down},
+    {"tmux", "\033[C", key::right},
+    {"tmux", "\033[D", key::left},
+    {"tmux", "\033[1~", key::home},
+    {"tmux", "\033[4~", key::end},
+    {"tmux", "\033[5~", key::pgup},
+    {"tmux", "\033[6~", key::pgdn},
+    {"tmux", "\033[2~", key::ins},
+    {"tmux", "\033[3~", key::del},
+    {"tmux", "\033[Z", key::shift_tab},
+    {"tmux", "\033[1;5D", key::ctrl_left},
+    {"tmux", "\033[1;5C", key::ctrl_right},
+    {"tmux", "\033[1;5H", key::ctrl_home},
+    {"tmux", "\033[1;5F", key::ctrl_end},
+    {"tmux", "\033[5;5~", key::ctrl_pgup},
+    {"tmux", "\033[6;5~", key::ctrl_pgdn},
+    {"tmux", "\r", key::enter},
+    {"tmux", "\t", key::tab},
+    {"tmux", "\177", key::backspace},
+    {"tmux", "\303\251", 0x82},  // é in UTF-8
+    // xterm's PC-style function keys; the Alt alternatives as modifier 3.
+    {"xterm", "\033[H", key::home},
+    {"xterm", "\033[F", key::end},
+    {"xterm", "\033OH", key::home},
+    {"xterm", "\033OF", key::end},
+    {"xterm", "\033[1;5A", key::ctrl_up},
+    {"xterm", "\033[1;5B", key::ctrl_down},
+    {"xterm", "\033[5;3~", key::ctrl_pgup},
+    {"xterm", "\033[6;3~", key::ctrl_pgdn},
+    {"xterm", "\033[1;3H", key::ctrl_home},
+    {"xterm", "\033[1;3F", key::ctrl_end},
+    {"xterm", "\033[1;3D", key::ctrl_left},
+    {"xterm", "\033[1;3C", key::ctrl_right},
+    // Meta sends escape: ESC before the key.
+    {"meta", "\0331", key::f1},
+    {"meta", "\0332", key::f2},
+    {"meta", "\0333", key::f3},
+    {"meta", "\0334", key::f4},
+    {"meta", "\0335", key::f5},
+    {"meta", "\0336", key::f6},
+    {"meta", "\0337", key::f7},
+    {"meta", "\0338", key::f8},
+    {"meta", "\0339", key::f9},
+    {"meta", "\0330", key::f10},
+    {"meta", "\033b", key::ctrl_left},
+    {"meta", "\033f", key::ctrl_right},
+    {"meta", "\033\033[5~", key::ctrl_pgup},
+    {"meta", "\033\033[6~", key::ctrl_pgdn},
+    {"meta", "\033\033[1~", key::ctrl_home},
+    {"meta", "\033\033[4~", key::ctrl_end},
+    {"meta", "\033\033[H", key::ctrl_home},
+    {"meta", "\033\033[F", key::ctrl_end},
+    // The Linux console.
+    {"linux", "\033[[A", key::f1},
+    {"linux", "\033[[B", key::f2},
+    {"linux", "\033[[C", key::f3},
+    {"linux", "\033[[D", key::f4},
+    {"linux", "\033[[E", key::f5},
+    {"linux", "\033[1~", key::home},
+    {"linux", "\033[4~", key::end},
+    // rxvt: its own function keys and the Ctrl forms ending in ^.
+    {"rxvt", "\033[11~", key::f1},
+    {"rxvt", "\033[12~", key::f2},
+    {"rxvt", "\033[13~", key::f3},
+    {"rxvt", "\033[14~", key::f4},
+    {"rxvt", "\033[7~", key::home},
+    {"rxvt", "\033[8~", key::end},
+    {"rxvt", "\033[7^", key::ctrl_home},
+    {"rxvt", "\033[8^", key::ctrl_end},
+    {"rxvt", "\033[5^", key::ctrl_pgup},
+    {"rxvt", "\033[6^", key::ctrl_pgdn},
+    {"rxvt", "\033Od", key::ctrl_left},
+    {"rxvt", "\033Oc", key::ctrl_right},
+};
+
+const KeyTable& builtin_table() {
+    static const KeyTable table = make_key_table({});
+    return table;
+}
+
+DecodedKey key_of(KeyCode key, std::size_t length) {
+    return {DecodedKey::Kind::key, key, length};
+}
+
+TEST(TerminalKeys, EachTerminalsSequencesGiveTheirKeys) {
+    for (const SentKey& sent : sent_keys) {
+        const std::string bytes = sent.bytes;
+        SCOPED_TRACE(testing::Message() << sent.terminal << " sends " << testing::PrintToString(bytes));
+        EXPECT_EQ(decode_key(bytes, builtin_table(), false), key_of(sent.key, bytes.size()));
+        // Followed by other keys, it still ends where it should.
+        EXPECT_EQ(decode_key(bytes + "x\033OA", builtin_table(), false), key_of(sent.key, bytes.size()));
+    }
+}
+
+TEST(TerminalKeys, NoSequenceIsBoundTwiceOrHidesAnother) {
+    KeyTable table;
+    for (const KeySequence& entry : builtin_key_sequences())
+        EXPECT_TRUE(table.bind(entry.bytes, entry.key)) << testing::PrintToString(std::string(entry.bytes));
+    for (const auto& [bytes, key] : builtin_table().entries())
+        EXPECT_FALSE(builtin_table().starts_longer(bytes))
+            << testing::PrintToString(bytes) << " starts a longer sequence, which it would hide";
+}
+
+TEST(TerminalKeys, CutOffSequencesWaitThenStandAsTheyAre) {
+    for (const SentKey& sent : sent_keys) {
+        const std::string bytes = sent.bytes;
+        for (std::size_t length = 1; length < bytes.size(); ++length) {
+            const std::string head = bytes.substr(0, length);
+            SCOPED_TRACE(testing::PrintToString(head));
+            EXPECT_EQ(decode_key(head, builtin_table(), false).kind, DecodedKey::Kind::need_more);
+            const DecodedKey alone = decode_key(head, builtin_table(), true);
+            EXPECT_NE(alone.kind, DecodedKey::Kind::need_more);
+            EXPECT_GE(alone.length, 1u);
+        }
+    }
+    EXPECT_EQ(decode_key("\033", builtin_table(), true), key_of(key::esc, 1));
+}
+
+struct CharacterCase {
+    const char* bytes;
+    DecodedKey decoded;
+};
+
+TEST(TerminalKeys, TypedCharactersBecomeTheirCodePage437Bytes) {
+    const CharacterCase cases[] = {
+        {"a", key_of('a', 1)},
+        {"\033x", key_of(key::esc, 1)},  // Esc, then x
+        {"\177", key_of(key::backspace, 1)},
+        {"\302\261", key_of(0xF1, 2)},       // ±
+        {"\342\226\210", key_of(0xDB, 3)},   // █
+        {"\342\206\220", {DecodedKey::Kind::rejected, 0, 3}},  // ← is a control byte's glyph
+        {"\360\237\230\200", {DecodedKey::Kind::rejected, 0, 4}},  // no glyph at all
+    };
+    for (const CharacterCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(decode_key(c.bytes, builtin_table(), false), c.decoded);
+    }
+    EXPECT_EQ(decode_key(std::string(1, '\0'), builtin_table(), false), key_of(key::ctrl_at, 1));
+}
+
+// Terminal types the program supports; those whose description is installed are checked.
+const char* const terminal_types[] = {"xterm",          "xterm-256color", "screen",
+                                      "screen-256color", "tmux-256color",  "linux",
+                                      "rxvt-unicode",   "rxvt-unicode-256color", "st-256color"};
+
+TEST(TerminalKeys, DescriptionsAgreeWithTheBuiltInSequences) {
+    int checked = 0;
+    for (const char* type : terminal_types) {
+        const std::vector<DescribedKey> described = described_key_sequences(type);
+        if (described.empty()) continue;
+        ++checked;
+        const KeyTable table = make_key_table(described);
+        for (const DescribedKey& entry : described) {
+            if (entry.bytes.size() < 2 || entry.bytes[0] != '\033') continue;
+            SCOPED_TRACE(testing::Message() << type << ": " << testing::PrintToString(entry.bytes));
+            EXPECT_EQ(decode_key(entry.bytes, table, false), key_of(entry.key, entry.bytes.size()));
+        }
+    }
+    EXPECT_GT(checked, 0) << "no terminal description is installed";
+}
+
+}  // namespace
