@@ -10,15 +10,6 @@
 
 namespace {
 
-/// The lengths and the partial-record tail of both files before the append, to put back.
-struct Snapshot {
-    off_t header_length = 0;
-    off_t text_length = 0;
-    off_t record_start = 0;  // message_count x 128, where the new header goes
-    HeaderBytes tail{};      // the bytes of a partial record at record_start
-    std::size_t tail_length = 0;
-};
-
 /// A failed file call, in plain words, on the file it was writing.
 FileFailure failure(const std::string& path, int code) {
     return {plain_reason(code), path, FileStep::writing};
@@ -44,51 +35,125 @@ void clean_new_record(MessageHeader& header) {
     header.unused = {};
 }
 
-bool take_snapshot(const MessageBase& base, Snapshot& old, const FileOps& ops, FileFailure& error) {
-    struct stat header_status, text_status;
-    if (fstat(base.header_file, &header_status) != 0) {
-        error = failure(base.header_path, errno);
-        return false;
+/// A file's size now, or -1 with errno set.
+off_t size_now(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 ? status.st_size : -1;
+}
+
+/// Where the new body went, and where the record goes with what it covers there.
+struct Placement {
+    off_t body_at = 0;
+    std::size_t body_length = 0;
+    off_t header_length = 0;  // the header file's length just before the record's write
+    off_t record_at = 0;      // the first whole-record boundary at or below it
+    HeaderBytes tail{};       // the bytes of a partial record at record_at, put back on undo
+    std::size_t tail_length = 0;
+};
+
+/// Cuts a file back to at, unless something was written behind our bytes (which end at ours)
+/// since: those belong to another program, and ours then stay unreferenced.
+void cut_back_if_ours(const FileOps& ops, int fd, off_t at, off_t ours) {
+    const off_t now = size_now(fd);
+    if (now >= 0 && now <= ours) ops.truncate(fd, at);
+}
+
+/// Takes our bytes back after a failure, leaving anything another program appended.
+void undo(const MessageBase& base, const Placement& placed, bool record_written,
+          const FileOps& ops) {
+    const int saved = errno;
+    if (record_written) {
+        const off_t now = size_now(base.header_file);
+        if (now >= 0 && now <= placed.record_at + static_cast<off_t>(header_record_size)) {
+            ops.truncate(base.header_file, placed.header_length);
+            if (placed.tail_length > 0)
+                write_all(ops, base.header_file, placed.tail.data(), placed.tail_length,
+                          placed.record_at);
+        }
+        ops.sync(base.header_file);
     }
-    if (fstat(base.text_file, &text_status) != 0) {
+    cut_back_if_ours(ops, base.text_file, placed.body_at,
+                     placed.body_at + static_cast<off_t>(placed.body_length));
+    ops.sync(base.text_file);
+    errno = saved;
+}
+
+bool text_file_too_long(off_t at, std::size_t body_length) {
+    return static_cast<std::uint64_t>(at) + body_length > max_text_file_size ||
+           static_cast<std::uint64_t>(at) >= max_text_file_size;
+}
+
+/// The body at the text file's end as it is at this moment, flushed.
+bool write_body(MessageBase& base, const std::uint8_t* body, Placement& placed,
+                const FileOps& ops, FileFailure& error) {
+    placed.body_at = size_now(base.text_file);
+    if (placed.body_at < 0) {
         error = failure(base.text_path, errno);
         return false;
     }
-    old.header_length = header_status.st_size;
-    old.text_length = text_status.st_size;
-    old.record_start = static_cast<off_t>(base.message_count) * header_record_size;
-    if (old.header_length > old.record_start) {
-        std::size_t behind = static_cast<std::size_t>(old.header_length - old.record_start);
-        std::size_t wanted = behind < header_record_size ? behind : header_record_size;
-        const ssize_t got =
-            read_fully(ops, base.header_file, old.tail.data(), wanted, old.record_start);
-        old.tail_length = got < 0 ? 0 : static_cast<std::size_t>(got);
+    if (text_file_too_long(placed.body_at, placed.body_length)) {
+        error = refused("the message text file would pass 2 GB");
+        return false;
+    }
+    if (!write_all(ops, base.text_file, body, placed.body_length, placed.body_at) ||
+        ops.sync(base.text_file) != 0) {
+        error = failure(base.text_path, errno);
+        undo(base, placed, false, ops);
+        return false;
     }
     return true;
 }
 
-/// Cuts both files back to their old lengths and puts a partial record's bytes back.
-void restore(const MessageBase& base, const Snapshot& old, const FileOps& ops) {
-    int saved = errno;
-    ops.truncate(base.text_file, old.text_length);
-    ops.truncate(base.header_file, old.header_length);
-    if (old.tail_length > 0)
-        write_all(ops, base.header_file, old.tail.data(), old.tail_length, old.record_start);
-    ops.sync(base.text_file);
-    ops.sync(base.header_file);
-    errno = saved;
-}
-
-const char* refusal(const MessageBase& base, const Snapshot& old, std::size_t body_length) {
-    if (base.message_count >= max_message_count)
-        return "the message base already holds 65,535 messages";
-    if (static_cast<std::uint64_t>(old.text_length) + body_length > max_text_file_size ||
-        static_cast<std::uint64_t>(old.text_length) >= max_text_file_size)
-        return "the message text file would pass 2 GB";
-    return nullptr;
+/// The record at the header file's end as it is at this moment, numbered from there, flushed.
+bool write_record(MessageBase& base, MessageHeader& header, Placement& placed,
+                  const FileOps& ops, FileFailure& error) {
+    placed.header_length = size_now(base.header_file);
+    if (placed.header_length < 0) {
+        error = failure(base.header_path, errno);
+        undo(base, placed, false, ops);
+        return false;
+    }
+    // A partial record at the end is not a message: the new record goes over it.
+    placed.record_at = placed.header_length - placed.header_length % header_record_size;
+    const off_t records = placed.record_at / static_cast<off_t>(header_record_size);
+    if (records >= max_message_count) {
+        error = refused("the message base already holds 65,535 messages");
+        undo(base, placed, false, ops);
+        return false;
+    }
+    placed.tail_length = static_cast<std::size_t>(placed.header_length - placed.record_at);
+    if (placed.tail_length > 0 &&
+        read_fully(ops, base.header_file, placed.tail.data(), placed.tail_length,
+                   placed.record_at) != static_cast<ssize_t>(placed.tail_length))
+        placed.tail_length = 0;
+    header.number = static_cast<std::uint16_t>(records + 1);
+    header.body_offset = static_cast<std::uint32_t>(placed.body_at);
+    header.body_length = static_cast<std::uint16_t>(placed.body_length);
+    const HeaderBytes record = encode_header(header);
+    if (!write_all(ops, base.header_file, record.data(), record.size(), placed.record_at) ||
+        ops.sync(base.header_file) != 0) {
+        error = failure(base.header_path, errno);
+        undo(base, placed, true, ops);
+        return false;
+    }
+    base.message_count = header.number;
+    return true;
 }
 
 }  // namespace
+
+bool append_stored_message(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                           std::size_t body_length, FileFailure& error, const FileOps& ops) {
+    if (base.message_count >= max_message_count) {
+        error = refused("the message base already holds 65,535 messages");
+        return false;
+    }
+    Placement placed;
+    placed.body_length = body_length;
+    // The body reaches the disk before the record that points at it.
+    return write_body(base, body, placed, ops, error) &&
+           write_record(base, header, placed, ops, error);
+}
 
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
                     const DateTime& now, FileFailure& error, const FileOps& ops) {
@@ -106,39 +171,10 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
         error = failure(base.header_path, lock.error());
         return false;
     }
-    Snapshot old;
-    if (!take_snapshot(base, old, ops, error)) return false;
-    if (const char* reason = refusal(base, old, 0)) {
-        error = refused(reason);
-        return false;
-    }
-    header.number = static_cast<std::uint16_t>(base.message_count + 1);
     stamp_date_and_time(header, now);
+    clean_new_record(header);
     // Packed in a copy, so the caller still holds the text when the append fails.
     TextGrid packed = grid;
-    std::size_t body_length = pack_body(packed);
-    if (const char* reason = refusal(base, old, body_length)) {
-        error = refused(reason);
-        return false;
-    }
-    clean_new_record(header);
-    header.body_offset = static_cast<std::uint32_t>(old.text_length);
-    header.body_length = static_cast<std::uint16_t>(body_length);
-    HeaderBytes record = encode_header(header);
-
-    // The body reaches the disk before the header that points at it.
-    if (!write_all(ops, base.text_file, packed.data(), body_length, old.text_length) ||
-        ops.sync(base.text_file) != 0) {
-        error = failure(base.text_path, errno);
-        restore(base, old, ops);
-        return false;
-    }
-    if (!write_all(ops, base.header_file, record.data(), record.size(), old.record_start) ||
-        ops.sync(base.header_file) != 0) {
-        error = failure(base.header_path, errno);
-        restore(base, old, ops);
-        return false;
-    }
-    ++base.message_count;  // one record more: the new message's number
-    return true;
+    const std::size_t body_length = pack_body(packed);
+    return append_stored_message(base, header, packed.data(), body_length, error, ops);
 }
