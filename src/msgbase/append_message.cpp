@@ -1,6 +1,7 @@
 // Appending a new message so that a failure at any step leaves both files as they were.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -41,14 +42,15 @@ off_t size_now(int fd) {
     return fstat(fd, &status) == 0 ? status.st_size : -1;
 }
 
-/// Where the new body went, and where the record goes with what it covers there.
+/// Where the new body went, and where the record went with what it covered there.
 struct Placement {
-    off_t body_at = 0;
+    off_t body_at = -1;  // -1 until a byte of the body is written
     std::size_t body_length = 0;
     off_t header_length = 0;  // the header file's length just before the record's write
-    off_t record_at = 0;      // the first whole-record boundary at or below it
+    off_t record_at = -1;     // -1 until a byte of the record is written
     HeaderBytes tail{};       // the bytes of a partial record at record_at, put back on undo
     std::size_t tail_length = 0;
+    bool record_only = false;  // the body was there already: not ours to take back
 };
 
 /// Cuts a file back to at, unless something was written behind our bytes (which end at ours)
@@ -59,22 +61,22 @@ void cut_back_if_ours(const FileOps& ops, int fd, off_t at, off_t ours) {
 }
 
 /// Takes our bytes back after a failure, leaving anything another program appended.
-void undo(const MessageBase& base, const Placement& placed, bool record_written,
-          const FileOps& ops) {
+void undo(const MessageBase& base, const Placement& placed, const FileOps& ops) {
     const int saved = errno;
-    if (record_written) {
-        const off_t now = size_now(base.header_file);
-        if (now >= 0 && now <= placed.record_at + static_cast<off_t>(header_record_size)) {
-            ops.truncate(base.header_file, placed.header_length);
-            if (placed.tail_length > 0)
-                write_all(ops, base.header_file, placed.tail.data(), placed.tail_length,
-                          placed.record_at);
-        }
+    if (placed.record_at >= 0) {
+        const off_t ours = placed.record_at + static_cast<off_t>(header_record_size);
+        cut_back_if_ours(ops, base.header_file, std::max(placed.header_length, placed.record_at),
+                         ours);
+        if (placed.tail_length > 0 && size_now(base.header_file) == placed.header_length)
+            write_all(ops, base.header_file, placed.tail.data(), placed.tail_length,
+                      placed.record_at);
         ops.sync(base.header_file);
     }
-    cut_back_if_ours(ops, base.text_file, placed.body_at,
-                     placed.body_at + static_cast<off_t>(placed.body_length));
-    ops.sync(base.text_file);
+    if (!placed.record_only && placed.body_at >= 0) {
+        cut_back_if_ours(ops, base.text_file, placed.body_at,
+                         placed.body_at + static_cast<off_t>(placed.body_length));
+        ops.sync(base.text_file);
+    }
     errno = saved;
 }
 
@@ -83,57 +85,83 @@ bool text_file_too_long(off_t at, std::size_t body_length) {
            static_cast<std::uint64_t>(at) >= max_text_file_size;
 }
 
-/// The body at the text file's end as it is at this moment, flushed.
+/// The body at the text file's end as the system finds it at the write, flushed.
 bool write_body(MessageBase& base, const std::uint8_t* body, Placement& placed,
                 const FileOps& ops, FileFailure& error) {
-    placed.body_at = size_now(base.text_file);
-    if (placed.body_at < 0) {
+    const off_t end = size_now(base.text_file);
+    if (end < 0) {
         error = failure(base.text_path, errno);
         return false;
     }
-    if (text_file_too_long(placed.body_at, placed.body_length)) {
+    if (text_file_too_long(end, placed.body_length)) {
         error = refused("the message text file would pass 2 GB");
         return false;
     }
-    if (!write_all(ops, base.text_file, body, placed.body_length, placed.body_at) ||
+    if (!append_all(ops, base.text_file, body, placed.body_length, 1, placed.body_at) ||
         ops.sync(base.text_file) != 0) {
         error = failure(base.text_path, errno);
-        undo(base, placed, false, ops);
+        undo(base, placed, ops);
+        return false;
+    }
+    if (text_file_too_long(placed.body_at, placed.body_length)) {  // grown meanwhile
+        error = refused("the message text file would pass 2 GB");
+        undo(base, placed, ops);
         return false;
     }
     return true;
 }
 
-/// The record at the header file's end as it is at this moment, numbered from there, flushed.
+/// A partial record at the end is not a message: the new record goes over it, at the
+/// boundary below, and its bytes are kept to put back.
+bool write_over_partial_record(MessageBase& base, const HeaderBytes& record, Placement& placed,
+                               const FileOps& ops) {
+    placed.record_at = placed.header_length - placed.header_length % header_record_size;
+    placed.tail_length = static_cast<std::size_t>(placed.header_length - placed.record_at);
+    if (read_fully(ops, base.header_file, placed.tail.data(), placed.tail_length,
+                   placed.record_at) != static_cast<ssize_t>(placed.tail_length))
+        placed.tail_length = 0;
+    return write_all(ops, base.header_file, record.data(), record.size(), placed.record_at);
+}
+
+/// The record at the header file's end as the system finds it at the write; numbered from
+/// where it went (rewritten in place when a board's record came in just before it).
+bool place_record(MessageBase& base, MessageHeader& header, Placement& placed,
+                  const FileOps& ops) {
+    HeaderBytes record = encode_header(header);
+    if (placed.header_length % static_cast<off_t>(header_record_size) != 0)
+        return write_over_partial_record(base, record, placed, ops);
+    if (!append_all(ops, base.header_file, record.data(), record.size(), header_record_size,
+                    placed.record_at))
+        return false;
+    const off_t number = placed.record_at / static_cast<off_t>(header_record_size) + 1;
+    if (number == header.number) return true;
+    if (number > max_message_count) return errno = EFBIG, false;
+    header.number = static_cast<std::uint16_t>(number);
+    record = encode_header(header);
+    return write_all(ops, base.header_file, record.data(), record.size(), placed.record_at);
+}
+
+/// The record after the body's flush, numbered from the header file as it is then, flushed.
 bool write_record(MessageBase& base, MessageHeader& header, Placement& placed,
                   const FileOps& ops, FileFailure& error) {
     placed.header_length = size_now(base.header_file);
     if (placed.header_length < 0) {
         error = failure(base.header_path, errno);
-        undo(base, placed, false, ops);
+        undo(base, placed, ops);
         return false;
     }
-    // A partial record at the end is not a message: the new record goes over it.
-    placed.record_at = placed.header_length - placed.header_length % header_record_size;
-    const off_t records = placed.record_at / static_cast<off_t>(header_record_size);
+    const off_t records = placed.header_length / static_cast<off_t>(header_record_size);
     if (records >= max_message_count) {
         error = refused("the message base already holds 65,535 messages");
-        undo(base, placed, false, ops);
+        undo(base, placed, ops);
         return false;
     }
-    placed.tail_length = static_cast<std::size_t>(placed.header_length - placed.record_at);
-    if (placed.tail_length > 0 &&
-        read_fully(ops, base.header_file, placed.tail.data(), placed.tail_length,
-                   placed.record_at) != static_cast<ssize_t>(placed.tail_length))
-        placed.tail_length = 0;
     header.number = static_cast<std::uint16_t>(records + 1);
     header.body_offset = static_cast<std::uint32_t>(placed.body_at);
     header.body_length = static_cast<std::uint16_t>(placed.body_length);
-    const HeaderBytes record = encode_header(header);
-    if (!write_all(ops, base.header_file, record.data(), record.size(), placed.record_at) ||
-        ops.sync(base.header_file) != 0) {
+    if (!place_record(base, header, placed, ops) || ops.sync(base.header_file) != 0) {
         error = failure(base.header_path, errno);
-        undo(base, placed, true, ops);
+        undo(base, placed, ops);
         return false;
     }
     base.message_count = header.number;
@@ -153,6 +181,15 @@ bool append_stored_message(MessageBase& base, MessageHeader& header, const std::
     // The body reaches the disk before the record that points at it.
     return write_body(base, body, placed, ops, error) &&
            write_record(base, header, placed, ops, error);
+}
+
+bool append_record_for_body(MessageBase& base, MessageHeader& header, FileFailure& error,
+                            const FileOps& ops) {
+    Placement placed;
+    placed.body_at = header.body_offset;
+    placed.body_length = header.body_length;
+    placed.record_only = true;
+    return write_record(base, header, placed, ops, error);
 }
 
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,

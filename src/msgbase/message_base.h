@@ -60,12 +60,6 @@ unsigned read_header_run(MessageBase& base, unsigned first, unsigned count, std:
 /// Writes message n's record in place; false unless all 128 bytes were written.
 bool write_header(MessageBase& base, unsigned n, const HeaderBytes& bytes);
 
-/// Adds a message: under the base's write lock (which brings message_count up to date with
-/// another instance's appends), stamps date and time from now, packs the grid's text (the
-/// grid itself is left as it is) and appends it as append_stored_message does. The caller
-/// fills to, from, re and flags; number, body_offset and body_length are filled here.
-/// On failure our bytes are taken back, message_count is unchanged and failure says why: a
-/// refusal has no path, a failed file call names the file.
 /// Adds a message whose body is in stored form, under a lock the caller holds. A board may
 /// append at any moment without a lock, so every position is taken at the moment of writing:
 /// the body at the text file's end from a fresh look at its size, flushed; then the record at
@@ -75,6 +69,17 @@ bool write_header(MessageBase& base, unsigned n, const HeaderBytes& bytes);
 bool append_stored_message(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
                            std::size_t body_length, FileFailure& failure,
                            const FileOps& ops = system_file_ops());
+/// The same for a body that is in the text file already, at the header's body_offset and
+/// body_length: only the record is appended.
+bool append_record_for_body(MessageBase& base, MessageHeader& header, FileFailure& failure,
+                            const FileOps& ops = system_file_ops());
+
+/// Adds a message: under the base's write lock (which brings message_count up to date with
+/// another instance's appends), stamps date and time from now, packs the grid's text (the
+/// grid itself is left as it is) and appends it as append_stored_message does. The caller
+/// fills to, from, re and flags; number, body_offset and body_length are filled here.
+/// On failure our bytes are taken back, message_count is unchanged and failure says why: a
+/// refusal has no path, a failed file call names the file.
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
                     const DateTime& now, FileFailure& failure,
                     const FileOps& ops = system_file_ops());
