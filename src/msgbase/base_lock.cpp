@@ -24,8 +24,8 @@ bool taken_elsewhere(int code) {
     return code == EAGAIN || code == EACCES;
 }
 
-/// True when the whole file is locked, or when its file system has no such locks. With a
-/// waiter, tries without blocking and asks it between tries; errno EWOULDBLOCK when it gave up.
+}  // namespace
+
 bool lock_whole_file(int fd, LockWaiter* waiter) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -51,8 +51,6 @@ bool lock_whole_file(int fd, LockWaiter* waiter) {
     errno = code;
     return code == 0;
 }
-
-}  // namespace
 
 BaseWriteLock::BaseWriteLock(MessageBase& base) {
     for (;;) {

@@ -5,10 +5,13 @@
 // (a pair whose second rename is still due counts as new: start-up completes it).
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "msgbase/failure.h"
+#include "msgbase/file_holders.h"
 #include "msgbase/file_io.h"
 #include "msgbase/message_base.h"
 
@@ -30,6 +33,12 @@ struct CompressFileOps : FileOps {
     virtual int rename_file(const std::string& from, const std::string& to) const;
     virtual int remove_file(const std::string& path) const;
     virtual int open_directory(const std::string& path) const;
+    /// The other programs that hold the files open (see file_holders.h): with lasting, only
+    /// those still holding them after a few looks.
+    virtual std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
+                                                 bool lasting) const;
+    /// Waits a little while a program still holds the replaced files.
+    virtual void pause() const;
 };
 const CompressFileOps& system_compress_ops();
 
@@ -57,13 +66,28 @@ struct CompressOutcome {
     CompressResult result = CompressResult::unchanged;
     std::uint16_t message_count = 0;
     FileFailure failure;
+    // Refused because these programs hold a message file open (a board's host mode).
+    std::vector<FileHolder> holders;
+    // Messages another program appended to the old files after they were copied, carried
+    // into the new pair by an ordinary append, and those that could not be.
+    unsigned carried_over = 0;
+    unsigned not_carried = 0;
+    // From the last look for growth to the second rename: the time in which a board's append
+    // split across the renames can still go astray.
+    std::chrono::microseconds unguarded{0};
 };
 
 /// Under the base's write lock (which brings the base up to date with another instance's
-/// writes), rebuilds both files from the messages not marked for deletion, numbered 1 to n in
-/// file order with their bodies packed back to back, replaces the message files and reopens
-/// the base. When unfinished the base is closed and its message_count 0: nothing may be read
-/// or written through the old handles until a start of the program finishes the job.
+/// writes), and unless another program holds a message file open (then it is refused with
+/// the holders, nothing changed) or the new text file would pass the format's 2 GB, rebuilds
+/// both files from the messages not marked for deletion, numbered 1 to n in file order with
+/// their bodies packed back to back, replaces the message files and reopens the base. A
+/// board appends without the lock: after copying, the old files are looked at again and what
+/// grew is copied too, until a look finds no growth; after the renames the old files stay
+/// open until no other program holds them, and what still arrived in them is carried into
+/// the new pair by an ordinary append. When unfinished the base is closed and its
+/// message_count 0: nothing may be read or written through the old handles until a start of
+/// the program finishes the job.
 CompressOutcome compress_files(MessageBase& base,
                                const CompressFileOps& ops = system_compress_ops());
 

@@ -16,21 +16,6 @@ namespace {
 constexpr int looks_for_lasting = 3;
 constexpr auto time_between_looks = std::chrono::milliseconds(30);
 
-struct FileId {
-    dev_t device;
-    ino_t inode;
-    std::string path;
-};
-
-std::vector<FileId> ids_of(const std::vector<std::string>& paths) {
-    std::vector<FileId> ids;
-    for (const std::string& path : paths) {
-        struct stat status;
-        if (stat(path.c_str(), &status) == 0) ids.push_back({status.st_dev, status.st_ino, path});
-    }
-    return ids;
-}
-
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -55,7 +40,7 @@ bool same_program(const std::string& proc_dir, const struct stat& own_program) {
 }
 
 /// Adds one entry per file of ids that the process has open (each file once).
-void add_holders(pid_t pid, const std::string& proc_dir, const std::vector<FileId>& ids,
+void add_holders(pid_t pid, const std::string& proc_dir, const std::vector<HeldFile>& ids,
                  std::vector<FileHolder>& holders) {
     DIR* fds = opendir((proc_dir + "/fd").c_str());
     if (!fds) return;  // another user's process, or one that has just ended
@@ -74,9 +59,30 @@ void add_holders(pid_t pid, const std::string& proc_dir, const std::vector<FileI
 
 }  // namespace
 
+std::vector<HeldFile> files_at(const std::vector<std::string>& paths) {
+    std::vector<HeldFile> files;
+    for (const std::string& path : paths) {
+        struct stat status;
+        if (stat(path.c_str(), &status) == 0) files.push_back({status.st_dev, status.st_ino, path});
+    }
+    return files;
+}
+
+std::vector<HeldFile> open_files(const std::vector<int>& fds, const std::vector<std::string>& paths) {
+    std::vector<HeldFile> files;
+    for (std::size_t i = 0; i < fds.size() && i < paths.size(); ++i) {
+        struct stat status;
+        if (fstat(fds[i], &status) == 0) files.push_back({status.st_dev, status.st_ino, paths[i]});
+    }
+    return files;
+}
+
 std::vector<FileHolder> other_holders(const std::vector<std::string>& paths) {
+    return other_holders(files_at(paths));
+}
+
+std::vector<FileHolder> other_holders(const std::vector<HeldFile>& ids) {
     std::vector<FileHolder> holders;
-    const std::vector<FileId> ids = ids_of(paths);
     struct stat own_program;
     DIR* proc = ids.empty() ? nullptr : opendir("/proc");
     if (!proc) return holders;
@@ -93,7 +99,7 @@ std::vector<FileHolder> other_holders(const std::vector<std::string>& paths) {
     return holders;
 }
 
-std::vector<FileHolder> lasting_holders(const std::vector<std::string>& paths) {
+std::vector<FileHolder> lasting_holders(const std::vector<HeldFile>& paths) {
     std::vector<FileHolder> holders = other_holders(paths);
     for (int look = 1; look < looks_for_lasting && !holders.empty(); ++look) {
         std::this_thread::sleep_for(time_between_looks);

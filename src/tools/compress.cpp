@@ -15,6 +15,13 @@ constexpr std::uint8_t warning_attribute = 0x4F;
 /// What the operator is told when the rebuild did not end in place.
 std::string failure_lines(const CompressOutcome& outcome) {
     const std::string& reason = outcome.failure.reason;
+    if (!outcome.holders.empty()) {
+        const FileHolder& holder = outcome.holders.front();
+        const std::string file = holder.path.substr(holder.path.rfind('/') + 1);
+        return "Compress refused: " + holder.program + " (process " + std::to_string(holder.pid) +
+               ") has " + file + " open.\nA Compress would cut it off from the message base: " +
+               "close it first.\nThe message base is unchanged.";
+    }
     if (outcome.result == CompressResult::unchanged)
         return "Compress failed: " + reason + ".\nThe message base is unchanged.";
     return "Compress could not finish: " + reason +

@@ -45,7 +45,7 @@ TEST(FileHolders, NamesTheProgramTheProcessAndTheFileItHolds) {
     EXPECT_EQ(holders[0].program, "sleep");
     EXPECT_EQ(holders[0].pid, child.pid());
     EXPECT_EQ(holders[0].path, text);
-    EXPECT_EQ(lasting_holders({header, text}).size(), 1u);
+    EXPECT_EQ(lasting_holders(files_at({header, text})).size(), 1u);
 }
 
 TEST(FileHolders, NoneForFilesOnlyThisProcessHoldsOrThatDoNotExist) {

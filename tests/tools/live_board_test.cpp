@@ -146,7 +146,7 @@ unsigned run_beside_board(unsigned run, unsigned board_count) {
 
 // PAPYRON_LIVE_RUNS=N repeats the run N times (default 2), PAPYRON_LIVE_MESSAGES sets how many
 // messages the board appends in each (default 2,000).
-TEST(LiveBoard, DISABLED_SavesMarksAndCompressesBesideTheBoardLoseNoMessage) {
+TEST(LiveBoard, SavesMarksAndCompressesBesideTheBoardLoseNoMessage) {
     const unsigned runs = runs_asked("PAPYRON_LIVE_RUNS", 2);
     const unsigned board_count = runs_asked("PAPYRON_LIVE_MESSAGES", 2000);
     unsigned lost = 0;
