@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "msgbase/base_lock.h"
 #include "msgbase/file_io.h"
 #include "msgbase/message_base.h"
 
 namespace {
+
+constexpr int rewrites_allowed = 3;
 
 /// A failed file call, in plain words, on the file it was writing.
 FileFailure failure(const std::string& path, int code) {
@@ -168,6 +171,39 @@ bool write_record(MessageBase& base, MessageHeader& header, Placement& placed,
     return true;
 }
 
+bool holds_at(const FileOps& ops, int fd, const std::uint8_t* data, std::size_t size, off_t at) {
+    std::vector<std::uint8_t> found(size);
+    return read_fully(ops, fd, found.data(), size, at) == static_cast<ssize_t>(size) &&
+           std::equal(found.begin(), found.end(), data);
+}
+
+/// A board that seeks to the end and then writes can write over bytes appended between its
+/// two calls: a body or record of ours written over is written again, and the record made to
+/// point at the body's new place.
+bool still_ours(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                Placement& placed, const FileOps& ops, FileFailure& error) {
+    for (int tries = 0; tries < rewrites_allowed; ++tries) {
+        const bool body_kept = holds_at(ops, base.text_file, body, placed.body_length, placed.body_at);
+        HeaderBytes record = encode_header(header);
+        const bool record_kept =
+            holds_at(ops, base.header_file, record.data(), record.size(), placed.record_at);
+        if (body_kept && record_kept) return true;
+        if (!body_kept && !write_body(base, body, placed, ops, error)) return false;
+        header.body_offset = static_cast<std::uint32_t>(placed.body_at);
+        if (!record_kept) {
+            if (!write_record(base, header, placed, ops, error)) return false;
+            continue;
+        }
+        record = encode_header(header);
+        if (!write_all(ops, base.header_file, record.data(), record.size(), placed.record_at) ||
+            ops.sync(base.header_file) != 0) {
+            error = failure(base.header_path, errno);
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool append_stored_message(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
@@ -179,8 +215,10 @@ bool append_stored_message(MessageBase& base, MessageHeader& header, const std::
     Placement placed;
     placed.body_length = body_length;
     // The body reaches the disk before the record that points at it.
-    return write_body(base, body, placed, ops, error) &&
-           write_record(base, header, placed, ops, error);
+    if (!write_body(base, body, placed, ops, error) ||
+        !write_record(base, header, placed, ops, error))
+        return false;
+    return still_ours(base, header, body, placed, ops, error);
 }
 
 bool append_record_for_body(MessageBase& base, MessageHeader& header, FileFailure& error,

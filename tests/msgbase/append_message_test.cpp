@@ -1,4 +1,5 @@
 // Appending messages: the bytes on disk, and both files unchanged after any failure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -275,6 +276,58 @@ TEST(AppendMessage, ABoardsAppendBetweenBodyAndRecordIsNeitherOverwrittenNorCutO
         EXPECT_EQ(header.body_offset, 5u);
         EXPECT_EQ(temp.base.message_count, 3);
     }
+}
+
+}  // namespace
+
+namespace {
+
+/// A board that found the files' ends just before our writes and writes there after them:
+/// its body goes over ours, then its record over ours.
+struct BoardWritesOverOps : FileOps {
+    const TempBase& temp;
+    mutable int syncs = 0;
+    explicit BoardWritesOverOps(const TempBase& t) : temp(t) {}
+
+    static void write_over(const std::string& path, off_t at, const std::string& bytes) {
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+        close(fd);
+    }
+    int sync(int fd) const override {
+        const int result = FileOps::sync(fd);
+        if (++syncs == 1) write_over(temp.path(text_file_name), 5, "BOARD");
+        if (syncs == 2) {
+            MessageHeader header;
+            header.number = 2;
+            header.body_offset = 5;
+            header.body_length = 5;
+            set_header_text(header.from, "CALLER");
+            const HeaderBytes record = encode_header(header);
+            write_over(temp.path(header_file_name), 128, std::string(record.begin(), record.end()));
+        }
+        return result;
+    }
+};
+
+TEST(AppendMessage, ABodyAndRecordThatABoardWroteOverAreWrittenAgainBehindIts) {
+    TempBase temp;
+    temp.write({{.body = "first"}});
+    temp.open();
+    BoardWritesOverOps ops(temp);
+    MessageHeader header = new_header(temp.base);
+    FileFailure error;
+    ASSERT_TRUE(append_message(temp.base, header, grid_with("Ours!"), saved_at, error, ops))
+        << error.reason;
+    EXPECT_EQ(temp.bytes(text_file_name), "firstBOARDOurs!");
+    EXPECT_EQ(header.number, 3);
+    EXPECT_EQ(header.body_offset, 10u);
+    const std::string headers = temp.bytes(header_file_name);
+    ASSERT_EQ(headers.size(), 3 * header_record_size);
+    HeaderBytes ours;
+    std::copy_n(headers.begin() + 2 * header_record_size, header_record_size, ours.begin());
+    EXPECT_EQ(decode_header(ours).body_offset, 10u);
+    EXPECT_EQ(temp.base.message_count, 3);
 }
 
 }  // namespace
