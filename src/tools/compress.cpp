@@ -19,8 +19,8 @@ std::string failure_lines(const CompressOutcome& outcome) {
         const FileHolder& holder = outcome.holders.front();
         const std::string file = holder.path.substr(holder.path.rfind('/') + 1);
         return "Compress refused: " + holder.program + " (process " + std::to_string(holder.pid) +
-               ") has " + file + " open.\nA Compress would cut it off from the message base: " +
-               "close it first.\nThe message base is unchanged.";
+               ")\nhas " + file + " open, and a Compress would cut it off.\n" +
+               "Close it first. The message base is unchanged.";
     }
     if (outcome.result == CompressResult::unchanged)
         return "Compress failed: " + reason + ".\nThe message base is unchanged.";

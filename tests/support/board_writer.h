@@ -45,11 +45,16 @@ class BoardWriter {
         posix_spawn_file_actions_destroy(&actions);
     }
     ~BoardWriter() {
+        stop();
+        unlink(output_.c_str());
+    }
+    /// Ends the writer where it is (between two messages or in the middle of one).
+    void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        unlink(output_.c_str());
+        pid_ = -1;
     }
     BoardWriter(const BoardWriter&) = delete;
     BoardWriter& operator=(const BoardWriter&) = delete;
