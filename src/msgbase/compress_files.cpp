@@ -395,9 +395,15 @@ CompressTemporaries temporary_names(const MessageBase& base) {
             directory_of(link_target(base.text_path)) + text_copy_file_name};
 }
 
+bool stray_header_copy(const MessageBase& base) {
+    struct stat status;
+    return base.stray_copy_inode != 0 && stat(temporary_names(base).header_copy.c_str(), &status) == 0 &&
+           status.st_dev == base.stray_copy_device && status.st_ino == base.stray_copy_inode;
+}
+
 bool between_renames(const MessageBase& base) {
     const CompressTemporaries names = temporary_names(base);
-    return exists(names.header_copy) && !exists(names.text_copy);
+    return exists(names.header_copy) && !exists(names.text_copy) && !stray_header_copy(base);
 }
 
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
@@ -425,6 +431,8 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
                           {},
                           FileStep::copying});
     if (!lock.held()) return unchanged({plain_reason(lock.error()), base.header_path});
+    if (stray_header_copy(base))
+        return unchanged({"PCHDR.TMP is in the way; move it away first", {}, FileStep::copying});
     // A program that keeps the files open would go on writing into the replaced ones.
     CompressOutcome outcome;
     outcome.holders = ops.find_holders(files_at({base.header_path, base.text_path}), true);

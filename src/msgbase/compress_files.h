@@ -91,15 +91,25 @@ struct CompressOutcome {
 CompressOutcome compress_files(MessageBase& base,
                                const CompressFileOps& ops = system_compress_ops());
 
-enum class RecoveryAction { none, completed, cleared };
+enum class RecoveryAction {
+    none,               // no copy was left
+    completed,          // the second rename done: the new pair in place
+    cleared,            // cut off before the first rename: the copies removed, the old pair kept
+    stray_header_copy,  // a header copy that belongs to no text file here: left alone
+};
 
-/// Run at start-up between locating and opening the message files. When the header copy
-/// is left and the text copy has been renamed and the header copy fits the text file (its
-/// records number 1 to n and their bodies lie back to back from byte 0 to the end of the
-/// text file), does the second rename; when both copies are left, removes them; leaves
-/// anything else alone.
-RecoveryAction recover_interrupted_compress(const MessageBase& base,
+/// Run at start-up between locating and opening the message files. When the text copy is
+/// left, the old pair is whole: removes the copies. When only the header copy is left and
+/// it fits the text file (its records number 1 to n and their bodies lie back to back from
+/// byte 0 to the end of the text file, or to where a board's own appends then run to the
+/// end, their records in the old header file, which are added to it), does the second
+/// rename. Any other header copy is left alone and remembered in the base as a stray, so
+/// that it is not taken for a Compress in progress.
+RecoveryAction recover_interrupted_compress(MessageBase& base,
                                             const CompressFileOps& ops = system_compress_ops());
+
+/// True when a header copy is there that start-up found to belong to no text file.
+bool stray_header_copy(const MessageBase& base);
 
 /// Flushes the directory that holds the message files to disk; false when that fails.
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops);

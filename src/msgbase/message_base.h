@@ -27,6 +27,9 @@ struct MessageBase {
     std::uint32_t replaced_count = 0;
     // Asked while another program holds the base's lock; none: the lock is waited for.
     LockWaiter* lock_waiter = nullptr;
+    // A header copy that start-up found to belong to no Compress of these files (0: none).
+    dev_t stray_copy_device = 0;
+    ino_t stray_copy_inode = 0;
 };
 
 constexpr const char* header_file_name = "pcplus.hdr";

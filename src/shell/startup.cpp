@@ -7,6 +7,7 @@
 #include "screen/services.h"
 #include "shell/main_screen.h"
 #include "shell/menu_loop.h"
+#include "tools/notice.h"
 
 namespace {
 
@@ -31,6 +32,15 @@ void show_first_page(Context& ctx) {
     if (any) paint_list_bar(list);
 }
 
+/// A header copy that fits no text file here: what was found, and what the operator can do.
+void tell_of_stray_copy(Context& ctx) {
+    const std::string& text = ctx.base.text_path;
+    show_failure_notice(ctx.console, "PCHDR.TMP, left by a Compress that stopped, does not match\n" +
+                                         text.substr(text.rfind('/') + 1) +
+                                         ". Nothing was changed; Save and marks work as usual.\n"
+                                         "Compress waits until PCHDR.TMP is moved away.");
+}
+
 }  // namespace
 
 bool start_program(Context& ctx, const char* pcplus, std::string& error) {
@@ -44,13 +54,15 @@ bool start_program(Context& ctx, const char* pcplus, std::string& error) {
     ctx.base.lock_waiter = &ctx.lock_wait;
     // A Compress cut off by a crash is finished (or its copies cleared) before the base opens,
     // under the lock: another instance's Compress in progress leaves the same copies behind.
+    RecoveryAction recovery = RecoveryAction::none;
     {
         const BaseWriteLock lock(ctx.base);
-        if (lock.held()) recover_interrupted_compress(ctx.base);
+        if (lock.held()) recovery = recover_interrupted_compress(ctx.base);
     }
     if (!open_message_base(ctx.base, error)) return false;
     show_first_page(ctx);
     highlight_menu_item(ctx, 0);
+    if (recovery == RecoveryAction::stray_header_copy) tell_of_stray_copy(ctx);
     return true;
 }
 

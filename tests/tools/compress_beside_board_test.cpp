@@ -10,6 +10,7 @@
 #include "msgbase/compress_files.h"
 #include "support/board_writer.h"
 #include "support/program_fixture.h"
+#include "support/stored_bodies.h"
 #include "tools/compress.h"
 
 namespace {
@@ -59,21 +60,7 @@ struct HookedOps : CompressFileOps {
 };
 
 struct CompressBesideBoardTest : ProgramTest {
-    std::vector<std::string> bodies() {
-        std::vector<std::string> all;
-        for (unsigned n = 1; n <= ctx.base.message_count; ++n) {
-            HeaderBytes bytes;
-            EXPECT_TRUE(read_header(ctx.base, n, bytes));
-            const MessageHeader header = decode_header(bytes);
-            EXPECT_EQ(header.number, n);
-            std::string body(header.body_length + 1u, '\0');
-            read_body(ctx.base, header.body_offset, header.body_length,
-                      reinterpret_cast<std::uint8_t*>(body.data()));
-            body.resize(header.body_length);
-            all.push_back(body);
-        }
-        return all;
-    }
+    std::vector<std::string> bodies() { return stored_bodies(ctx.base); }
     void start_with_one_deleted(int count) {
         auto messages = numbered_messages(count);
         messages[0].flags = MSG_DELETED;

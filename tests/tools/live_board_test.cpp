@@ -14,6 +14,7 @@
 #include "msgbase/base_lock.h"
 #include "msgbase/message_base.h"
 #include "support/board_writer.h"
+#include "support/stored_bodies.h"
 #include "support/temp_base.h"
 #include "msgbase/compress_files.h"
 
@@ -89,14 +90,7 @@ void compress_once(MessageBase& base, Expected& expected) {
 /// How often each body is in the base; numbers must equal positions.
 std::map<std::string, int> bodies_in(MessageBase& base) {
     std::map<std::string, int> found;
-    EXPECT_TRUE(count_messages(base));
-    for (unsigned n = 1; n <= base.message_count; ++n) {
-        HeaderBytes record;
-        EXPECT_TRUE(read_header(base, n, record));
-        const MessageHeader header = decode_header(record);
-        EXPECT_EQ(header.number, n) << "record " << n;
-        ++found[body_of(base, header)];
-    }
+    for (const std::string& body : stored_bodies(base)) ++found[body];
     return found;
 }
 
