@@ -6,7 +6,8 @@ namespace {
 
 constexpr unsigned try_every_ms = 100;
 constexpr unsigned tries_before_giving_up = 50;  // five seconds
-constexpr const char* waiting_text = "Another program is using the message base: waiting";
+constexpr const char* waiting_text =
+    "Another program is using the message base: waiting (Esc gives up)";
 
 }  // namespace
 
@@ -15,11 +16,12 @@ bool LockWaitStatus::keep_waiting() {
         console_.save_rect(1, status_row, screen_columns, status_row, saved_status_);
         show_status(console_, waiting_text);
     }
-    if (++tries_ > tries_before_giving_up) {
+    // Only Esc means anything while the program waits: other keys are read and dropped, so
+    // that none acts on a screen the operator has not seen yet.
+    if (++tries_ > tries_before_giving_up || console_.wait_key_within(try_every_ms) == key::esc) {
         beep(console_);
         return false;
     }
-    console_.delay_ms(try_every_ms);  // shows the screen first
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string_view>
 #include <utility>
 
@@ -35,7 +36,9 @@ TerminalInput::~TerminalInput() {
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-TerminalInput::Event TerminalInput::next(KeyCode& key) {
+TerminalInput::Event TerminalInput::next(KeyCode& key, int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         if (resized_) {
             resized_ = false;
@@ -43,7 +46,14 @@ TerminalInput::Event TerminalInput::next(KeyCode& key) {
         }
         if (start_ == pending_.size()) {
             if (gone_) return Event::gone;
-            wait_for_bytes(-1);
+            if (timeout_ms < 0) {
+                wait_for_bytes(-1);
+                continue;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0) return Event::time_up;
+            wait_for_bytes(static_cast<int>(left));
             continue;
         }
         const DecodedKey decoded =

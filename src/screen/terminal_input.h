@@ -9,7 +9,7 @@
 
 class TerminalInput {
   public:
-    enum class Event { key, resized, gone };
+    enum class Event { key, resized, gone, time_up };
 
     /// Reads from the file descriptor; takes SIGWINCH as an event instead of a signal.
     TerminalInput(int fd, KeyTable keys);
@@ -17,8 +17,9 @@ class TerminalInput {
     TerminalInput(const TerminalInput&) = delete;
     TerminalInput& operator=(const TerminalInput&) = delete;
 
-    /// Waits for the next event; for Event::key the key is in `key`.
-    Event next(KeyCode& key);
+    /// Waits for the next event, at most timeout_ms when that is not -1 (then Event::time_up);
+    /// for Event::key the key is in `key`.
+    Event next(KeyCode& key, int timeout_ms = -1);
 
   private:
     /// Waits at most the time (-1: no limit) for bytes or a signal; whether bytes came.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "shell/menu_loop.h"
 #include "support/program_fixture.h"
 
 namespace {
@@ -69,6 +70,25 @@ TEST_F(LiveListTest, FilesReplacedElsewhereAreReopenedAndThePageDrawnAfresh) {
     EXPECT_NE(list_row(list_first_row).find("KEPT SUBJECT 1"), std::string::npos);
     EXPECT_EQ(list_row(list_first_row + 4).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(bar_row(), list_first_row + 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LiveListTest, TheMainScreenShowsABoardsMessageWhileWaitingForAKey) {
+    write_base(numbered_messages(3));
+    start();
+    int waits = 0;
+    std::string page_at_second_wait;
+    platform.on_time_up = [&] {
+        if (++waits == 1) return board_appends(1);
+        page_at_second_wait = platform.row_text(list_first_row + 3, list_left, list_width);
+        platform.push_key('q');
+    };
+    run_menu_loop(ctx);
+    EXPECT_NE(page_at_second_wait.find("SUBJECT 4"), std::string::npos) << page_at_second_wait;
+    EXPECT_EQ(platform.delayed_ms(), 2000u) << "a look every second";
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string waiting = "Another program is using the message base: waiting";
+const std::string waiting = "Another program is using the message base: waiting (Esc gives up)";
 
 /// An ordinary lock on the whole header file, taken through a handle of its own.
 class HeldLock {
@@ -30,6 +30,10 @@ class HeldLock {
 };
 
 struct LockWaitTest : ProgramTest {
+    void SetUp() override {
+        ProgramTest::SetUp();
+        platform.on_time_up = [] {};  // no key while the lock is held
+    }
     std::string status_seen() const { return platform.row_text(status_row); }
 };
 
@@ -63,6 +67,25 @@ TEST_F(LockWaitTest, MarkAndSaveGiveUpWithABeepAndChangeNothing) {
     EXPECT_EQ(error.reason, "another program is using the message base");
     EXPECT_EQ(temp.bytes("pcplus.hdr"), header);
     EXPECT_EQ(temp.bytes("pcplus.msg"), text);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LockWaitTest, EscGivesUpAtOnce) {
+    write_base(numbered_messages(3));
+    start();
+    const std::string header = temp.bytes("pcplus.hdr");
+    HeldLock other(temp.path("pcplus.hdr"));
+    ASSERT_TRUE(other.held());
+    platform.push_keys({'x', key::esc});
+    const unsigned delayed = platform.delayed_ms();
+    toggle_mark(list(), MSG_DELETED, 'D', 78);
+    EXPECT_LT(platform.delayed_ms() - delayed, 1000u);
+    EXPECT_EQ(platform.keys_left(), 0u);
+    EXPECT_EQ(platform.beeps(), 2) << "the wait's and the mark's";
+    EXPECT_EQ(temp.bytes("pcplus.hdr"), header);
 }
 
 }  // namespace
