@@ -12,6 +12,7 @@
 
 #include "messages/context.h"
 #include "msgbase/compress_files.h"
+#include "msgbase/file_holders.h"
 #include "screen/scripted_platform.h"
 #include "tools/find.h"
 
@@ -109,6 +110,15 @@ void BM_CopyAndSync(benchmark::State& state) {
     }
 }
 
+// The looks a Compress adds for a live board when nothing grows: one for programs that hold
+// the files open (a walk over /proc) before the copy, and again after the renames.
+void BM_LookForHolders(benchmark::State& state) {
+    bench_base().fresh_work_copy();
+    const std::vector<HeldFile> files = files_at(
+        {(bench_base().work / "pcplus.hdr").string(), (bench_base().work / "pcplus.msg").string()});
+    for (auto _ : state) benchmark::DoNotOptimize(other_holders(files));
+}
+
 void BM_FindNoMatch(benchmark::State& state) {
     bench_base().fresh_work_copy();
     ScriptedPlatform platform;
@@ -142,6 +152,7 @@ void BM_ReadHeaderFile(benchmark::State& state) {
 
 BENCHMARK(BM_Compress)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LookForHolders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond);
 

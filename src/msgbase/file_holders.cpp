@@ -39,22 +39,23 @@ bool same_program(const std::string& proc_dir, const struct stat& own_program) {
     return stat((proc_dir + "/exe").c_str(), &program) == 0 && same_file(program, own_program);
 }
 
-/// Adds one entry per file of ids that the process has open (each file once).
-void add_holders(pid_t pid, const std::string& proc_dir, const std::vector<HeldFile>& ids,
-                 std::vector<FileHolder>& holders) {
+/// Which of the files the process has open, one flag per file; empty when it has none (or
+/// may not be looked at: another user's process, or one that has just ended).
+std::vector<bool> files_open_in(const std::string& proc_dir, const std::vector<HeldFile>& ids) {
     DIR* fds = opendir((proc_dir + "/fd").c_str());
-    if (!fds) return;  // another user's process, or one that has just ended
+    if (!fds) return {};
     std::vector<bool> found(ids.size(), false);
+    bool any = false;
     while (const dirent* entry = readdir(fds)) {
         struct stat status;
         if (entry->d_name[0] == '.') continue;
-        if (stat((proc_dir + "/fd/" + entry->d_name).c_str(), &status) != 0) continue;
+        if (fstatat(dirfd(fds), entry->d_name, &status, 0) != 0) continue;
         for (std::size_t i = 0; i < ids.size(); ++i)
-            if (status.st_dev == ids[i].device && status.st_ino == ids[i].inode) found[i] = true;
+            if (status.st_dev == ids[i].device && status.st_ino == ids[i].inode)
+                any = found[i] = true;
     }
     closedir(fds);
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        if (found[i]) holders.push_back({program_name(proc_dir), pid, ids[i].path});
+    return any ? found : std::vector<bool>{};
 }
 
 }  // namespace
@@ -92,8 +93,11 @@ std::vector<FileHolder> other_holders(const std::vector<HeldFile>& ids) {
         const pid_t pid = pid_of(entry->d_name);
         if (pid == 0 || pid == self) continue;
         const std::string proc_dir = std::string("/proc/") + entry->d_name;
-        if (own_known && same_program(proc_dir, own_program)) continue;
-        add_holders(pid, proc_dir, ids, holders);
+        const std::vector<bool> found = files_open_in(proc_dir, ids);
+        // Looked at only for a holder: instances of this program follow a Compress themselves.
+        if (found.empty() || (own_known && same_program(proc_dir, own_program))) continue;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (found[i]) holders.push_back({program_name(proc_dir), pid, ids[i].path});
     }
     closedir(proc);
     return holders;

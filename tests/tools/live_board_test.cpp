@@ -4,6 +4,8 @@
 // saved is there once with its own text, and only the messages marked deleted are gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -47,7 +49,8 @@ std::string body_of(MessageBase& base, const MessageHeader& header) {
 struct Expected {
     std::set<std::string> saved;
     std::set<std::string> deleted;  // original messages marked deleted
-    unsigned saves = 0, marks = 0, compresses = 0, refused = 0;
+    unsigned saves = 0, marks = 0, compresses = 0, carried_over = 0;
+    std::chrono::microseconds longest_unguarded{0};
 };
 
 void save_one(MessageBase& base, Expected& expected) {
@@ -85,6 +88,8 @@ void compress_once(MessageBase& base, Expected& expected) {
     const CompressOutcome outcome = compress_files(base);
     ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
     ++expected.compresses;
+    expected.carried_over += outcome.carried_over;
+    expected.longest_unguarded = std::max(expected.longest_unguarded, outcome.unguarded);
 }
 
 /// How often each body is in the base; numbers must equal positions.
@@ -134,7 +139,9 @@ unsigned run_beside_board(unsigned run, unsigned board_count) {
                                       board.appended());
     std::cout << "run " << run << ": board appended " << board.appended() << ", lost " << lost
               << "; " << expected.saves << " saves, " << expected.marks << " marks, "
-              << expected.compresses << " compresses\n";
+              << expected.compresses << " compresses (" << expected.carried_over
+              << " messages carried over after the renames, longest unguarded time "
+              << expected.longest_unguarded.count() << " us)\n";
     return lost;
 }
 
