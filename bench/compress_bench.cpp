@@ -94,6 +94,28 @@ void BM_Compress(benchmark::State& state) {
     }
 }
 
+/// The system's calls without the looks for other programs that hold the files open.
+struct NoHolderLookOps : CompressFileOps {
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>&, bool) const override {
+        return {};
+    }
+};
+
+// Compress without those looks: what they cost is the difference to BM_Compress.
+void BM_CompressWithoutHolderLooks(benchmark::State& state) {
+    const BenchBase& b = bench_base();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.fresh_work_copy();
+        MessageBase base;
+        open_work_base(base);
+        state.ResumeTiming();
+        if (compress_files(base, NoHolderLookOps{}).result != CompressResult::compressed)
+            std::abort();
+        close_message_base(base);
+    }
+}
+
 // What Compress is measured against: cp of both files, then sync of the copies.
 void BM_CopyAndSync(benchmark::State& state) {
     const BenchBase& b = bench_base();
@@ -151,6 +173,7 @@ void BM_ReadHeaderFile(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Compress)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CompressWithoutHolderLooks)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LookForHolders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);

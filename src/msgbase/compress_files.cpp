@@ -277,9 +277,8 @@ bool make_copies(Copy& copy) {
                        text_buffer_size) &&
            create_copy(copy, copy.header, copy.names.header_copy, copy.base.header_file,
                        records_per_run * header_record_size) &&
-           sync_directory(copy.base, copy.ops) &&
            copy_records(copy, 1, copy.base.message_count) && copy_growth(copy) &&
-           close_copy(copy, copy.text);
+           close_copy(copy, copy.text) && sync_directory(copy.base, copy.ops);
 }
 
 /// Undoes the copying: the header copy goes first, so that no moment leaves a header copy

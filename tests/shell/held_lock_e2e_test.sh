@@ -24,11 +24,13 @@ hold_lock() {
     fail "the lock was not taken"
 }
 release_lock() {
-    kill "$holder"
+    [ -n "$holder" ] || return 0
+    kill "$holder" 2>/dev/null || true
     wait "$holder" 2>/dev/null || true
+    holder=
     rm -f "$work/locked"
 }
-trap 'release_lock 2>/dev/null; e2e_cleanup' EXIT
+trap 'release_lock; e2e_cleanup' EXIT
 
 hold_lock
 start_pane 80 25 env -C "$base" TERM=xterm-256color PCPLUS="$base" "$papyron"
