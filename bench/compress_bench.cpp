@@ -81,7 +81,8 @@ void open_work_base(MessageBase& base) {
     if (!open_message_base(base, error)) std::abort();
 }
 
-void BM_Compress(benchmark::State& state) {
+/// Compress of a fresh copy of the base through the given file calls, timed alone.
+void compress_fresh_copies(benchmark::State& state, const CompressFileOps& ops) {
     const BenchBase& b = bench_base();
     for (auto _ : state) {
         state.PauseTiming();
@@ -89,9 +90,13 @@ void BM_Compress(benchmark::State& state) {
         MessageBase base;
         open_work_base(base);
         state.ResumeTiming();
-        if (compress_files(base).result != CompressResult::compressed) std::abort();
+        if (compress_files(base, ops).result != CompressResult::compressed) std::abort();
         close_message_base(base);
     }
+}
+
+void BM_Compress(benchmark::State& state) {
+    compress_fresh_copies(state, system_compress_ops());
 }
 
 /// The system's calls without the looks for other programs that hold the files open.
@@ -103,17 +108,7 @@ struct NoHolderLookOps : CompressFileOps {
 
 // Compress without those looks: what they cost is the difference to BM_Compress.
 void BM_CompressWithoutHolderLooks(benchmark::State& state) {
-    const BenchBase& b = bench_base();
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.fresh_work_copy();
-        MessageBase base;
-        open_work_base(base);
-        state.ResumeTiming();
-        if (compress_files(base, NoHolderLookOps{}).result != CompressResult::compressed)
-            std::abort();
-        close_message_base(base);
-    }
+    compress_fresh_copies(state, NoHolderLookOps{});
 }
 
 // What Compress is measured against: cp of both files, then sync of the copies.
