@@ -171,11 +171,16 @@ bool copy_records(Copy& copy, unsigned first, unsigned last) {
 bool new_text_fits(Copy& copy, off_t text_length) {
     const auto held = static_cast<std::uint64_t>(text_length);
     std::uint64_t total = 0;
+    // Only three fields of each record matter here: read them in place, little-endian.
     const auto add_run = [&](unsigned, const std::uint8_t* records, unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
-            const MessageHeader header = record_in_run(records, i);
-            if (header.flags & MSG_DELETED || header.body_offset >= held) continue;
-            total += std::min<std::uint64_t>(header.body_length, held - header.body_offset);
+            const std::uint8_t* record = records + std::size_t{i} * header_record_size;
+            if (record[header_field::flags_at] & MSG_DELETED) continue;
+            const std::uint8_t* at = record + header_field::body_offset_at;
+            const std::uint64_t offset = at[0] | at[1] << 8 | at[2] << 16 | std::uint64_t{at[3]} << 24;
+            const std::uint8_t* length = record + header_field::body_length_at;
+            if (offset < held)
+                total += std::min<std::uint64_t>(length[0] | length[1] << 8, held - offset);
         }
         return total <= max_text_file_size;
     };
