@@ -29,14 +29,27 @@ pid_t pid_of(const char* name) {
 
 std::string program_name(const std::string& proc_dir) {
     std::string name;
-    std::ifstream(proc_dir + "/comm") >> name;
+    std::ifstream comm(proc_dir + "/comm");
+    std::getline(comm, name);
     return name.empty() ? "unknown" : name;
 }
 
-/// True when the process runs the same program file as this one.
-bool same_program(const std::string& proc_dir, const struct stat& own_program) {
+/// This program as the system knows it: its file, and its name (another build of it, or an
+/// installed copy, has another file but the same name).
+struct OwnProgram {
+    bool file_known = false;
+    struct stat file {};
+    std::string name = program_name("/proc/self");
+    OwnProgram() { file_known = stat("/proc/self/exe", &file) == 0; }
+};
+
+/// True when the process runs this program.
+bool same_program(const std::string& proc_dir, const OwnProgram& own) {
     struct stat program;
-    return stat((proc_dir + "/exe").c_str(), &program) == 0 && same_file(program, own_program);
+    if (own.file_known && stat((proc_dir + "/exe").c_str(), &program) == 0 &&
+        same_file(program, own.file))
+        return true;
+    return program_name(proc_dir) == own.name;
 }
 
 /// Which of the files the process has open, one flag per file; empty when it has none (or
@@ -84,10 +97,9 @@ std::vector<FileHolder> other_holders(const std::vector<std::string>& paths) {
 
 std::vector<FileHolder> other_holders(const std::vector<HeldFile>& ids) {
     std::vector<FileHolder> holders;
-    struct stat own_program;
+    const OwnProgram own;
     DIR* proc = ids.empty() ? nullptr : opendir("/proc");
     if (!proc) return holders;
-    const bool own_known = stat("/proc/self/exe", &own_program) == 0;
     const pid_t self = getpid();
     while (const dirent* entry = readdir(proc)) {
         const pid_t pid = pid_of(entry->d_name);
@@ -95,7 +107,7 @@ std::vector<FileHolder> other_holders(const std::vector<HeldFile>& ids) {
         const std::string proc_dir = std::string("/proc/") + entry->d_name;
         const std::vector<bool> found = files_open_in(proc_dir, ids);
         // Looked at only for a holder: instances of this program follow a Compress themselves.
-        if (found.empty() || (own_known && same_program(proc_dir, own_program))) continue;
+        if (found.empty() || same_program(proc_dir, own)) continue;
         for (std::size_t i = 0; i < ids.size(); ++i)
             if (found[i]) holders.push_back({program_name(proc_dir), pid, ids[i].path});
     }
