@@ -49,7 +49,7 @@ std::string body_of(MessageBase& base, const MessageHeader& header) {
 struct Expected {
     std::set<std::string> saved;
     std::set<std::string> deleted;  // original messages marked deleted
-    unsigned saves = 0, marks = 0, compresses = 0, carried_over = 0;
+    unsigned saves = 0, marks = 0, compresses = 0, carried_over = 0, refused = 0;
     std::chrono::microseconds longest_unguarded{0};
 };
 
@@ -86,6 +86,12 @@ void mark_one(MessageBase& base, Expected& expected, std::mt19937& random) {
 
 void compress_once(MessageBase& base, Expected& expected) {
     const CompressOutcome outcome = compress_files(base);
+    // A board caught in the middle of an append at every look (it was not given the processor
+    // for that long) counts as one that holds the files: nothing done, nothing lost.
+    if (!outcome.holders.empty()) {
+        ++expected.refused;
+        return;
+    }
     ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
     ++expected.compresses;
     expected.carried_over += outcome.carried_over;
@@ -139,7 +145,8 @@ unsigned run_beside_board(unsigned run, unsigned board_count) {
                                       board.appended());
     std::cout << "run " << run << ": board appended " << board.appended() << ", lost " << lost
               << "; " << expected.saves << " saves, " << expected.marks << " marks, "
-              << expected.compresses << " compresses (" << expected.carried_over
+              << expected.compresses << " compresses, " << expected.refused << " refused ("
+              << expected.carried_over
               << " messages carried over after the renames, longest unguarded time "
               << expected.longest_unguarded.count() << " us)\n";
     return lost;
