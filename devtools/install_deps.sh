@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (and, with "test", testing; with "bench", the
-# benchmarks) PAPYRON needs.
+# benchmarks; with "package", the Debian package) PAPYRON needs.
 # As root it installs what is missing; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev)
+packages=(g++ cmake make pkg-config libncurses-dev scdoc)
+packaging=(dpkg-dev file lintian)
 if [ "${1:-}" = "test" ]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-14-dev)
+    # clang and libclang-rt-dev are the distribution's default clang and its runtimes (the
+    # sanitizers and libFuzzer for the fuzzers), whichever version that is.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-dev)
+    packages+=("${packaging[@]}" man-db)
+    # The end-to-end test in real terminal emulators on a virtual X server, and the
+    # descriptions of the terminal types the key test reads.
+    packages+=(xvfb xdotool xterm rxvt-unicode stterm ncurses-term)
+fi
+if [ "${1:-}" = "package" ]; then
+    packages+=("${packaging[@]}")
 fi
 if [ "${1:-}" = "bench" ]; then
     packages+=(libbenchmark-dev hyperfine strace)

@@ -100,6 +100,10 @@ int run() {
 int main() {
     try {
         return run();
+    } catch (const TerminalLost& lost) {
+        std::fprintf(stderr, "key_echo: %s\n", lost.what());
+        end_as_hang_up(lost);
+        return 1;
     } catch (const std::exception& error) {
         // The terminal was put back as the platform unwound.
         std::fprintf(stderr, "key_echo: %s\n", error.what());

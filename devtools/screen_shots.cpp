@@ -113,19 +113,6 @@ constexpr int cell_width = 9;
 constexpr int cell_height = 18;
 constexpr int font_size = 15;
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void append_glyph(std::string& out, std::uint8_t byte) {
     const char32_t glyph = cp437_glyph(byte);
     if (glyph == U'&') {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/edit_text.h"
+#include "editor/edit_text_internal.h"
 #include "editor/editor_state.h"
 #include "fuzz/fuzz_keys.h"
 #include "fuzz/fuzz_support.h"

@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "messages/context.h"
 #include "messages/message_list.h"
+#include "messages/message_list_internal.h"
 #include "screen/scripted_platform.h"
 
 namespace {

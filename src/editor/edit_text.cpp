@@ -5,6 +5,7 @@
 
 #include "editor/commands.h"
 #include "editor/display.h"
+#include "editor/edit_text_internal.h"
 #include "editor/editor_dialogs.h"
 #include "editor/editor_state.h"
 #include "editor/reformat.h"

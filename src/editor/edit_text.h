@@ -2,7 +2,6 @@
 // The editor's one entry: shows the caller's grid in a text area and takes keys until Esc.
 #include <cstdint>
 
-#include "editor/editor_state.h"
 #include "screen/console.h"
 #include "screen/window.h"
 
@@ -15,6 +14,3 @@ constexpr int write_mode = 1;
 /// Returns on Esc with the grid holding the edited text.
 void edit_text(Console& console, const Window& window_copy, int edit_mode, std::uint8_t* grid,
                int size);
-
-/// The key loop of edit_text on a state set up by the caller (tests start it mid-text).
-void run_editor(EditorState& s);

@@ -6,6 +6,8 @@
 #include "screen/services.h"
 #include "screen/window.h"
 
+namespace {
+
 const char* const erase_confirmation_text = " Erase text window...\n Are you sure? (Y/N) ";
 
 const char* const editor_help_text =
@@ -22,7 +24,18 @@ const char* const editor_help_text =
     " F10       - Clear all text       Scroll Lock - Disable auto reformat\n"
     "                                  Esc         - Exit";
 
-namespace {
+constexpr std::uint8_t erase_attr = 0x4E;  // yellow on red
+constexpr Rect erase_window_frame{28, 11, 51, 14};
+constexpr WindowLooks erase_window_looks{nullptr, erase_attr, border_double, erase_attr,
+                                         erase_attr};
+
+constexpr std::uint8_t help_frame_attr = 0x30;  // black on cyan: frame, title and prompt
+constexpr std::uint8_t help_text_attr = 0x3F;   // bright white on cyan
+constexpr Rect help_window_frame{4, 7, 76, 20};
+constexpr WindowLooks help_window_looks{"EDITOR HELP", help_frame_attr, border_double,
+                                        help_frame_attr, help_text_attr};
+// The prompt stands on the frame's bottom line.
+constexpr int help_prompt_column = 27;
 
 void erase_text(EditorState& s) {
     std::memset(s.grid, blank, static_cast<std::size_t>(s.cell_count()));
@@ -37,7 +50,7 @@ void erase_text(EditorState& s) {
 }  // namespace
 
 void confirm_erase(EditorState& s) {
-    auto window = open_window(s.console, 28, 11, 51, 14, nullptr, 0x4E, border_double, 0x4E, 0x4E);
+    auto window = open_window(s.console, erase_window_frame, erase_window_looks);
     window_print(s.console, *window, erase_confirmation_text);
     KeyCode answer = 0;
     while (answer != 'Y' && answer != 'N' && answer != key::esc) answer = read_key_upper(s.console);
@@ -47,11 +60,10 @@ void confirm_erase(EditorState& s) {
 }
 
 void show_editor_help(EditorState& s) {
-    auto window =
-        open_window(s.console, 4, 7, 76, 20, "EDITOR HELP", 0x30, border_double, 0x30, 0x3F);
+    auto window = open_window(s.console, help_window_frame, help_window_looks);
     window_print(s.console, *window, editor_help_text);
-    s.console.move_cursor(27, 20);
-    s.console.set_attribute(0x30);
+    s.console.move_cursor(help_prompt_column, help_window_frame.bottom);
+    s.console.set_attribute(help_frame_attr);
     s.console.put_string("Press any key to continue");
     read_key(s.console);
     close_window(s.console, std::move(window));

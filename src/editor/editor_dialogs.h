@@ -6,6 +6,3 @@
 void confirm_erase(EditorState& s);
 /// Shows the twelve help lines until any key is pressed, then puts the text area back.
 void show_editor_help(EditorState& s);
-
-extern const char* const editor_help_text;
-extern const char* const erase_confirmation_text;

@@ -7,6 +7,9 @@
 #include "editor/display.h"
 #include "screen/services.h"
 
+namespace {
+
+/// Length of the first word of the row's line; a character in the last column never counts.
 int first_word_length(const EditorState& s, int row) {
     const std::uint8_t* cells = s.line(s.top_line + row);
     int x = 0;
@@ -16,12 +19,15 @@ int first_word_length(const EditorState& s, int row) {
     return length;
 }
 
+/// Blanks at the end of the row's line; line_width for an empty line.
 int trailing_blanks(const EditorState& s, int row) {
     const std::uint8_t* cells = s.line(s.top_line + row);
     int count = 0;
     for (int x = s.last_col(); x >= 0 && cells[x] == blank; --x) ++count;
     return count;
 }
+
+}  // namespace
 
 bool line_is_blank(const EditorState& s, int number) {
     const std::uint8_t* cells = s.line(number - 1);

@@ -3,10 +3,6 @@
 // the paragraph refill, run by hand (F2) or automatically after deletions and splits.
 #include "editor/editor_state.h"
 
-/// Length of the first word of the row's line; a character in the last column never counts.
-int first_word_length(const EditorState& s, int row);
-/// Blanks at the end of the row's line; line_width for an empty line.
-int trailing_blanks(const EditorState& s, int row);
 /// Whether every cell of the line numbered n (from 1) is a blank.
 bool line_is_blank(const EditorState& s, int number);
 /// Whether a line can be inserted below line index l without pushing text off the grid.

@@ -1,12 +1,13 @@
 // The MESSAGE ACTION menu under the body window: Continue, Save, Abort.
 #include <cstring>
 
-#include "messages/composer.h"
+#include "messages/composer_internal.h"
 #include "screen/services.h"
 
 namespace {
 
-constexpr int action_row = 21;
+constexpr Rect action_window_frame{27, 20, 53, 22};
+constexpr int action_row = action_window_frame.top + 1;
 constexpr const char* action_letters = "CSA";
 
 struct ActionItem {
@@ -34,8 +35,7 @@ void draw_action_items(Context& ctx) {
     }
 }
 
-}  // namespace
-
+/// Moves the menu's highlight from item `selection` to item n, and sets selection to n.
 void highlight_action(Context& ctx, int& selection, int n) {
     const auto paint = [&](int item, std::uint8_t bar_attr, std::uint8_t hot_attr) {
         const ActionItem& it = action_items[item];
@@ -47,9 +47,12 @@ void highlight_action(Context& ctx, int& selection, int n) {
     paint(selection, ctx.colors.action_selected, ctx.colors.action_selected_hot);
 }
 
+}  // namespace
+
 char message_action_menu(Context& ctx) {
-    auto window = open_window(ctx.console, 27, 20, 53, 22, "MESSAGE ACTION", ctx.colors.action_hot,
-                              border_double, ctx.colors.action_text, ctx.colors.action_text);
+    const WindowLooks looks{"MESSAGE ACTION", ctx.colors.action_hot, border_double,
+                            ctx.colors.action_text, ctx.colors.action_text};
+    auto window = open_window(ctx.console, action_window_frame, looks);
     draw_action_items(ctx);
     int selection = 0;
     highlight_action(ctx, selection, 0);

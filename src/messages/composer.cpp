@@ -4,6 +4,8 @@
 #include <string>
 
 #include "editor/edit_text.h"
+#include "messages/composer_internal.h"
+#include "messages/dead_letter.h"
 #include "messages/message_list.h"
 #include "messages/save_notice.h"
 #include "messages/viewer.h"
@@ -20,8 +22,19 @@ bool save_message(Context& ctx, MessageHeader& header) {
     FileFailure error;
     if (append_message(ctx.base, header, ctx.grid, ctx.console.platform().now(), error))
         return true;
-    show_save_failure(ctx.console, ctx.colors, error);
+    show_notice(ctx.console, save_failure_look(ctx.colors), save_failure_text(error));
     return false;
+}
+
+/// The editor and the MESSAGE ACTION menu until Save (true) or Abort (false); with
+/// menu_first the menu comes before the editor (after a failed save).
+bool compose_body(Context& ctx, const Window& body_window, bool menu_first) {
+    for (;;) {
+        if (!menu_first) edit_body(ctx, body_window, write_mode);
+        menu_first = false;
+        const char choice = message_action_menu(ctx);
+        if (choice != 'C') return choice == 'S';
+    }
 }
 
 /// The editor and the menu until the message is saved or abandoned; after a failed save the
@@ -80,18 +93,14 @@ void add_message(Context& ctx, std::optional<std::string_view> to,
     if (enter_header(ctx, header, to, subject, private_choice) != key::esc) {
         auto body_window = open_body_window(ctx.console);
         ctx.grid.clear();
-        saved = write_and_save(ctx, *body_window, header);
+        try {
+            saved = write_and_save(ctx, *body_window, header);
+        } catch (TerminalLost& lost) {
+            lost.set_note(keep_dead_letter(header, ctx.grid));  // the text must not be lost too
+            throw;
+        }
         close_window(ctx.console, std::move(body_window));
     }
     close_window(ctx.console, std::move(header_window));
     if (saved) show_new_message(ctx, header.number);
-}
-
-bool compose_body(Context& ctx, const Window& body_window, bool menu_first) {
-    for (;;) {
-        if (!menu_first) edit_body(ctx, body_window, write_mode);
-        menu_first = false;
-        const char choice = message_action_menu(ctx);
-        if (choice != 'C') return choice == 'S';
-    }
 }

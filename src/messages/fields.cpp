@@ -63,25 +63,6 @@ void type_char(Console& console, FieldState& field, KeyCode key) {
     place_cursor(console, field);
 }
 
-// The loop shared by text and number fields: accepted keys are typed while there is a cell
-// under the cursor, every other key goes to handle_field_key.
-KeyCode run_field(Console& console, FieldState& field, KeyCode (*read)(Console&),
-                  bool (*accepts)(KeyCode)) {
-    KeyCode key = key::enter;
-    while (!field.done && !field.form_accepted) {
-        key = read(console);
-        if (field.position < field.width && accepts(key)) {
-            type_char(console, field, key);
-        } else {
-            handle_field_key(console, field, key);
-        }
-    }
-    const std::string text = read_screen_text(console, field.row, field.column, field.width);
-    field.buffer.fill(0);
-    std::copy_n(text.begin(), std::min(text.size(), field.buffer.size() - 1), field.buffer.begin());
-    return field.form_accepted ? key::enter : key;
-}
-
 bool is_text_char(KeyCode key) {
     return key >= 32 && key <= 255;
 }
@@ -118,55 +99,7 @@ void shift_cells(Console& console, const FieldState& field, bool insert) {
     write_cells(console, field, insert ? field.position : field.width - 1, " ");
 }
 
-}  // namespace
-
-KeyCode edit_field(Console& console, FieldState& field, KeyCode (*read)(Console&)) {
-    field.width = std::clamp(field.width, 1, screen_columns);
-    show_value(
-        console, field,
-        std::string_view(field.buffer.data(), strnlen(field.buffer.data(), field.buffer.size())));
-    return run_field(console, field, read, is_text_char);
-}
-
-KeyCode edit_upper_field(Console& console, FieldState& field, char* text, int row, int column,
-                         int width) {
-    start_field(field, row, column, width);
-    field.buffer.fill(0);
-    std::copy_n(text, strnlen(text, static_cast<std::size_t>(field.width)), field.buffer.begin());
-    const KeyCode key = edit_field(console, field, read_key_upper);
-    std::memcpy(text, field.buffer.data(), static_cast<std::size_t>(field.width) + 1);
-    return key;
-}
-
-KeyCode edit_unsigned_field(Console& console, FieldState& field, std::uint16_t& number, int row,
-                            int column, int width) {
-    start_field(field, row, column, width);
-    show_value(console, field, number == 0 ? std::string() : std::to_string(number));
-    const KeyCode key = run_field(console, field, read_key, is_number_char);
-    number = parse_unsigned(field.buffer.data());
-    return key;
-}
-
-KeyCode edit_yes_no_field(Console& console, FieldState& field, char& choice, int column, int row,
-                          std::uint8_t field_text_attr) {
-    const std::uint8_t noted = console.attribute();
-    console.set_attribute(field_text_attr);
-    start_field(field, row, column, 1);
-    show_value(console, field, std::string(1, choice));
-    KeyCode key = 0;
-    for (;;) {
-        key = read_key_upper(console);
-        if (key == 'Y' || key == 'N') {
-            choice = static_cast<char>(key);
-            key = key::enter;
-            break;
-        }
-        if (key == key::enter || key == key::esc || key == key::up || key == key::down) break;
-    }
-    console.set_attribute(noted);
-    return key;
-}
-
+/// The editing keys shared by the text and number fields.
 void handle_field_key(Console& console, FieldState& field, KeyCode key) {
     switch (key) {
         case key::backspace:
@@ -208,4 +141,74 @@ void handle_field_key(Console& console, FieldState& field, KeyCode key) {
             return;
     }
     place_cursor(console, field);
+}
+
+// The loop shared by text and number fields: accepted keys are typed while there is a cell
+// under the cursor, every other key goes to handle_field_key.
+KeyCode run_field(Console& console, FieldState& field, KeyCode (*read)(Console&),
+                  bool (*accepts)(KeyCode)) {
+    KeyCode key = key::enter;
+    while (!field.done && !field.form_accepted) {
+        key = read(console);
+        if (field.position < field.width && accepts(key)) {
+            type_char(console, field, key);
+        } else {
+            handle_field_key(console, field, key);
+        }
+    }
+    const std::string text = read_screen_text(console, field.row, field.column, field.width);
+    field.buffer.fill(0);
+    std::copy_n(text.begin(), std::min(text.size(), field.buffer.size() - 1), field.buffer.begin());
+    return field.form_accepted ? key::enter : key;
+}
+
+/// The core: edits the field set in `field` (row, column, width, buffer) with keys from
+/// `read`; the field's cells are the value. Returns the key that ended it, 13 after F10.
+KeyCode edit_field(Console& console, FieldState& field, KeyCode (*read)(Console&)) {
+    field.width = std::clamp(field.width, 1, screen_columns);
+    show_value(
+        console, field,
+        std::string_view(field.buffer.data(), strnlen(field.buffer.data(), field.buffer.size())));
+    return run_field(console, field, read, is_text_char);
+}
+
+}  // namespace
+
+KeyCode edit_upper_field(Console& console, FieldState& field, char* text, int row, int column,
+                         int width) {
+    start_field(field, row, column, width);
+    field.buffer.fill(0);
+    std::copy_n(text, strnlen(text, static_cast<std::size_t>(field.width)), field.buffer.begin());
+    const KeyCode key = edit_field(console, field, read_key_upper);
+    std::memcpy(text, field.buffer.data(), static_cast<std::size_t>(field.width) + 1);
+    return key;
+}
+
+KeyCode edit_unsigned_field(Console& console, FieldState& field, std::uint16_t& number, int row,
+                            int column, int width) {
+    start_field(field, row, column, width);
+    show_value(console, field, number == 0 ? std::string() : std::to_string(number));
+    const KeyCode key = run_field(console, field, read_key, is_number_char);
+    number = parse_unsigned(field.buffer.data());
+    return key;
+}
+
+KeyCode edit_yes_no_field(Console& console, FieldState& field, char& choice, int column, int row,
+                          std::uint8_t field_text_attr) {
+    const std::uint8_t noted = console.attribute();
+    console.set_attribute(field_text_attr);
+    start_field(field, row, column, 1);
+    show_value(console, field, std::string(1, choice));
+    KeyCode key = 0;
+    for (;;) {
+        key = read_key_upper(console);
+        if (key == 'Y' || key == 'N') {
+            choice = static_cast<char>(key);
+            key = key::enter;
+            break;
+        }
+        if (key == key::enter || key == key::esc || key == key::up || key == key::down) break;
+    }
+    console.set_attribute(noted);
+    return key;
 }

@@ -6,6 +6,9 @@
 
 #include "screen/console.h"
 
+// One record serves every field of the program (the context's `field`): F10 in one field sets
+// form_accepted, which ends each later field of the same form at once; a form clears it when
+// it starts.
 struct FieldState {
     int row = 1;
     int column = 1;
@@ -16,17 +19,13 @@ struct FieldState {
     bool form_accepted = false;
 };
 
-/// The core: edits the field set in `field` (row, column, width, buffer) with keys from
-/// `read`; the field's cells are the value. Returns the key that ended it, 13 after F10.
-KeyCode edit_field(Console& console, FieldState& field, KeyCode (*read)(Console&));
 /// A text field whose letters are entered in capitals; `text` holds width + 1 bytes.
 KeyCode edit_upper_field(Console& console, FieldState& field, char* text, int row, int column,
                          int width);
 /// A field of digits and blanks; the number read back is taken modulo 65536.
 KeyCode edit_unsigned_field(Console& console, FieldState& field, std::uint16_t& number, int row,
                             int column, int width);
-/// One 'Y' or 'N' cell; ends with 13 on a Y or N, or with Enter, Esc, Up or Down.
+/// One 'Y' or 'N' cell; ends with 13 on a Y or N, or with Enter, Esc, Up or Down. Takes the
+/// column before the row, the other way round from the text and number fields.
 KeyCode edit_yes_no_field(Console& console, FieldState& field, char& choice, int column, int row,
                           std::uint8_t field_text_attr);
-/// The editing keys shared by the text and number fields.
-void handle_field_key(Console& console, FieldState& field, KeyCode key);

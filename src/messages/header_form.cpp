@@ -2,14 +2,14 @@
 // rows 3 to 5): Msg and To on line 1, From on line 2, Re and the private mark on line 3.
 #include <string>
 
-#include "messages/composer.h"
+#include "messages/composer_internal.h"
 #include "messages/fields.h"
+#include "messages/viewer.h"
 #include "msgbase/message_base.h"
 #include "screen/services.h"
 
 namespace {
 
-constexpr std::uint8_t form_interior_attr = 0x02;
 constexpr int value_column = 18;
 constexpr int private_column = 65;
 constexpr int private_row = 3;
@@ -61,7 +61,7 @@ KeyCode edit_text_field(Context& ctx, char* text, TextFieldPlace place) {
     if (leaves_field(key)) {
         // The value again in the window's own attribute, now that the field is left.
         ctx.console.move_cursor(value_column, place.row);
-        ctx.console.set_attribute(form_interior_attr);
+        ctx.console.set_attribute(message_interior_attr);
         ctx.console.put_text("%-*s", place.width, text);
     }
     return key;
@@ -109,7 +109,7 @@ void show_form(Context& ctx, const MessageHeader& header, const FormValues& valu
 KeyCode enter_header(Context& ctx, MessageHeader& header, std::optional<std::string_view> to,
                      std::optional<std::string_view> subject, char private_choice) {
     const bool is_add = !to.has_value();
-    ctx.console.set_text_window(5, 3, 75, 5);
+    const TextWindowScope form_area(ctx.console, header_area);
     FormValues values;
     copy_text(values.to, to);
     copy_text(values.re, subject);
@@ -126,6 +126,5 @@ KeyCode enter_header(Context& ctx, MessageHeader& header, std::optional<std::str
     set_header_text(header.re, header_text(values.re));
     header.flags = values.private_choice == 'Y' ? MSG_PRIVATE : 0;
     set_cursor_visible(ctx.console, false);
-    ctx.console.set_text_window(1, 1, screen_columns, screen_rows);
     return key;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "messages/message_list_internal.h"
 #include "msgbase/base_lock.h"
 #include "msgbase/header.h"
 #include "screen/services.h"
@@ -13,11 +14,35 @@ namespace {
 
 constexpr std::uint8_t list_rows = list_page_rows;
 constexpr std::size_t header_flags_offset = 8;
+// A line scrolled into the list comes in blank in the window's own attribute.
+constexpr std::uint8_t list_scroll_fill = messages_interior_attr;
+// The rows below the last message are blanked to the window's inner edge, one column past
+// the rows themselves.
+constexpr int blanked_right = messages_window_frame.interior().right;
 
 // A text field as a C string, bounded by its size even without a NUL.
 template <std::size_t N>
 std::string field(const std::array<char, N>& text) {
     return std::string(header_text(text));
+}
+
+// Writes a row's 76 characters at the cursor as glyphs, whatever bytes the texts hold.
+void put_row(Console& console, const std::uint8_t* record) {
+    char text[list_width + 1];
+    format_list_row(record, text);
+    for (int i = 0; i < list_width; ++i) console.put_glyph(static_cast<std::uint8_t>(text[i]));
+}
+
+/// Draws a message's row in list_bar from column 3 of the cursor's row.
+void draw_list_row(MessageList l, std::uint16_t message) {
+    HeaderBytes record;
+    if (!read_header(l.base, message, record)) return;
+    l.console.set_attribute(l.colors.list_bar);
+    put_row(l.console, record.data());
+}
+
+void remove_list_bar(MessageList l) {
+    paint_bar(l.console, list_left, l.state.current_row, list_width, l.colors.list_text);
 }
 
 void list_down(MessageList l) {
@@ -121,15 +146,6 @@ void format_list_row(const std::uint8_t* record, char* row_text) {
                   (h.flags & MSG_PRIVATE) ? 'P' : ' ', (h.flags & MSG_DELETED) ? 'D' : ' ');
 }
 
-namespace {
-// Writes a row's 76 characters at the cursor as glyphs, whatever bytes the texts hold.
-void put_row(Console& console, const std::uint8_t* record) {
-    char text[list_width + 1];
-    format_list_row(record, text);
-    for (int i = 0; i < list_width; ++i) console.put_glyph(static_cast<std::uint8_t>(text[i]));
-}
-}  // namespace
-
 void draw_page(MessageList l, std::uint16_t first) {
     l.state.top_message = first;
     l.state.drawn_replaced_count = l.base.replaced_count;
@@ -142,26 +158,15 @@ void draw_page(MessageList l, std::uint16_t first) {
         l.console.move_cursor(list_left, row);
         put_row(l.console, page.data() + i * header_record_size);
     }
-    if (row <= list_last_row) {
-        l.console.set_text_window(list_left, row, 79, list_last_row);
-        l.console.clear_window();
-    }
-    l.console.set_text_window(1, 1, screen_columns, screen_rows);
-}
-
-void draw_list_row(MessageList l, std::uint16_t message) {
-    HeaderBytes record;
-    if (!read_header(l.base, message, record)) return;
-    l.console.set_attribute(l.colors.list_bar);
-    put_row(l.console, record.data());
+    // The scope is taken on a full page too, so that the whole screen is the text window
+    // (the cursor on its first cell) after every page.
+    const TextWindowScope below(
+        l.console, {list_left, std::min(row, list_last_row), blanked_right, list_last_row});
+    if (row <= list_last_row) l.console.clear_window();
 }
 
 void paint_list_bar(MessageList l) {
     paint_bar(l.console, list_left, l.state.current_row, list_width, l.colors.list_bar);
-}
-
-void remove_list_bar(MessageList l) {
-    paint_bar(l.console, list_left, l.state.current_row, list_width, l.colors.list_text);
 }
 
 bool handle_list_key(MessageList l, KeyCode key) {
@@ -185,6 +190,10 @@ bool handle_list_key(MessageList l, KeyCode key) {
     return false;
 }
 
+namespace {
+
+/// Keeps top_message and current_message within 1 to count (both 0 for none) and the
+/// current message on the page.
 void clamp_list_state(ListState& s, std::uint16_t count) {
     if (count == 0) {
         s.top_message = s.current_message = 0;
@@ -197,6 +206,8 @@ void clamp_list_state(ListState& s, std::uint16_t count) {
         s.top_message = static_cast<std::uint16_t>(s.current_message - (list_rows - 1));
     recompute_current_row(s);
 }
+
+}  // namespace
 
 bool redraw_if_replaced(MessageList l) {
     if (l.state.drawn_replaced_count == l.base.replaced_count &&

@@ -8,12 +8,16 @@
 #include "screen/color_scheme.h"
 #include "screen/console.h"
 
+/// The MESSAGES window that holds the list (the main screen opens it). Its interior attribute
+/// is the same on a colour and a monochrome screen.
+constexpr Rect messages_window_frame{1, 2, 80, 23};
+constexpr std::uint8_t messages_interior_attr = 0x6E;  // yellow on brown
+
 constexpr int list_first_row = 4;
 constexpr int list_last_row = 22;
 constexpr int list_page_rows = 19;
 constexpr int list_left = 3;  // columns 3 to 78
 constexpr int list_width = 76;
-constexpr std::uint8_t list_scroll_fill = 0x6E;
 
 struct ListState {
     std::uint16_t top_message = 0;
@@ -33,12 +37,7 @@ struct MessageList {
 
 /// Makes first the top message and draws the 19 list rows from it (no bar).
 void draw_page(MessageList list, std::uint16_t first);
-/// Draws a message's row in list_bar from column 3 of the cursor's row.
-void draw_list_row(MessageList list, std::uint16_t message);
-/// The 76-cell text of a list row for a header record.
-void format_list_row(const std::uint8_t* record, char* row_text /* 77 bytes */);
 void paint_list_bar(MessageList list);
-void remove_list_bar(MessageList list);
 /// Down, Up, Home, End, PgUp, PgDn; false for any other key.
 bool handle_list_key(MessageList list, KeyCode key);
 /// Flips a flag bit of the current message on disk and redraws its mark, under the base's
@@ -46,9 +45,6 @@ bool handle_list_key(MessageList list, KeyCode key);
 /// Compress renumbers) or the base has become shorter than the list, nothing is written:
 /// the page is drawn afresh and the key refused.
 void toggle_mark(MessageList list, std::uint8_t bit, char mark, int column);
-/// Keeps top_message and current_message within 1 to count (both 0 for none) and the
-/// current message on the page.
-void clamp_list_state(ListState& state, std::uint16_t count);
 /// Draws the page afresh from the files now open, the list clamped to the base and the bar
 /// painted, when another instance replaced the files since the page was drawn or the base
 /// is shorter than the list; true if so.

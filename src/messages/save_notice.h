@@ -1,14 +1,13 @@
 #pragma once
-// The notice that a message could not be saved, with the reason in plain words.
+// The words of the notice that a message could not be saved, and where it stands.
 #include <string>
-#include <string_view>
 
+#include "messages/notice.h"
 #include "msgbase/failure.h"
 #include "screen/color_scheme.h"
-#include "screen/console.h"
 
-/// The notice's first line: "Message not saved: " and the reason.
-std::string notice_headline(const FileFailure& error);
-/// Shows the notice in a framed window over the screen until a key is pressed, then puts
-/// back what it covered.
-void show_save_failure(Console& console, const ColorScheme& colors, const FileFailure& error);
+/// The headline and, under it, "(writing FILE)" when a file call failed (a blank line for
+/// a refusal).
+std::string save_failure_text(const FileFailure& error);
+/// Centred from row 10, fitted to its lines, in the colours of the action menu.
+NoticeLook save_failure_look(const ColorScheme& colors);

@@ -11,9 +11,16 @@
 
 namespace {
 
-// Both windows keep these attributes on a colour and on a monochrome screen.
-constexpr std::uint8_t message_border_attr = 0x0A;
-constexpr std::uint8_t message_interior_attr = 0x02;
+constexpr WindowLooks header_window_looks{nullptr, 0, border_double, message_border_attr,
+                                          message_interior_attr};
+// Its top line is the header window's bottom line, so the two make one box.
+constexpr Rect body_window_frame{4, 6, 76, 20};
+constexpr WindowLooks body_window_looks{nullptr, 0, border_hung, message_border_attr,
+                                        message_interior_attr};
+// The editor is handed a copy of the body window one column further right and three
+// narrower: its text area is then columns 6 to 73, 68 columns, the width of a grid line.
+constexpr int text_area_shift = 1;
+constexpr int text_area_narrowing = 3;
 
 /// The header as read; a record cut short keeps zeros (empty texts) where bytes are missing.
 /// False when it was cut short.
@@ -43,16 +50,28 @@ std::string text_of(const std::array<char, N>& field) {
     return std::string(header_text(field));
 }
 
+/// The three header lines in the header area.
+void show_header(Console& console, const MessageHeader& header) {
+    const TextWindowScope area(console, header_area);
+    console.move_cursor(2, 1);
+    // Date and time are cut to the 8 characters this system writes, so that a foreign record
+    // without their NULs cannot push line 1 past the area's edge.
+    console.put_text("Msg: %-6u To: %-35s %.8s %.8s\n%10s From: %s\n%12s Re: %-36s %7s %7s",
+                     unsigned{header.number}, text_of(header.to).c_str(),
+                     text_of(header.date).c_str(), text_of(header.time).c_str(), "",
+                     text_of(header.from).c_str(), "", text_of(header.re).c_str(),
+                     header.flags & MSG_PRIVATE ? "Private" : "",
+                     header.flags & MSG_DELETED ? "Deleted" : "");
+}
+
 }  // namespace
 
 std::unique_ptr<Window> open_header_window(Console& console) {
-    return open_window(console, 4, 2, 76, 6, nullptr, 0, border_double, message_border_attr,
-                       message_interior_attr);
+    return open_window(console, header_window_frame, header_window_looks);
 }
 
 std::unique_ptr<Window> open_body_window(Console& console) {
-    return open_window(console, 4, 6, 76, 20, nullptr, 0, border_hung, message_border_attr,
-                       message_interior_attr);
+    return open_window(console, body_window_frame, body_window_looks);
 }
 
 void view_message(Context& ctx) {
@@ -71,26 +90,11 @@ void view_message(Context& ctx) {
     close_window(ctx.console, std::move(header_window));
 }
 
-void show_header(Console& console, const MessageHeader& header) {
-    console.set_text_window(5, 3, 75, 5);
-    console.move_cursor(2, 1);
-    // Date and time are cut to the 8 characters this system writes, so that a foreign record
-    // without their NULs cannot push line 1 past the area's edge.
-    console.put_text("Msg: %-6u To: %-35s %.8s %.8s\n%10s From: %s\n%12s Re: %-36s %7s %7s",
-                     unsigned{header.number}, text_of(header.to).c_str(),
-                     text_of(header.date).c_str(), text_of(header.time).c_str(), "",
-                     text_of(header.from).c_str(), "", text_of(header.re).c_str(),
-                     header.flags & MSG_PRIVATE ? "Private" : "",
-                     header.flags & MSG_DELETED ? "Deleted" : "");
-    console.set_text_window(1, 1, screen_columns, screen_rows);
-}
-
 void edit_body(Context& ctx, const Window& body_window, int mode) {
-    // The editor's text area is the copy's width - 2 columns from its left + 1: columns 6 to 73.
     Window area = body_window;
     area.saved_cells.clear();
-    area.left += 1;
-    area.width -= 3;
+    area.left += text_area_shift;
+    area.width -= text_area_narrowing;
     set_cursor_visible(ctx.console, mode != view_mode);
     show_status(ctx.console, mode == view_mode ? "Press ESC to exit" : "Press F1 for help");
     edit_text(ctx.console, area, mode, ctx.grid.data(), static_cast<int>(grid_size));

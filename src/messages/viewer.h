@@ -1,13 +1,21 @@
 #pragma once
 // View: the current message's header in a small framed window and its text below it, moved
 // through with the editor in view mode. Also the two joined windows that composition shares.
+#include <cstdint>
 #include <memory>
 
 #include "messages/context.h"
-#include "msgbase/header.h"
 #include "screen/window.h"
 
-/// The header window, columns 4 to 76, rows 2 to 6, double frame.
+/// The header window's frame: columns 4 to 76, rows 2 to 6.
+constexpr Rect header_window_frame{4, 2, 76, 6};
+/// Where the three header lines are shown or entered: columns 5 to 75, rows 3 to 5.
+constexpr Rect header_area = header_window_frame.interior();
+// Both windows keep these attributes on a colour and on a monochrome screen.
+constexpr std::uint8_t message_border_attr = 0x0A;
+constexpr std::uint8_t message_interior_attr = 0x02;
+
+/// The header window, double frame.
 std::unique_ptr<Window> open_header_window(Console& console);
 /// The body window, columns 4 to 76, rows 6 to 20; opened after the header window, its top
 /// line divides the two into one box.
@@ -15,7 +23,5 @@ std::unique_ptr<Window> open_body_window(Console& console);
 
 /// Shows the current message; beeps when the base holds none. Changes nothing.
 void view_message(Context& ctx);
-/// The three header lines in the header window's interior (columns 5 to 75, rows 3 to 5).
-void show_header(Console& console, const MessageHeader& header);
 /// Runs the editor (mode view_mode or write_mode) on ctx.grid inside the open body window.
 void edit_body(Context& ctx, const Window& body_window, int mode);

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "msgbase/compress_files.h"
+#include "msgbase/compress_internal.h"
 
 namespace {
 
@@ -52,6 +52,29 @@ bool lock_whole_file(int fd, LockWaiter* waiter) {
     return code == 0;
 }
 
+bool refresh_message_base(MessageBase& base) {
+    const int header_check = path_check(base.header_file, base.header_path);
+    const int text_check = path_check(base.text_file, base.text_path);
+    for (int check : {header_check, text_check}) {
+        if (check == 0 || check == ESTALE) continue;
+        errno = check;  // the paths cannot be looked at: keep the files open as they are
+        return false;
+    }
+    if (header_check == 0 && text_check == 0) return count_messages(base);
+    // Another instance put new files at the paths: open those, and only then let go of ours.
+    MessageBase fresh = base;
+    std::string reason;
+    if (!open_message_base(fresh, reason)) return false;
+    close_message_base(base);
+    base = fresh;
+    ++base.replaced_count;
+    return true;
+}
+
+bool follow_files_at_paths(MessageBase& base) {
+    return base.header_file >= 0 && !between_renames(base) && refresh_message_base(base);
+}
+
 BaseWriteLock::BaseWriteLock(MessageBase& base) {
     for (;;) {
         // Created when missing, as opening the base would: the lock needs the file itself.
@@ -85,23 +108,4 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
 
 BaseWriteLock::~BaseWriteLock() {
     if (fd_ >= 0) close(fd_);  // closing the last handle of the description unlocks
-}
-
-bool refresh_message_base(MessageBase& base) {
-    const int header_check = path_check(base.header_file, base.header_path);
-    const int text_check = path_check(base.text_file, base.text_path);
-    for (int check : {header_check, text_check}) {
-        if (check == 0 || check == ESTALE) continue;
-        errno = check;  // the paths cannot be looked at: keep the files open as they are
-        return false;
-    }
-    if (header_check == 0 && text_check == 0) return count_messages(base);
-    // Another instance put new files at the paths: open those, and only then let go of ours.
-    MessageBase fresh = base;
-    std::string reason;
-    if (!open_message_base(fresh, reason)) return false;
-    close_message_base(base);
-    base = fresh;
-    ++base.replaced_count;
-    return true;
 }

@@ -59,3 +59,6 @@ class BaseWriteLock {
 /// handles stay when the new files cannot be opened), and recounts the messages. False,
 /// with errno set, when that fails.
 bool refresh_message_base(MessageBase& base);
+/// The same without the lock, as the main screen does while it waits for a key; nothing is
+/// done (false) while another instance's Compress is between its renames.
+bool follow_files_at_paths(MessageBase& base);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "msgbase/base_lock.h"
+#include "msgbase/compress_internal.h"
 #include "msgbase/compress_late_arrivals.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"

@@ -42,19 +42,6 @@ struct CompressFileOps : FileOps {
 };
 const CompressFileOps& system_compress_ops();
 
-/// The header copy and the text copy, next to the message files (the files their links
-/// lead to, when they are links).
-struct CompressTemporaries {
-    std::string header_copy;
-    std::string text_copy;
-};
-CompressTemporaries temporary_names(const MessageBase& base);
-
-/// True when a Compress was cut off between its renames: its header copy is there without
-/// its text copy, which has already taken the text file's place. With both copies there the
-/// old pair is whole.
-bool between_renames(const MessageBase& base);
-
 enum class CompressResult {
     compressed,  // the new pair is in place and open
     unchanged,   // nothing was replaced: the old pair is open as it was
@@ -107,9 +94,3 @@ enum class RecoveryAction {
 /// that it is not taken for a Compress in progress.
 RecoveryAction recover_interrupted_compress(MessageBase& base,
                                             const CompressFileOps& ops = system_compress_ops());
-
-/// True when a header copy is there that start-up found to belong to no text file.
-bool stray_header_copy(const MessageBase& base);
-
-/// Flushes the directory that holds the message files to disk; false when that fails.
-bool sync_directory(const MessageBase& base, const CompressFileOps& ops);

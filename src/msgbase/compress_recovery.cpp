@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msgbase/compress_files.h"
+#include "msgbase/compress_internal.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
 #include "msgbase/link_targets.h"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "screen/platform.h"
+#include "screen/rect.h"
 
 /// The active text window (screen coordinates) and the current attribute.
 struct TextState {
@@ -38,6 +39,9 @@ class Console {
 
     // --- text window, cursor, attribute -----------------------------------------------
     void set_text_window(int left, int top, int right, int bottom);
+    void set_text_window(Rect area) {
+        set_text_window(area.left, area.top, area.right, area.bottom);
+    }
     /// Relative to the active text window; ignored outside it.
     void move_cursor(int x, int y);
     int cursor_x() const;  // relative
@@ -98,4 +102,19 @@ class Console {
     int cursor_column_ = 1;  // screen coordinates
     int cursor_row_ = 1;
     CursorScanLines scan_lines_{};
+};
+
+/// Makes a rectangle the text window for as long as it lives. When it ends, however the
+/// scope is left, the whole screen is the text window again, the cursor on its first cell.
+class TextWindowScope {
+  public:
+    TextWindowScope(Console& console, Rect area) : console_(console) {
+        console_.set_text_window(area);
+    }
+    ~TextWindowScope() { console_.set_text_window(whole_screen); }
+    TextWindowScope(const TextWindowScope&) = delete;
+    TextWindowScope& operator=(const TextWindowScope&) = delete;
+
+  private:
+    Console& console_;
 };

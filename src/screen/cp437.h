@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 /// The glyph of every byte. Bytes 0x01-0x1F and 0x7F are shown as the PC showed them
 /// (smileys, suits, arrows, the house), never as control characters; 0x00 is a blank.
@@ -16,3 +17,6 @@ inline char32_t cp437_glyph(std::uint8_t byte) {
 /// The byte from 128 to 255 whose glyph is the typed character, if there is one. Characters
 /// whose glyph lives below 128 give nothing: typing an arrow must not become a control key.
 std::optional<std::uint8_t> cp437_byte_for(char32_t typed);
+
+/// Appends a character of the Basic Multilingual Plane (every glyph is one) in UTF-8.
+void append_utf8(std::string& out, char32_t c);

@@ -4,6 +4,9 @@
 // The terminal and the scripted test platform implement it; nothing else talks to hardware.
 #include <array>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "msgbase/date_time.h"
 #include "screen/keys.h"
@@ -35,6 +38,22 @@ struct CursorView {
 /// The PC timer ticks 1,193,180 / 65,536 times a second (about 18.2).
 constexpr double ticks_per_second = 1193180.0 / 65536.0;
 
+/// Thrown by read_key when the terminal is gone: end of file, an I/O error or a hang-up. On
+/// the way out, whoever kept unsaved work adds a note, told after the terminal is put back.
+class TerminalLost : public std::runtime_error {
+  public:
+    explicit TerminalLost(bool hang_up)
+        : std::runtime_error(hang_up ? "the terminal hung up" : "the terminal is gone"),
+          hang_up_(hang_up) {}
+    bool hang_up() const { return hang_up_; }
+    const std::string& note() const { return note_; }
+    void set_note(std::string note) { note_ = std::move(note); }
+
+  private:
+    bool hang_up_;
+    std::string note_;
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -49,6 +68,13 @@ class Platform {
     /// Starts the speaker at a frequency; 18 Hz or less is ignored.
     virtual void tone(unsigned hertz) = 0;
     virtual void tone_off() = 0;
+    /// Sounds the speaker for a while. A platform that can stop the tone later returns at once,
+    /// so that a refused key never holds up the keys after it.
+    virtual void tone_for(unsigned hertz, unsigned milliseconds) {
+        tone(hertz);
+        delay_ms(milliseconds);
+        tone_off();
+    }
     /// The console bell (BEL on standard output).
     virtual void bell() = 0;
     virtual void delay_ms(unsigned milliseconds) = 0;

@@ -41,9 +41,8 @@ KeyCode read_key_upper_within(Console& console, unsigned milliseconds) {
 }
 
 void beep(Console& console) {
-    console.platform().tone(40);
-    console.delay_ms(35);
-    console.platform().tone_off();
+    console.present();
+    console.platform().tone_for(40, 35);
 }
 
 void ring_bell(Console& console) {

@@ -29,6 +29,9 @@ constexpr std::array<int, 16> vga_in_xterm256 = {
 // blue, and yellow and cyan.
 constexpr std::array<int, 8> pc_in_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The backgrounds that eight-colour palettes show light: green, cyan, brown (as yellow), grey.
+constexpr std::array<bool, 8> light_background = {false, false, true, true, false, false, true, true};
+
 }  // namespace
 
 int xterm256_color(int pc_color) {
@@ -37,6 +40,14 @@ int xterm256_color(int pc_color) {
 
 int ansi_color(int pc_color) {
     return pc_in_ansi[pc_color & 0x07];
+}
+
+EightColourText eight_colour_text(int pc_foreground, int pc_background) {
+    const int hue = pc_foreground & 0x07;
+    const int background = pc_background & 0x07;
+    const bool bright = (pc_foreground & 0x08) != 0;
+    if (!bright || hue != background) return {hue, bright};
+    return light_background[background] ? EightColourText{0, false} : EightColourText{7, true};
 }
 
 MonochromeLook monochrome_look(std::uint8_t attribute) {

@@ -79,12 +79,13 @@ void TerminalPlatform::draw_cell(int index, Cell cell) {
         if (look.invisible) glyph = U' ';
     } else {
         int foreground = cell.attr & 0x0F;
+        const int background = (cell.attr >> 4) & 0x07;
         if (colour_count_ < 16) {
-            // Eight colours: the bright half is the bold form of the dark half.
-            if (foreground & 0x08) attributes |= A_BOLD;
-            foreground &= 0x07;
+            const EightColourText text = eight_colour_text(foreground, background);
+            if (text.bold) attributes |= A_BOLD;
+            foreground = text.foreground;
         }
-        pair = static_cast<short>(color_pair(foreground, (cell.attr >> 4) & 0x07));
+        pair = static_cast<short>(color_pair(foreground, background));
         if (cell.attr & 0x80) attributes |= A_BLINK;
     }
     // Every byte goes out as a printable glyph: nothing from the cells can form a control.

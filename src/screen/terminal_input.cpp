@@ -3,10 +3,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -15,37 +18,47 @@ namespace {
 constexpr int escape_delay_ms = 25;  // a lone Esc acts at once
 constexpr std::size_t read_size = 4096;
 
-sigset_t window_signals() {
+sigset_t watched_signals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGWINCH);
+    sigaddset(&signals, SIGHUP);
     return signals;
 }
 
 }  // namespace
 
 TerminalInput::TerminalInput(int fd, KeyTable keys) : fd_(fd), keys_(std::move(keys)) {
-    const sigset_t signals = window_signals();
+    const sigset_t signals = watched_signals();
     sigprocmask(SIG_BLOCK, &signals, nullptr);
     signals_fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
+    timer_fd_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
 }
 
 TerminalInput::~TerminalInput() {
     if (signals_fd_ >= 0) close(signals_fd_);
-    const sigset_t signals = window_signals();
+    if (timer_fd_ >= 0) close(timer_fd_);
+    sigset_t signals = watched_signals();
+    // Once the terminal is gone a SIGHUP may be on its way: it waits until the program has
+    // said what it kept (end_as_hang_up).
+    if (gone_) sigdelset(&signals, SIGHUP);
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
 TerminalInput::Event TerminalInput::next(KeyCode& key, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    run_timer();  // a timer due while the program was busy
     for (;;) {
         if (resized_) {
             resized_ = false;
             return Event::resized;
         }
         if (start_ == pending_.size()) {
-            if (gone_) return Event::gone;
+            if (gone_) {
+                read_signals();  // whether a hang-up came with the end
+                return Event::gone;
+            }
             if (timeout_ms < 0) {
                 wait_for_bytes(-1);
                 continue;
@@ -74,16 +87,39 @@ TerminalInput::Event TerminalInput::next(KeyCode& key, int timeout_ms) {
     }
 }
 
+void TerminalInput::after(unsigned milliseconds, void (*action)(void*), void* argument) {
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(milliseconds / 1000);
+    when.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L + 1;
+    if (timer_fd_ < 0 || timerfd_settime(timer_fd_, 0, &when, nullptr) != 0) {
+        action(argument);  // no timer: at once rather than never
+        return;
+    }
+    timer_action_ = action;
+    timer_argument_ = argument;
+}
+
+void TerminalInput::run_timer() {
+    if (timer_action_ == nullptr) return;
+    std::uint64_t expirations = 0;
+    if (::read(timer_fd_, &expirations, sizeof expirations) != sizeof expirations) return;
+    auto action = std::exchange(timer_action_, nullptr);
+    action(timer_argument_);
+}
+
 bool TerminalInput::wait_for_bytes(int timeout_ms) {
-    pollfd watched[2] = {{fd_, POLLIN, 0}, {signals_fd_, POLLIN, 0}};
-    const int count = poll(watched, signals_fd_ >= 0 ? 2 : 1, timeout_ms);
+    // The terminal, its signals and the timer; a closed descriptor (-1) is left out by poll.
+    pollfd watched[3] = {{fd_, POLLIN, 0}, {signals_fd_, POLLIN, 0}, {timer_fd_, POLLIN, 0}};
+    const int count = poll(watched, 3, timeout_ms);
     if (count <= 0) return false;  // the time is up, or a signal interrupted the wait
-    if (signals_fd_ >= 0 && (watched[1].revents & POLLIN)) read_signals();
+    if (watched[1].revents & POLLIN) read_signals();
+    if (watched[2].revents & POLLIN) run_timer();
     const std::size_t before = pending_.size();
     if (watched[0].revents & POLLIN) {
         read_bytes();
     } else if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
         gone_ = true;
+        hung_up_ = hung_up_ || (watched[0].revents & POLLHUP) != 0;
     }
     return pending_.size() > before;
 }
@@ -102,5 +138,9 @@ void TerminalInput::read_bytes() {
 void TerminalInput::read_signals() {
     signalfd_siginfo info{};
     while (::read(signals_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        if (info.ssi_signo == SIGWINCH) resized_ = true;
+        if (info.ssi_signo == SIGWINCH) {
+            resized_ = true;
+        } else if (info.ssi_signo == SIGHUP) {
+            hung_up_ = gone_ = true;
+        }
 }

@@ -11,21 +11,27 @@ class TerminalInput {
   public:
     enum class Event { key, resized, gone, time_up };
 
-    /// Reads from the file descriptor; takes SIGWINCH as an event instead of a signal.
+    /// Reads from the file descriptor; takes SIGWINCH and SIGHUP as events instead of signals.
     TerminalInput(int fd, KeyTable keys);
     ~TerminalInput();
     TerminalInput(const TerminalInput&) = delete;
     TerminalInput& operator=(const TerminalInput&) = delete;
 
     /// Waits for the next event, at most timeout_ms when that is not -1 (then Event::time_up);
-    /// for Event::key the key is in `key`.
+    /// for Event::key the key is in `key`. Once the terminal is gone, the keys read before
+    /// are still delivered, then Event::gone.
     Event next(KeyCode& key, int timeout_ms = -1);
+    /// Whether the terminal went away with a hang-up (SIGHUP).
+    bool hung_up() const { return hung_up_; }
+    /// Calls `action` once, the given time from now, while waiting or when next asked for a key.
+    void after(unsigned milliseconds, void (*action)(void*), void* argument);
 
   private:
     /// Waits at most the time (-1: no limit) for bytes or a signal; whether bytes came.
     bool wait_for_bytes(int timeout_ms);
     void read_bytes();
     void read_signals();
+    void run_timer();
 
     int fd_;
     int signals_fd_ = -1;
@@ -35,4 +41,8 @@ class TerminalInput {
     bool waited_ = false;       // the pending bytes have waited the Esc delay for more
     bool resized_ = false;
     bool gone_ = false;         // end of file, a hang-up or an I/O error
+    bool hung_up_ = false;
+    int timer_fd_ = -1;
+    void (*timer_action_)(void*) = nullptr;
+    void* timer_argument_ = nullptr;
 };

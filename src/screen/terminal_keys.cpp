@@ -68,43 +68,65 @@ constexpr KeySequence terminal_sequences[] = {
     {"\033[6^", key::ctrl_pgdn},
     {"\033Od", key::ctrl_left},
     {"\033Oc", key::ctrl_right},
-    // Keys that terminals keep for themselves, and the one alternative each that they deliver:
-    //
-    //   Key          taken by                               alternative
-    //   F1 .. F10    help and menu of VTE-based terminals   Alt-1 .. Alt-9, Alt-0
-    //   Ctrl-PgUp    tab switching                          Alt-PgUp
-    //   Ctrl-PgDn    tab switching                          Alt-PgDn
-    //   Ctrl-Home    the Linux console (sends plain Home)   Alt-Home
-    //   Ctrl-End     the Linux console (sends plain End)    Alt-End
-    //   Ctrl-Left    the Linux console (sends plain Left)   Alt-B (Alt-Left elsewhere; the
-    //   Ctrl-Right   the Linux console (sends plain Right)  Alt-F  console switches with it)
-    //
-    // Alt comes as xterm's modifier 3 or as ESC before the key (the Linux console, "meta sends
-    // escape"). Scroll Lock, which no terminal reports, is F12 everywhere.
-    {"\0331", key::f1},
-    {"\0332", key::f2},
-    {"\0333", key::f3},
-    {"\0334", key::f4},
-    {"\0335", key::f5},
-    {"\0336", key::f6},
-    {"\0337", key::f7},
-    {"\0338", key::f8},
-    {"\0339", key::f9},
-    {"\0330", key::f10},
+    // The keypad in application mode (NumLock off), as SS3 forms, and its middle key.
+    {"\033Op", key::ins},
+    {"\033Oq", key::end},
+    {"\033Or", key::down},
+    {"\033Os", key::pgdn},
+    {"\033Ot", key::left},
+    {"\033Ou", key::keypad_5},
+    {"\033Ov", key::right},
+    {"\033Ow", key::home},
+    {"\033Ox", key::up},
+    {"\033Oy", key::pgup},
+    {"\033On", key::del},
+    {"\033OM", key::enter},
+    {"\033Oj", '*'},
+    {"\033Ok", '+'},
+    {"\033Ol", ','},
+    {"\033Om", '-'},
+    {"\033Oo", '/'},
+    {"\033OX", '='},
+    {"\033OE", key::keypad_5},
+    {"\033[E", key::keypad_5},
+    {"\033[G", key::keypad_5},
+    // Shift with a cursor key is the plain key on the PC: xterm's parameter 2, rxvt's $ and
+    // lower-case arrows.
+    {"\033[1;2H", key::home},
+    {"\033[1;2F", key::end},
+    {"\033[1;2A", key::up},
+    {"\033[1;2B", key::down},
+    {"\033[1;2C", key::right},
+    {"\033[1;2D", key::left},
+    {"\033[5;2~", key::pgup},
+    {"\033[6;2~", key::pgdn},
+    {"\033[2;2~", key::ins},
+    {"\033[3;2~", key::del},
+    {"\033[a", key::up},
+    {"\033[b", key::down},
+    {"\033[c", key::right},
+    {"\033[d", key::left},
+    {"\033[7$", key::home},
+    {"\033[8$", key::end},
+    {"\033[5$", key::pgup},
+    {"\033[6$", key::pgdn},
+    {"\033[2$", key::ins},
+    {"\033[3$", key::del},
+    // Ctrl with the other keys the PC told apart.
+    {"\033[2;5~", key::ctrl_ins},
+    {"\033[3;5~", key::ctrl_del},
+    {"\033[2^", key::ctrl_ins},
+    {"\033[3^", key::ctrl_del},
+    {"\033Oa", key::ctrl_up},
+    {"\033Ob", key::ctrl_down},
+    // Alt as xterm's modifier 3, for the keys whose Alt form stands in for a Ctrl key (see
+    // alt_alternatives below).
     {"\033[5;3~", key::ctrl_pgup},
-    {"\033\033[5~", key::ctrl_pgup},
     {"\033[6;3~", key::ctrl_pgdn},
-    {"\033\033[6~", key::ctrl_pgdn},
     {"\033[1;3H", key::ctrl_home},
-    {"\033\033[1~", key::ctrl_home},
-    {"\033\033[H", key::ctrl_home},
     {"\033[1;3F", key::ctrl_end},
-    {"\033\033[4~", key::ctrl_end},
-    {"\033\033[F", key::ctrl_end},
     {"\033[1;3D", key::ctrl_left},
     {"\033[1;3C", key::ctrl_right},
-    {"\033b", key::ctrl_left},
-    {"\033f", key::ctrl_right},
 };
 
 // The key capabilities of terminfo, and the PC key each stands for.
@@ -204,7 +226,39 @@ constexpr CapabilityKey named_capabilities[] = {
     {"kRIT3", key::ctrl_right},
 };
 
+// Keys that terminals keep for themselves, and the one alternative each that they deliver:
+//
+//   Key          taken by                               alternative
+//   F1 .. F10    help and menu of VTE-based terminals   Alt-1 .. Alt-9, Alt-0
+//   Ctrl-PgUp    tab switching                          Alt-PgUp
+//   Ctrl-PgDn    tab switching                          Alt-PgDn
+//   Ctrl-Home    the Linux console (sends plain Home)   Alt-Home
+//   Ctrl-End     the Linux console (sends plain End)    Alt-End
+//   Ctrl-Left    the Linux console (sends plain Left)   Alt-B (Alt-Left elsewhere; the
+//   Ctrl-Right   the Linux console (sends plain Right)  Alt-F  console switches with it)
+//
+// Alt comes as xterm's modifier 3 (in the table above) or as ESC before the key's own bytes
+// (the Linux console, rxvt, xterm's "meta sends escape"). Alt with any other key is no key.
+struct AltKey {
+    KeyCode with_alt;
+    KeyCode key;
+};
+constexpr AltKey alt_alternatives[] = {
+    {'1', key::f1},  {'2', key::f2},  {'3', key::f3},  {'4', key::f4},
+    {'5', key::f5},  {'6', key::f6},  {'7', key::f7},  {'8', key::f8},
+    {'9', key::f9},  {'0', key::f10}, {'b', key::ctrl_left}, {'f', key::ctrl_right},
+    {key::pgup, key::ctrl_pgup}, {key::pgdn, key::ctrl_pgdn}, {key::home, key::ctrl_home},
+    {key::end, key::ctrl_end},   {key::left, key::ctrl_left}, {key::right, key::ctrl_right},
+};
+
+KeyCode alternative_for_alt(KeyCode with_alt) {
+    for (const AltKey& entry : alt_alternatives)
+        if (entry.with_alt == with_alt) return entry.key;
+    return 0;
+}
+
 constexpr char escape = '\033';
+constexpr char line_feed = '\n';
 
 DecodedKey key_of(KeyCode key, std::size_t length) {
     return {DecodedKey::Kind::key, key, length};
@@ -222,14 +276,16 @@ DecodedKey need_more() {
 DecodedKey character_key(char32_t typed, std::size_t length) {
     if (typed == 0) return key_of(key::ctrl_at, length);
     if (typed == 127) return key_of(key::backspace, length);  // what terminals send for it
+    if (typed == line_feed) return key_of(key::enter, length);  // a keypad's Enter, in some
     if (typed < 127) return key_of(static_cast<KeyCode>(typed), length);
     const auto byte = cp437_byte_for(typed);
     return byte ? key_of(*byte, length) : rejected(length);
 }
 
-// A byte that neither starts nor continues valid UTF-8 is dropped, alone.
-DecodedKey stray_byte() {
-    return rejected(1);
+// A byte that neither starts nor continues valid UTF-8 is read alone as Latin-1 (what such a
+// terminal sends for é), and becomes the code page 437 byte of that character where it has one.
+DecodedKey stray_byte(std::uint8_t byte) {
+    return character_key(byte, 1);
 }
 
 // The lead bytes of UTF-8 with the number of bytes that follow and the range the first of
@@ -249,25 +305,62 @@ DecodedKey decode_utf8(std::string_view bytes, bool waited) {
     const auto lead = static_cast<std::uint8_t>(bytes[0]);
     const auto form = std::find_if(std::begin(utf8_leads), std::end(utf8_leads),
                                    [lead](const Utf8Lead& l) { return lead >= l.first && lead <= l.last; });
-    if (form == std::end(utf8_leads)) return stray_byte();
+    if (form == std::end(utf8_leads)) return stray_byte(lead);
     char32_t value = lead & (0x3F >> form->following);
     for (int i = 1; i <= form->following; ++i) {
-        if (static_cast<std::size_t>(i) >= bytes.size()) return waited ? stray_byte() : need_more();
+        if (static_cast<std::size_t>(i) >= bytes.size()) return waited ? stray_byte(lead) : need_more();
         const auto next = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]);
         const std::uint8_t low = i == 1 ? form->second_low : 0x80;
         const std::uint8_t high = i == 1 ? form->second_high : 0xBF;
-        if (next < low || next > high) return stray_byte();
+        if (next < low || next > high) return stray_byte(lead);
         value = value << 6 | (next & 0x3F);
     }
     return character_key(value, static_cast<std::size_t>(form->following) + 1);
+}
+
+// The length of a control sequence the table does not know (ESC [ or ESC O, parameters,
+// then a final byte), 0 when the bytes are no such sequence, -1 when they stop short of its end.
+int unknown_sequence_length(std::string_view bytes) {
+    if (bytes.size() < 2 || (bytes[1] != '[' && bytes[1] != 'O')) return 0;
+    std::size_t at = 2;
+    if (bytes[1] == '[' && at < bytes.size() && bytes[at] == '[') ++at;  // the Linux console's F keys
+    for (; at < bytes.size(); ++at) {
+        const auto byte = static_cast<std::uint8_t>(bytes[at]);
+        if (byte >= 0x40 && byte <= 0x7E) return static_cast<int>(at + 1);
+        if (byte < 0x20 || byte > 0x3F) return 0;  // parameters and intermediates only
+    }
+    return -1;
+}
+
+DecodedKey decode_escape(std::string_view bytes, const KeyTable& table, bool waited);
+
+// ESC before a key: Alt with that key.
+DecodedKey decode_alt(std::string_view bytes, const KeyTable& table, bool waited) {
+    const std::string_view rest = bytes.substr(1);
+    if (rest[0] == escape) {
+        const DecodedKey inner = decode_escape(rest, table, waited);
+        if (inner.kind == DecodedKey::Kind::need_more) return inner;
+        // ESC ESC with nothing complete behind it is two Esc keys.
+        if (inner.kind == DecodedKey::Kind::key && inner.length == 1) return key_of(key::esc, 1);
+        const KeyCode alternative = inner.kind == DecodedKey::Kind::key ? alternative_for_alt(inner.key) : 0;
+        return alternative ? key_of(alternative, inner.length + 1) : rejected(inner.length + 1);
+    }
+    if (const KeyCode alternative = alternative_for_alt(static_cast<std::uint8_t>(rest[0])))
+        return key_of(alternative, 2);
+    return key_of(key::esc, 1);  // the Esc key, then a character typed after it
 }
 
 DecodedKey decode_escape(std::string_view bytes, const KeyTable& table, bool waited) {
     for (std::size_t length = 2; length <= bytes.size(); ++length) {
         const std::string_view head = bytes.substr(0, length);
         if (const KeyCode key = table.find(head)) return key_of(key, length);
-        // No sequence goes on like this: the Esc key, then what follows it.
-        if (!table.starts_longer(head)) return key_of(key::esc, 1);
+        if (table.starts_longer(head)) continue;
+        // No sequence of the table goes on like this.
+        if (bytes[1] == escape) return decode_alt(bytes, table, waited);
+        const int unknown = unknown_sequence_length(bytes);
+        if (unknown > 0) return rejected(static_cast<std::size_t>(unknown));  // a key of no use here
+        if (unknown < 0) return waited ? key_of(key::esc, 1) : need_more();
+        return decode_alt(bytes, table, waited);
     }
     return waited ? key_of(key::esc, 1) : need_more();
 }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -21,6 +23,15 @@
 
 namespace {
 
+// xterm's "meta sends escape" (DECSET 1036), its value saved first and put back at the end
+// (XTSAVE / XTRESTORE), so that Alt comes as ESC before the key and not as an 8-bit byte.
+constexpr char meta_sends_escape_on[] = "\033[?1036s\033[?1036h";
+constexpr char meta_sends_escape_back[] = "\033[?1036r";
+
+void write_out(const char* bytes) {
+    (void)!::write(STDOUT_FILENO, bytes, std::strlen(bytes));
+}
+
 void append_capability(std::string& bytes, const char* name) {
     if (const char* value = capability(name)) bytes += value;
 }
@@ -30,7 +41,7 @@ std::string restoring_bytes(bool shape_sequences) {
     std::string bytes;
     for (const char* name : {"sgr0", "cnorm", "rmkx", "rmcup"}) append_capability(bytes, name);
     if (shape_sequences) bytes += capability("Se") ? capability("Se") : "\033[0 q";
-    return bytes;
+    return bytes + meta_sends_escape_back;
 }
 
 }  // namespace
@@ -51,7 +62,8 @@ void TerminalPlatform::open_terminal() {
     use_utf8_locale();
     start_emergency_restore();
     use_extended_names(TRUE);
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    const std::string type = terminal_type_for_colours();
+    SCREEN* screen = newterm(type.empty() ? nullptr : type.c_str(), stdout, stdin);
     if (screen == nullptr) {
         stop_emergency_restore();
         throw std::runtime_error("unknown terminal type (check TERM)");
@@ -63,6 +75,7 @@ void TerminalPlatform::open_terminal() {
     nonl();
     keypad(stdscr, TRUE);  // the keypad's application mode; the keys are decoded here
     meta(stdscr, TRUE);
+    write_out(meta_sends_escape_on);
     // The screen is drawn in full before each key is read, however many are waiting.
     typeahead(-1);
     input_ = std::make_unique<TerminalInput>(STDIN_FILENO, make_key_table(described_key_sequences()));
@@ -80,10 +93,8 @@ void TerminalPlatform::shutdown() {
     stop_emergency_restore();
     input_.reset();
     endwin();
-    if (shape_sequences_ && shape_known_) {
-        const char* reset = capability("Se") ? capability("Se") : "\033[0 q";
-        (void)!::write(STDOUT_FILENO, reset, std::strlen(reset));
-    }
+    if (shape_sequences_ && shape_known_) write_out(capability("Se") ? capability("Se") : "\033[0 q");
+    write_out(meta_sends_escape_back);
 }
 
 // --- keys ------------------------------------------------------------------------------------
@@ -104,7 +115,7 @@ KeyCode TerminalPlatform::next_key(int timeout_ms) {
             case TerminalInput::Event::time_up:
                 return 0;
             case TerminalInput::Event::gone:
-                throw std::runtime_error("the terminal stopped delivering keys");
+                throw TerminalLost(input_->hung_up());
             case TerminalInput::Event::resized:
                 follow_window_size();
                 continue;
@@ -133,6 +144,15 @@ void TerminalPlatform::tone_off() {
     if (vt_speaker_) ioctl(STDOUT_FILENO, KIOCSOUND, 0);
 }
 
+void TerminalPlatform::tone_for(unsigned hertz, unsigned milliseconds) {
+    if (hertz <= 18 || !open_) return;
+    if (vt_speaker_ && ioctl(STDOUT_FILENO, KIOCSOUND, 1193180 / hertz) == 0) {
+        input_->after(milliseconds, [](void* self) { static_cast<TerminalPlatform*>(self)->tone_off(); }, this);
+        return;
+    }
+    beep();
+}
+
 void TerminalPlatform::bell() {
     (void)!::write(STDOUT_FILENO, "\a", 1);
 }
@@ -142,4 +162,15 @@ void TerminalPlatform::delay_ms(unsigned milliseconds) {
                   static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+void end_as_hang_up(const TerminalLost& lost) {
+    if (!lost.hang_up()) return;
+    std::fflush(nullptr);
+    std::signal(SIGHUP, SIG_DFL);
+    sigset_t hang_up;
+    sigemptyset(&hang_up);
+    sigaddset(&hang_up, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hang_up, nullptr);
+    std::raise(SIGHUP);
 }

@@ -13,7 +13,9 @@
 class TerminalPlatform : public Platform {
   public:
     /// Takes over the terminal on standard input and output (alternate screen, keypad mode,
-    /// raw keys, colours) and arms the restore on SIGTERM, SIGHUP, SIGINT, crashes and exit().
+    /// raw keys, Meta as ESC, colours) and arms the restore on SIGTERM, SIGINT, crashes and
+    /// exit(). A hang-up (SIGHUP) is read like the end of the input: read_key throws
+    /// TerminalLost.
     /// Throws std::runtime_error when they are not a terminal or its type is unknown.
     TerminalPlatform();
     ~TerminalPlatform() override;
@@ -30,6 +32,8 @@ class TerminalPlatform : public Platform {
     KeyCode read_key_within(unsigned milliseconds) override;
     void tone(unsigned hertz) override;
     void tone_off() override;
+    /// On the Linux console the speaker, stopped by a timer; elsewhere the terminal's bell.
+    void tone_for(unsigned hertz, unsigned milliseconds) override;
     void bell() override;
     void delay_ms(unsigned milliseconds) override;
     std::uint32_t tick_count() override { return clock_.tick_count(); }
@@ -81,3 +85,7 @@ class TerminalPlatform : public Platform {
     std::unique_ptr<TerminalInput> input_;  // while the terminal is open
     TerminalClock clock_;
 };
+
+/// After the terminal is put back: a hang-up ends the program as SIGHUP would have, so that
+/// the parent sees the same end; anything else returns.
+void end_as_hang_up(const TerminalLost& lost);

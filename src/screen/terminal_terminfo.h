@@ -5,6 +5,12 @@
 
 #include "screen/terminal_keys.h"
 
+#include <string>
+
+/// The terminal type to start with: TERM, or its 256-colour description where TERM's says
+/// fewer colours than the terminal is known to have (xterm sets XTERM_VERSION; COLORTERM says
+/// truecolor or 24bit). Empty when TERM is not set.
+std::string terminal_type_for_colours();
 /// A string capability of the current terminal, nullptr when it has none.
 const char* capability(const char* name);
 /// The key sequences the current terminal's description lists for the program's keys.

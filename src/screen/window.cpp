@@ -23,6 +23,9 @@ int right_of(const Window& w) {
 int bottom_of(const Window& w) {
     return w.top + w.height - 1;
 }
+Rect interior_of(const Window& w) {
+    return Rect{w.left, w.top, right_of(w), bottom_of(w)}.interior();
+}
 
 void fill_interior(Console& console, const Window& w) {
     if (w.width < 3 || w.height < 3) return;
@@ -88,6 +91,12 @@ std::unique_ptr<Window> open_window(Console& console, int left, int top, int rig
     return w;
 }
 
+std::unique_ptr<Window> open_window(Console& console, Rect frame, const WindowLooks& looks) {
+    return open_window(console, frame.left, frame.top, frame.right, frame.bottom, looks.title,
+                       looks.title_attr, looks.border_style, looks.border_attr,
+                       looks.interior_attr);
+}
+
 void show_window(Console& console, Window& w) {
     if (w.shown) return;
     w.shown = true;
@@ -116,10 +125,9 @@ void close_window(Console& console, std::unique_ptr<Window> w) {
 }
 
 void window_print(Console& console, Window& w, std::string_view text) {
-    console.set_text_window(w.left + 1, w.top + 1, right_of(w) - 1, bottom_of(w) - 1);
+    const TextWindowScope interior(console, interior_of(w));
     console.set_attribute(w.interior_attr);
     console.put_string(text);
-    console.set_text_window(1, 1, screen_columns, screen_rows);
 }
 
 void scroll_window(Console& console, const Window* w, KeyCode direction) {

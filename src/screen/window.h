@@ -28,9 +28,20 @@ constexpr int border_blank = 2;
 constexpr int border_single_double = 3;
 constexpr int border_hung = 4;
 
+/// How a window looks, in the order open_window takes the values: title, frame, interior.
+struct WindowLooks {
+    const char* title = nullptr;  // not copied: must outlive the window
+    std::uint8_t title_attr = 0x07;
+    int border_style = border_single;
+    std::uint8_t border_attr = 0x07;
+    std::uint8_t interior_attr = 0x07;
+};
+
 std::unique_ptr<Window> open_window(Console& console, int left, int top, int right, int bottom,
                                     const char* title, std::uint8_t title_attr, int border_style,
                                     std::uint8_t border_attr, std::uint8_t interior_attr);
+/// The same with the frame's rectangle and the looks named once by the caller.
+std::unique_ptr<Window> open_window(Console& console, Rect frame, const WindowLooks& looks);
 void show_window(Console& console, Window& window);
 void hide_window(Console& console, Window* window);
 /// Hides the window if it is shown, then frees it. Does nothing for none.

@@ -1,7 +1,6 @@
 #include "shell/live_list.h"
 
 #include "msgbase/base_lock.h"
-#include "msgbase/compress_files.h"
 
 namespace {
 
@@ -21,8 +20,7 @@ void redraw_page(MessageList l) {
 bool follow_the_base(MessageList l) {
     MessageBase& base = l.base;
     const std::uint16_t old_count = base.message_count;
-    if (base.header_file < 0 || between_renames(base)) return false;
-    if (!refresh_message_base(base)) return false;
+    if (!follow_files_at_paths(base)) return false;
     if (redraw_if_replaced(l)) return true;  // moved or went: drawn afresh, clamped
     const std::uint16_t count = base.message_count;
     if (count == old_count) return false;

@@ -11,6 +11,18 @@
 #include "screen/terminal_platform.h"
 #include "shell/startup.h"
 
+namespace {
+
+// After the terminal is put back: what happened, and where unsaved work went.
+int report_lost_terminal(const TerminalLost& lost) {
+    std::fprintf(stderr, "papyron: %s\n", lost.what());
+    if (!lost.note().empty()) std::fprintf(stderr, "papyron: %s\n", lost.note().c_str());
+    end_as_hang_up(lost);
+    return 1;
+}
+
+}  // namespace
+
 int main() {
     // Past a file size limit a write must fail (EFBIG), so that Save and Compress undo it
     // and say why, instead of the signal ending the program in the middle of a write.
@@ -19,7 +31,13 @@ int main() {
         TerminalPlatform platform;
         Context ctx(platform);
         std::string error;
-        const bool ran = run_program(ctx, std::getenv("PCPLUS"), error);
+        bool ran = false;
+        try {
+            ran = run_program(ctx, std::getenv("PCPLUS"), error);
+        } catch (const TerminalLost& lost) {
+            platform.shutdown();
+            return report_lost_terminal(lost);
+        }
         platform.shutdown();
         if (!ran) {
             std::fprintf(stderr, "papyron: %s\n", error.c_str());

@@ -8,6 +8,18 @@ namespace {
 
 constexpr int item_width[menu_items] = {6, 6, 7, 5, 8, 9, 6, 10, 6};
 
+constexpr std::uint8_t messages_frame_attr = 0x6F;  // bright white on brown
+constexpr WindowLooks messages_window_looks{"MESSAGES", messages_frame_attr, border_double,
+                                            messages_frame_attr, messages_interior_attr};
+// The status row as the screen is first drawn, before show_status paints it.
+constexpr std::uint8_t first_status_attr = 0xF8;
+constexpr std::uint8_t title_line_attr = 0x03;
+constexpr int title_row = screen_rows;
+constexpr int title_column = 19;
+constexpr int heading_row = 3;
+constexpr std::uint8_t colour_heading_attr = 0x0F;
+constexpr std::uint8_t monochrome_heading_attr = 0x78;
+
 struct Heading {
     int column;
     const char* text;
@@ -49,18 +61,18 @@ void paint_item(Context& ctx, int item, std::uint8_t word, std::uint8_t hot) {
 void draw_main_screen(Context& ctx) {
     Console& c = ctx.console;
     draw_menu_bar(ctx);
-    ctx.messages_window = open_window(c, 1, 2, 80, 23, "MESSAGES", 0x6F, border_double, 0x6F, 0x6E);
-    c.set_attribute(0xF8);
-    c.move_cursor(1, 24);
+    ctx.messages_window = open_window(c, messages_window_frame, messages_window_looks);
+    c.set_attribute(first_status_attr);
+    c.move_cursor(1, status_row);
     c.put_text("%80s", "");
-    c.set_attribute(0x03);
-    c.move_cursor(1, 25);
+    c.set_attribute(title_line_attr);
+    c.move_cursor(1, title_row);
     c.clear_to_eol();
-    c.move_cursor(19, 25);
+    c.move_cursor(title_column, title_row);
     c.put_string(title_line);
-    c.set_attribute(ctx.screen_mode == 3 ? 0x0F : 0x78);
+    c.set_attribute(ctx.screen_mode == 3 ? colour_heading_attr : monochrome_heading_attr);
     for (const Heading& h : headings) {
-        c.move_cursor(h.column, 3);
+        c.move_cursor(h.column, heading_row);
         c.put_string(h.text);
     }
 }

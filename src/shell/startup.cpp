@@ -7,7 +7,7 @@
 #include "screen/services.h"
 #include "shell/main_screen.h"
 #include "shell/menu_loop.h"
-#include "tools/notice.h"
+#include "messages/notice.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void show_first_page(Context& ctx) {
 /// A header copy that fits no text file here: what was found, and what the operator can do.
 void tell_of_stray_copy(Context& ctx) {
     const std::string& text = ctx.base.text_path;
-    show_failure_notice(ctx.console, "PCHDR.TMP, left by a Compress that stopped, does not match\n" +
+    show_notice(ctx.console, warning_notice_look, "PCHDR.TMP, left by a Compress that stopped, does not match\n" +
                                          text.substr(text.rfind('/') + 1) +
                                          ". Nothing was changed; Save and marks work as usual.\n"
                                          "Compress waits until PCHDR.TMP is moved away.");

@@ -2,15 +2,23 @@
 
 #include <string>
 
+#include "messages/notice.h"
 #include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "screen/window.h"
+#include "tools/compress_internal.h"
 #include "tools/list_from.h"
-#include "tools/notice.h"
 
 namespace {
 
-constexpr std::uint8_t warning_attribute = 0x4F;
+constexpr std::uint8_t warning_attribute = 0x4F;  // bright white on red
+constexpr WindowLooks warning_looks{" WARNING! ", warning_attribute, border_double,
+                                    warning_attribute, warning_attribute};
+constexpr Rect warning_frame{20, 5, 58, 8};
+constexpr WindowLooks compressing_looks{nullptr, 0, border_double, warning_attribute,
+                                        warning_attribute};
+constexpr Rect compressing_frame{32, 4, 48, 6};
+
 
 /// What the operator is told when the rebuild did not end in place.
 std::string failure_lines(const CompressOutcome& outcome) {
@@ -28,11 +36,9 @@ std::string failure_lines(const CompressOutcome& outcome) {
            ".\nQuit and start the program again: it finishes the job then.";
 }
 
-}  // namespace
-
+/// The WARNING! question; true only for Y (N and Esc decline, other keys beep).
 bool confirm_compress(Console& console) {
-    auto window = open_window(console, 20, 5, 58, 8, " WARNING! ", warning_attribute, border_double,
-                              warning_attribute, warning_attribute);
+    auto window = open_window(console, warning_frame, warning_looks);
     window_print(console, *window,
                  "  Are you sure you want to remove\n  all messages marked for deletion?");
     show_status(console, "Press Y or N");
@@ -46,6 +52,8 @@ bool confirm_compress(Console& console) {
     return key == 'Y';
 }
 
+}  // namespace
+
 void compress_messages(Context& ctx) {
     compress_messages(ctx, system_compress_ops());
 }
@@ -53,14 +61,13 @@ void compress_messages(Context& ctx) {
 void compress_messages(Context& ctx, const CompressFileOps& ops) {
     if (ctx.list.top_message == 0) return beep(ctx.console);
     if (!confirm_compress(ctx.console)) return;
-    auto notice = open_window(ctx.console, 32, 4, 48, 6, nullptr, 0, border_double,
-                              warning_attribute, warning_attribute);
+    auto notice = open_window(ctx.console, compressing_frame, compressing_looks);
     window_print(ctx.console, *notice, "  Compressing");
     ctx.console.present();
     const CompressOutcome outcome = compress_files(ctx.base, ops);
     close_window(ctx.console, std::move(notice));
     if (outcome.result != CompressResult::compressed) {
-        show_failure_notice(ctx.console, failure_lines(outcome));
+        show_notice(ctx.console, warning_notice_look, failure_lines(outcome));
         // Unchanged: the list is still what it shows.
         if (outcome.result == CompressResult::unchanged) return;
     }

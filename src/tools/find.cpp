@@ -1,10 +1,21 @@
 // Find's form, its Not Found notice and the command itself.
 #include "tools/find.h"
 
+#include "messages/viewer.h"
 #include "screen/services.h"
+#include "tools/find_internal.h"
 #include "tools/list_from.h"
 
 namespace {
+
+// The form stands where a message's header is shown.
+constexpr Rect find_window_frame = header_window_frame;
+constexpr WindowLooks find_window_looks{"FIND MESSAGE", message_border_attr, border_double,
+                                        message_border_attr, message_interior_attr};
+
+constexpr std::uint8_t not_found_attr = 0x4E;  // yellow on red
+constexpr Rect not_found_frame{60, 3, 74, 5};
+constexpr WindowLooks not_found_looks{nullptr, 0, border_double, not_found_attr, not_found_attr};
 
 struct FindField {
     int row;
@@ -68,8 +79,7 @@ std::uint32_t ticks_since(std::uint32_t start, std::uint32_t now) {
     return now >= start ? now - start : now + ticks_per_day - start;
 }
 
-}  // namespace
-
+/// Writes the labels and the pattern's values into the form's window.
 void draw_find_form(Context& ctx, Window& find_window) {
     window_print(ctx.console, find_window, " Msg:        To:\n           From:\n             Re:");
     ctx.console.set_attribute(ctx.colors.field_text);
@@ -82,6 +92,7 @@ void draw_find_form(Context& ctx, Window& find_window) {
     ctx.console.put_text("%-37.36s", std::string(header_text(ctx.find_pattern.re)).c_str());
 }
 
+/// Runs the form on find_pattern; returns the key that ended it, 27 when given up.
 KeyCode enter_find_criteria(Context& ctx) {
     show_status(ctx.console, "Enter search criteria or press ESC to exit");
     set_cursor_visible(ctx.console, true);
@@ -95,8 +106,10 @@ KeyCode enter_find_criteria(Context& ctx) {
     return key;
 }
 
+}  // namespace
+
 void show_not_found(Console& console) {
-    auto notice = open_window(console, 60, 3, 74, 5, nullptr, 0, border_double, 0x4E, 0x4E);
+    auto notice = open_window(console, not_found_frame, not_found_looks);
     window_print(console, *notice, "  Not Found");
     ring_bell(console);
     // Elapsed ticks, not a target count, so that midnight's return to 0 ends it on time too.
@@ -108,8 +121,7 @@ void show_not_found(Console& console) {
 
 void find_message(Context& ctx) {
     if (ctx.list.top_message == 0) return beep(ctx.console);
-    auto find_window =
-        open_window(ctx.console, 4, 2, 76, 6, "FIND MESSAGE", 0x0A, border_double, 0x0A, 0x02);
+    auto find_window = open_window(ctx.console, find_window_frame, find_window_looks);
     draw_find_form(ctx, *find_window);
     std::uint16_t found = 0;
     while (enter_find_criteria(ctx) != key::esc) {

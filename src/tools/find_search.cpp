@@ -3,6 +3,7 @@
 
 #include "msgbase/file_io.h"
 #include "tools/find.h"
+#include "tools/find_internal.h"
 
 namespace {
 

@@ -2,10 +2,12 @@
 
 #include "screen/services.h"
 #include "screen/window.h"
+#include "tools/help_internal.h"
 #include "version.h"
 
 const std::array<std::string_view, help_page_count> help_pages{
-    "                       PAPYRON " PAPYRON_VERSION "\n"
+    "                       PAPYRON " PAPYRON_VERSION
+    "\n"
     "\n"
     "          Mail management for the system operator\n"
     "\n"
@@ -70,10 +72,13 @@ const std::array<std::string_view, help_page_count> help_pages{
 
 namespace {
 
-constexpr std::uint8_t help_text_attr = 0x3F;    // bright white on cyan
-constexpr std::uint8_t help_prompt_attr = 0x30;  // black on cyan
-constexpr int area_width = 60;
-constexpr int area_height = 15;
+constexpr std::uint8_t help_text_attr = 0x3F;   // bright white on cyan
+constexpr std::uint8_t help_frame_attr = 0x30;  // black on cyan: frame, title and prompt
+constexpr Rect help_window_frame{9, 4, 71, 20};
+constexpr WindowLooks help_window_looks{" HELP ", help_frame_attr, border_double, help_frame_attr,
+                                        help_text_attr};
+// The pages stand one column in from the frame's interior: a blank margin on the left.
+constexpr Rect help_text_area{11, 5, 70, 19};
 
 std::string_view prompt_for(int page) {
     if (page == 0) return "Press PGDN or ESC";
@@ -90,11 +95,15 @@ void show_help_page(Console& console, int page) {
     console.put_string(help_pages[static_cast<std::size_t>(page)]);
     // The prompt ends one column short of the area's bottom-right cell, so nothing scrolls.
     const std::string_view prompt = prompt_for(page);
-    console.set_attribute(help_prompt_attr);
-    console.move_cursor(area_width - static_cast<int>(prompt.size()), area_height);
+    console.set_attribute(help_frame_attr);
+    console.move_cursor(help_text_area.width() - static_cast<int>(prompt.size()),
+                        help_text_area.height());
     console.put_string(prompt);
 }
 
+namespace {
+
+/// The page loop inside the help window; returns on Esc.
 void browse_help(Console& console) {
     int page = 0;
     show_help_page(console, page);
@@ -113,14 +122,16 @@ void browse_help(Console& console) {
     }
 }
 
+}  // namespace
+
 void show_help(Console& console) {
     const std::uint8_t noted = console.attribute();
     show_status(console);
-    auto help_window =
-        open_window(console, 9, 4, 71, 20, " HELP ", 0x30, border_double, 0x30, 0x3F);
-    console.set_text_window(11, 5, 70, 19);
-    browse_help(console);
-    close_window(console, std::move(help_window));
-    console.set_text_window(1, 1, screen_columns, screen_rows);
+    auto help_window = open_window(console, help_window_frame, help_window_looks);
+    {
+        const TextWindowScope text_area(console, help_text_area);
+        browse_help(console);
+        close_window(console, std::move(help_window));
+    }
     console.set_attribute(noted);
 }

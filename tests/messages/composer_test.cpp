@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "messages/composer_internal.h"
 #include "messages/save_notice.h"
+#include "messages/save_notice_internal.h"
 #include "screen/services.h"
 #include "shell/menu_loop.h"
 #include "support/message_fixture.h"
@@ -272,7 +274,8 @@ TEST_F(ComposerTest, ListMovesToTheNewMessage) {
     }
 }
 
-// A reason with a long file name: the lines stay inside the screen, the screen comes back.
+// A reason with a long file name: the lines stay inside the screen, the name goes on on the
+// next row rather than being cut, the screen comes back.
 TEST_F(ComposerTest, SaveNoticeFitsTheScreen) {
     write_base({});
     start();
@@ -283,11 +286,13 @@ TEST_F(ComposerTest, SaveNoticeFitsTheScreen) {
                 EXPECT_EQ(row(11).substr(2, 76),
                           padded("Message not saved: the disk is full.", 76));
                 EXPECT_EQ(row(12).substr(2, 76), "(writing /" + std::string(66, 'd'));
+                EXPECT_EQ(row(13).substr(2, 76), padded(std::string(54, 'd') + "/pcplus.msg)", 76));
+                EXPECT_EQ(row(14).substr(2, 76), padded("Press any key", 76));
                 EXPECT_EQ(row(10, 1, 1), "\xC9");
-                EXPECT_EQ(row(14, 80, 1), "\xBC");
+                EXPECT_EQ(row(15, 80, 1), "\xBC");
             },
             key::enter});
-    show_save_failure(ctx.console, ctx.colors, error);
+    show_notice(ctx.console, save_failure_look(ctx.colors), save_failure_text(error));
     expect_screen_as(before);
 }
 

@@ -61,6 +61,27 @@ TEST(TerminalColors, AnsiColourHasThePcColoursHue) {
         EXPECT_EQ((ansi & 4) != 0, (colour & 1) != 0) << "blue";
     }
 }
+// With eight colours no text is bright on the dark form of its own colour, and every other
+// pair keeps its colours.
+TEST(TerminalColors, EightColourTextStaysReadable) {
+    for (int background = 0; background < 8; ++background) {
+        for (int foreground = 0; foreground < 16; ++foreground) {
+            const EightColourText text = eight_colour_text(foreground, background);
+            SCOPED_TRACE(testing::Message() << "PC colours " << foreground << " on " << background);
+            ASSERT_GE(text.foreground, 0);
+            ASSERT_LE(text.foreground, 7);
+            if ((foreground & 7) == background && foreground >= 8) {
+                EXPECT_NE(text.foreground, background);
+            } else {
+                EXPECT_EQ(text.foreground, foreground & 7);
+                EXPECT_EQ(text.bold, foreground >= 8);
+            }
+        }
+    }
+    // The list's yellow on brown is black on brown.
+    EXPECT_EQ(eight_colour_text(14, 6).foreground, 0);
+}
+
 struct MonoCase {
     std::uint8_t attribute;
     bool bold, underline, reverse, blink, invisible;

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "screen/terminal_terminfo.h"
+
+// Readable failures.
+void PrintTo(const DecodedKey& decoded, std::ostream* out) {
+    constexpr const char* kinds[] = {"key", "need more", "rejected"};
+    *out << kinds[static_cast<int>(decoded.kind)] << " " << decoded.key << " of " << decoded.length;
+}
 
 namespace {
 
@@ -95,6 +102,45 @@ const SentKey sent_keys[] = {
     {"linux", "\033[[E", key::f5},
     {"linux", "\033[1~", key::home},
     {"linux", "\033[4~", key::end},
+    // The keypad in application mode (NumLock off): rxvt-unicode and st.
+    {"rxvt-unicode", "\033Ox", key::up},
+    {"rxvt-unicode", "\033Or", key::down},
+    {"rxvt-unicode", "\033Ot", key::left},
+    {"rxvt-unicode", "\033Ov", key::right},
+    {"rxvt-unicode", "\033Op", key::ins},
+    {"rxvt-unicode", "\033On", key::del},
+    {"rxvt-unicode", "\033Ow", key::home},
+    {"rxvt-unicode", "\033Oq", key::end},
+    {"rxvt-unicode", "\033Oy", key::pgup},
+    {"rxvt-unicode", "\033Os", key::pgdn},
+    {"rxvt-unicode", "\033Ou", key::keypad_5},
+    {"rxvt-unicode", "\033OM", key::enter},
+    {"rxvt-unicode", "\033Ok", '+'},
+    {"rxvt-unicode", "\033Om", '-'},
+    {"st", "\033Ox", key::up},
+    {"st", "\033Or", key::down},
+    {"st", "\033Ot", key::left},
+    {"st", "\033Ov", key::right},
+    {"st", "\033OM", key::enter},
+    {"st", "\033[1;5F", key::ctrl_end},  // its description calls it another key
+    {"st", "\033[1;5H", key::ctrl_home},
+    // rxvt-unicode: Alt with a named key is ESC before the key.
+    {"rxvt-unicode", "\033\033[7~", key::ctrl_home},
+    {"rxvt-unicode", "\033\033[8~", key::ctrl_end},
+    {"rxvt-unicode", "\033\033[5~", key::ctrl_pgup},
+    {"rxvt-unicode", "\033\033[6~", key::ctrl_pgdn},
+    {"rxvt-unicode", "\033\033[D", key::ctrl_left},
+    {"rxvt-unicode", "\033\033[C", key::ctrl_right},
+    {"rxvt-unicode", "\033\033OD", key::ctrl_left},
+    {"rxvt-unicode", "\033\033OC", key::ctrl_right},
+    // alacritty: the keypad's Enter is LF.
+    {"alacritty", "\n", key::enter},
+    // Shift with a cursor key is the plain key.
+    {"xterm", "\033[1;2H", key::home},
+    {"xterm", "\033[1;2D", key::left},
+    {"xterm", "\033[6;2~", key::pgdn},
+    {"rxvt-unicode", "\033[d", key::left},
+    {"rxvt-unicode", "\033[7$", key::home},
     // rxvt: its own function keys and the Ctrl forms ending in ^.
     {"rxvt", "\033[11~", key::f1},
     {"rxvt", "\033[12~", key::f2},
@@ -151,6 +197,7 @@ TEST(TerminalKeys, CutOffSequencesWaitThenStandAsTheyAre) {
         }
     }
     EXPECT_EQ(decode_key("\033", builtin_table(), true), key_of(key::esc, 1));
+    EXPECT_EQ(decode_key("\033\033", builtin_table(), true), key_of(key::esc, 1));  // Esc twice
 }
 
 struct CharacterCase {
@@ -162,6 +209,13 @@ TEST(TerminalKeys, TypedCharactersBecomeTheirCodePage437Bytes) {
     const CharacterCase cases[] = {
         {"a", key_of('a', 1)},
         {"\033x", key_of(key::esc, 1)},  // Esc, then x
+        {"\033\303\251", key_of(key::esc, 1)},  // Esc, then é
+        {"\033\033[A", {DecodedKey::Kind::rejected, 0, 4}},  // Alt-Up is no key
+        {"\033[99~x", {DecodedKey::Kind::rejected, 0, 5}},  // a key of no use, whole
+        {"\033[1;8Qx", {DecodedKey::Kind::rejected, 0, 6}},
+        {"\033Ozx", {DecodedKey::Kind::rejected, 0, 3}},
+        {"\033[[Zx", {DecodedKey::Kind::rejected, 0, 4}},
+        {"\033[\033[A", key_of(key::esc, 1)},  // Esc, then [ and Up
         {"\177", key_of(key::backspace, 1)},
         {"\302\261", key_of(0xF1, 2)},       // ±
         {"\342\226\210", key_of(0xDB, 3)},   // █
@@ -173,6 +227,50 @@ TEST(TerminalKeys, TypedCharactersBecomeTheirCodePage437Bytes) {
         EXPECT_EQ(decode_key(c.bytes, builtin_table(), false), c.decoded);
     }
     EXPECT_EQ(decode_key(std::string(1, '\0'), builtin_table(), false), key_of(key::ctrl_at, 1));
+}
+
+// A byte that is not valid UTF-8 is read alone as Latin-1; the keys after it are untouched.
+TEST(TerminalKeys, InvalidUtf8IsTakenAloneAsLatin1) {
+    const CharacterCase cases[] = {
+        {"\351a", key_of(0x82, 1)},        // é from a Latin-1 terminal
+        {"\377a", key_of(0x98, 1)},        // ÿ
+        {"\303a", {DecodedKey::Kind::rejected, 0, 1}},  // Ã has no code page 437 form
+        {"\200a", {DecodedKey::Kind::rejected, 0, 1}},  // a C1 control
+        {"\300\257", {DecodedKey::Kind::rejected, 0, 1}},  // overlong /
+        {"\355\240\200", key_of(0xA1, 1)},  // a surrogate: í, then the rest alone
+        {"\342\202a", key_of(0x83, 1)},   // cut off: â
+        {"\260", key_of(0xF8, 1)},         // °
+        {"\333\333", {DecodedKey::Kind::rejected, 0, 1}},  // raw code page 437 █: Û has no form
+    };
+    for (const CharacterCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(decode_key(c.bytes, builtin_table(), false), c.decoded);
+    }
+    // A sequence cut off at the end waits for more, then stands alone.
+    EXPECT_EQ(decode_key("\342\202", builtin_table(), false).kind, DecodedKey::Kind::need_more);
+    EXPECT_EQ(decode_key("\342\202", builtin_table(), true), key_of(0x83, 1));
+}
+
+// Any run of bytes decodes to keys and rejections that use every byte, and never waits once
+// it has waited: input cannot stall on what the bytes say.
+TEST(TerminalKeys, EveryByteRunIsUsedUp) {
+    std::uint32_t seed = 12345;
+    for (int run = 0; run < 2000; ++run) {
+        std::string bytes;
+        for (int i = 0; i < 12; ++i) {
+            seed = seed * 1103515245 + 12345;
+            const char pool[] = {'\033', '[', 'O', '1', ';', '5', '~', 'A', 'x', '\303', '\251', '\342', '\200', '\377'};
+            bytes += pool[(seed >> 16) % sizeof pool];
+        }
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const DecodedKey decoded = decode_key(std::string_view(bytes).substr(at), builtin_table(), true);
+            ASSERT_NE(decoded.kind, DecodedKey::Kind::need_more) << testing::PrintToString(bytes);
+            ASSERT_GE(decoded.length, 1u);
+            at += decoded.length;
+        }
+        EXPECT_EQ(at, bytes.size());
+    }
 }
 
 // Terminal types the program supports; those whose description is installed are checked.

@@ -54,7 +54,7 @@ start() {
     shift $(($# < 3 ? $# : 3))
     tm kill-session -t t >/dev/null 2>&1
     tm new-session -d -s t -x "$columns" -y "$rows" \
-        "printf 'BEFORE\n'; env -u NO_COLOR TERM=$term LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 $* '$key_echo'; echo EXIT=\$?; sleep 600"
+        "printf 'BEFORE\n'; env -u NO_COLOR TERM=$term LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 COLORTERM= XTERM_VERSION= $* '$key_echo'; echo EXIT=\$?; sleep 600"
     count=0
     wait_for "KEY 0 #0" || fail "key_echo did not start: $(screen_text | head -3)"
     title_before=$(pane_format '#{pane_title}')
@@ -121,8 +121,8 @@ check_glyphs_and_colours() {
     local coloured brown
     coloured=$(tm capture-pane -p -e -t t | sed -n 12p)
     case $term in
-        screen) brown='\[33m' ;; # eight colours: brown is ANSI yellow's dark half
-        *) brown='38;5;130m' ;;  # the VGA's #AA5500
+        screen | xterm) brown='\[33m' ;; # eight colours: brown is ANSI yellow's dark half
+        *) brown='38;5;130m' ;;          # the VGA's #AA5500
     esac
     # The foreground may be followed by the background's sequence before the text.
     grep -qE -- "${brown}("$'\e'"\[[0-9;]*m)*BROWN" <<<"$coloured" || fail "brown not shown as $brown: $(cat -v <<<"$coloured")"
@@ -162,6 +162,18 @@ for each_term in xterm-256color tmux-256color screen; do
     check_nothing_leaks
     quit
 done
+
+# TERM=xterm describes eight colours: the 256-colour description is used when the terminal is
+# known to have them.
+for more in XTERM_VERSION=379 COLORTERM=truecolor COLORTERM=24bit; do
+    start xterm 80 25 "$more"
+    term="xterm with $more"
+    tm capture-pane -p -e -t t | sed -n 12p | grep -qF '38;5;130m' || fail "no 256 colours"
+    quit
+done
+start xterm
+check_glyphs_and_colours
+quit
 
 # A larger window shows the screen centred; a smaller one a notice until it is large enough.
 start xterm-256color 100 31

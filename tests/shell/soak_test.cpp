@@ -17,6 +17,7 @@
 
 #include "messages/context.h"
 #include "messages/message_list.h"
+#include "messages/message_list_internal.h"
 #include "screen/scripted_platform.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "editor/edit_text.h"
+#include "editor/edit_text_internal.h"
 #include "editor/editor_state.h"
 #include "screen/keys.h"
 #include "screen/window.h"

@@ -12,6 +12,7 @@
 #include "support/program_fixture.h"
 #include "support/stored_bodies.h"
 #include "tools/compress.h"
+#include "tools/compress_internal.h"
 
 namespace {
 

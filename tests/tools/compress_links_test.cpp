@@ -9,6 +9,7 @@
 
 #include "support/program_fixture.h"
 #include "tools/compress.h"
+#include "tools/compress_internal.h"
 #include "msgbase/compress_files.h"
 
 namespace {

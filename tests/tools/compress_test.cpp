@@ -9,6 +9,7 @@
 #include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "support/program_fixture.h"
+#include "tools/compress_internal.h"
 
 namespace {
 
@@ -342,6 +343,25 @@ TEST_F(CompressTest, HeaderFileBeyondTheLastAddressableMessageIsRefused) {
     };
     compress();
     EXPECT_NE(notice.find("more than 65,535 messages"), std::string::npos) << notice;
+    EXPECT_TRUE(unchanged());
+}
+
+// The notice words the other instance's unfinished Compress whole, broken between words.
+TEST_F(CompressTest, NoticeOfAnUnfinishedCompressWrapsAtWordsAndKeepsItsInstruction) {
+    start_with(numbered_messages(2));
+    write_file("PCHDR.TMP", old_header);  // a header copy without its text copy
+    std::vector<std::string> rows;
+    platform.on_keys_exhausted = [&]() -> KeyCode {
+        for (int r = 10; r <= 14; ++r) rows.push_back(row(r, 7, 68));
+        platform.on_keys_exhausted = nullptr;
+        return ' ';
+    };
+    compress();
+    std::vector<std::string> expected = {
+        "  Compress failed: a Compress has not finished (quit and start the", "  program again).",
+        "  The message base is unchanged.", "", "  Press any key"};
+    for (std::string& line : expected) line.resize(68, ' ');
+    EXPECT_EQ(rows, expected);
     EXPECT_TRUE(unchanged());
 }
 

@@ -4,6 +4,7 @@
 
 #include "screen/services.h"
 #include "support/program_fixture.h"
+#include "tools/find_internal.h"
 
 namespace {
 

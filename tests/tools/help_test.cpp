@@ -7,6 +7,7 @@
 
 #include "screen/services.h"
 #include "support/screen_fixture.h"
+#include "tools/help_internal.h"
 #include "version.h"
 
 namespace {

@@ -1,0 +1,25 @@
+#pragma once
+// What the parts of Compress share inside the file layer: the copy, the start-up recovery and
+// the write lock, which must not write between the two renames.
+#include <string>
+
+#include "msgbase/compress_files.h"
+
+/// The header copy and the text copy, next to the message files (the files their links
+/// lead to, when they are links).
+struct CompressTemporaries {
+    std::string header_copy;
+    std::string text_copy;
+};
+CompressTemporaries temporary_names(const MessageBase& base);
+
+/// True when a Compress was cut off between its renames: its header copy is there without
+/// its text copy, which has already taken the text file's place. With both copies there the
+/// old pair is whole.
+bool between_renames(const MessageBase& base);
+
+/// True when a header copy is there that start-up found to belong to no text file.
+bool stray_header_copy(const MessageBase& base);
+
+/// Flushes the directories that hold the message files to disk; false when that fails.
+bool sync_directory(const MessageBase& base, const CompressFileOps& ops);

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The real program in tmux fed what no keyboard sends: bytes that are not UTF-8, a cut-off
+# sequence, a 20,000-byte raw paste into the editor, 2,000 refused keys; each time the keys
+# after them are acted on. Then the pane is killed in the middle of a text, and the text is
+# in ~/dead.letter.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/tmux_lib.sh"
+source "$here/../support/message_files.sh"
+e2e_setup "$@"
+
+count=5
+"$build/make_base" "$work" "$count" 7
+home="$work/home"
+mkdir -p "$home"
+main_prompt="Select a message and a menu operation"
+
+export ASAN_OPTIONS=detect_leaks=0
+run_papyron() {
+    start_pane 80 25 env -C "$work" HOME="$home" TERM=xterm-256color PCPLUS="$work" \
+        bash -c 'exec "$0" 2>"$1"' "$papyron" "$work/stderr"
+    wait_for "$main_prompt"
+}
+
+# add_message TO SUBJECT: Add, the header form filled in, the editor open.
+add_message() {
+    send a
+    wait_for "Enter message information or press ESC to exit"
+    send_text "$1"
+    send Enter
+    send_text "$2"
+    send Enter
+    wait_for "Private?"
+    send n
+    wait_for "Press F1 for help"
+}
+
+save_message() {
+    send Escape
+    wait_for "Press C, S, or A"
+    send s
+    wait_for "$main_prompt"
+}
+
+run_papyron
+
+# At the main screen: bytes that are not UTF-8, then View and Esc act at once.
+send -H e9 ff c3 80 c0 af ed a0 80 e2 82
+send v
+wait_for "Press ESC to exit"
+send Escape
+wait_for "$main_prompt"
+
+# 2,000 refused keys: each beeps, and none holds up the next (35 ms each would be 70 s).
+send_text "$(printf 'j%.0s' $(seq 2000))"
+send v
+wait_for "Press ESC to exit" 30
+send Escape
+wait_for "$main_prompt"
+
+# In the editor: the bad bytes (characters it does not type), then typing.
+add_message "bad bytes" "utf-8"
+send -H e9 ff c3 80 c0 af ed a0 80
+send_text " typed after"
+send -H e2 82
+send Escape
+wait_for "Press C, S, or A"
+send s
+wait_for "$main_prompt"
+[ "$(last_body "$work")" = " typed after" ] || fail "body after the bad bytes: $(last_body "$work" | od -An -c)"
+
+# A raw paste of 20,000 code page 437 block bytes into an unsaved text: still running, and
+# the text is saved afterwards.
+add_message "paste" "twenty thousand"
+send_text "before the paste"
+head -c 20000 /dev/zero | tr '\0' '\333' >"$work/paste"
+tmux -L "$TMUX_SOCKET" load-buffer -b raw "$work/paste"
+tmux -L "$TMUX_SOCKET" paste-buffer -b raw -t e2e
+send_text " and after"
+wait_for "before the paste and after" 30
+save_message
+[ "$(last_body "$work")" = "before the paste and after" ] || fail "body after the paste: $(last_body "$work" | head -c 200)"
+[ ! -s "$EXIT_FILE" ] || fail "the program ended during the paste: $(cat "$work/stderr")"
+
+send q
+status=$(wait_exit 15)
+[ "$status" = 0 ] || fail "exit status $status: $(cat "$work/stderr")"
+
+# The pane killed in the middle of a text: the text goes to ~/dead.letter, after what the
+# file held, and the program says so on standard error.
+printf 'From someone else\nAn earlier letter.\n\n' >"$home/dead.letter"
+tmux -L "$TMUX_SOCKET" kill-session -t e2e
+run_papyron
+add_message "jane roe" "unsaved"
+send_text "A text that was never saved."
+send Enter
+send_text "Its second line."
+wait_for "Its second line."
+tmux -L "$TMUX_SOCKET" kill-session -t e2e  # the pane hangs up
+for _ in $(seq 200); do
+    grep -q "dead.letter" "$work/stderr" 2>/dev/null && break
+    sleep 0.05
+done
+grep -qE "^papyron: the terminal (hung up|is gone)$" "$work/stderr" || fail "no word of the hang-up: $(cat "$work/stderr")"
+grep -qF "papyron: the unsaved message was added to $home/dead.letter" "$work/stderr" ||
+    fail "no word of dead.letter: $(cat "$work/stderr")"
+letter=$(cat "$home/dead.letter")
+for line in "From someone else" "An earlier letter." "To: JANE ROE" "From: SYSOP" "Re: UNSAVED" \
+    "A text that was never saved." "Its second line."; do
+    grep -qxF -- "$line" <<<"$letter" || fail "dead.letter lacks '$line': $letter"
+done
+[ ! -e "$work/dead.letter" ] || fail "a dead.letter beside the base"
+echo "hostile input: all checks passed"
