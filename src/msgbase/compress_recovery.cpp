@@ -85,7 +85,8 @@ RecoveryAction recover_interrupted_compress(const MessageBase& base, const Compr
             return RecoveryAction::cleared;
         case CompressLeftovers::header_copy_fitting:
             // Cut off between the two renames: the new text file is in place.
-            if (ops.rename_file(names.header_copy, base.header_path) != 0) return RecoveryAction::none;
+            if (ops.rename_file(names.header_copy, base.header_path) != 0)
+                return RecoveryAction::none;
             sync_directory(base, ops);
             return RecoveryAction::completed;
         default:

@@ -113,8 +113,7 @@ Json base_json(const std::string& header_path, const std::string& text_path) {
     return {{"header_file", header_path}, {"text_file", text_path}};
 }
 
-JsonArrayDocument::JsonArrayDocument(Output& out, const Json& head,
-                                     const char* array_name)
+JsonArrayDocument::JsonArrayDocument(Output& out, const Json& head, const char* array_name)
     : out_(out) {
     const std::string members = members_of(head);
     std::string start = "{";
