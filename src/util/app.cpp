@@ -55,6 +55,7 @@ std::string version_text() {
 CLI::App& add_command(CLI::App& app, UtilContext& ctx, const std::string& name,
                       const std::string& description) {
     CLI::App& command = *app.add_subcommand(name, description);
+    command.footer("See papyron-util(1) for the exit statuses and the JSON fields.");
     add_shared_options(command, ctx);
     return command;
 }
@@ -79,6 +80,8 @@ int run_util(int argc, const char* const* argv, Output& out, std::string& errors
         program_name);
     app.set_version_flag("--version", version_text());
     app.require_subcommand(1);
+    app.footer("Run 'papyron-util COMMAND --help' for a command's options, and see papyron-util(1) "
+               "for the exit statuses and the JSON fields.");
     add_shared_options(app, ctx);
     for (CommandAdder add : read_commands()) add(app, ctx);
     for (CommandAdder add : write_commands()) add(app, ctx);
