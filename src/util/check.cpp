@@ -52,14 +52,12 @@ class Findings {
         if (document_) {
             document_->finish({{"errors", errors_}, {"notes", notes_}, {"checked", messages}});
         } else {
-            std::string summary = "check: " + with_commas(messages) +
-                                  (messages == 1 ? " message" : " messages") + ", ";
-            summary += errors_ + notes_ == 0
-                           ? std::string("no findings: the base is clean")
-                           : std::to_string(errors_) + (errors_ == 1 ? " error" : " errors") +
-                                 (errors_only_ ? ""
-                                               : ", " + std::to_string(notes_) +
-                                                     (notes_ == 1 ? " note" : " notes"));
+            std::string summary = "check: " + counted(messages, "message") + ", ";
+            if (errors_ + notes_ == 0)
+                summary += "no findings: the base is clean";
+            else
+                summary += counted(errors_, "error") +
+                           (errors_only_ ? "" : ", " + counted(notes_, "note"));
             out_.write(summary + "\n");
         }
         return errors_ + notes_ == 0 ? exit_status::done : exit_status::nothing;
@@ -176,10 +174,9 @@ void check_layout(Findings& findings, const OpenedBase& opened, BodyLayout& layo
         });
     if (gaps.bytes > 0)
         findings.note(0, "unreferenced_bytes",
-                      with_commas(gaps.bytes) +
-                          " bytes of the text file belong to no message, in " +
-                          with_commas(gaps.runs) + (gaps.runs == 1 ? " run" : " runs") +
-                          " from byte " + with_commas(gaps.first) + "; a Compress drops them");
+                      counted(gaps.bytes, "byte") + " of the text file belong to no message, in " +
+                          counted(gaps.runs, "run") + " from byte " + with_commas(gaps.first) +
+                          "; a Compress drops them");
 }
 
 void check_writable(Findings& findings, const OpenedBase& opened) {

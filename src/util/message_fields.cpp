@@ -103,6 +103,10 @@ std::string with_commas(std::uint64_t value) {
     return text;
 }
 
+std::string counted(std::uint64_t value, const std::string& noun) {
+    return with_commas(value) + " " + noun + (value == 1 ? "" : "s");
+}
+
 std::string flag_marks(const MessageHeader& header) {
     std::string marks = {header.flags & MSG_PRIVATE ? 'P' : ' ', ' ',
                          header.flags & MSG_DELETED ? 'D' : ' '};
