@@ -85,6 +85,20 @@ enum class RecoveryAction {
     stray_header_copy,  // a header copy that belongs to no text file here: left alone
 };
 
+/// What a Compress that was cut off left beside the message files, as start-up judges it.
+enum class CompressLeftovers {
+    none,
+    both_copies,              // cut off before the first rename: start-up removes both
+    header_copy_fitting,      // cut off between the renames: start-up does the second (with
+                              // the records a board appended since)
+    header_copy_not_fitting,  // the header copy alone, not matching the text file: left alone
+                              // and named (a stray)
+    text_copy_only,           // cut off before its header copy existed: start-up removes it
+};
+/// Looks, changing nothing (for the tools that only read a base).
+CompressLeftovers find_compress_leftovers(const MessageBase& base,
+                                          const CompressFileOps& ops = system_compress_ops());
+
 /// Run at start-up between locating and opening the message files. When the text copy is
 /// left, the old pair is whole: removes the copies. When only the header copy is left and
 /// it fits the text file (its records number 1 to n and their bodies lie back to back from

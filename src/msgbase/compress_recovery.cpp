@@ -136,32 +136,66 @@ bool append_to_copy(int fd, unsigned records, std::vector<MessageHeader> board,
     return ops.sync(fd) == 0;
 }
 
-/// Whether the header copy belongs to the text file at the paths: it fits it to the end, or
-/// to a point from which the board's own appends (their records in the old header file) run
-/// to the end; in that case those records are added to the copy.
-bool copy_belongs_to_text(const MessageBase& base, const std::string& header_copy,
-                          const CompressFileOps& ops) {
+/// How a header copy stands to the text file at the paths: it fits it to the end, or to a
+/// point from which the board's own appends (their records in the old header file) run to
+/// the end; board holds those records, which finishing the Compress adds to the copy.
+struct CopyJudgement {
+    bool belongs = false;
+    unsigned records = 0;
+    std::vector<MessageHeader> board;
+};
+
+/// Reads only: the copy and both message files are left as they are.
+CopyJudgement judge_header_copy(const MessageBase& base, const std::string& header_copy,
+                                const CompressFileOps& ops) {
+    CopyJudgement judgement;
     struct stat text_status;
-    if (stat(base.text_path.c_str(), &text_status) != 0) return false;
+    if (stat(base.text_path.c_str(), &text_status) != 0) return judgement;
     const auto text_size = static_cast<std::uint64_t>(text_status.st_size);
-    const int fd = open(header_copy.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    const int fd = open(header_copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return judgement;
     const CopyFit fit = fit_of(fd, text_size, ops);
-    bool belongs = fit.valid && fit.end == text_size;
+    judgement.records = fit.records;
+    judgement.belongs = fit.valid && fit.end == text_size;
     if (fit.valid && fit.end < text_size) {
         const int old_header = open(base.header_path.c_str(), O_RDONLY | O_CLOEXEC);
-        const std::vector<MessageHeader> board =
-            old_header < 0 ? std::vector<MessageHeader>{}
-                           : board_records_after(old_header, fd, fit, text_size, ops);
-        if (old_header >= 0) close(old_header);
-        belongs = !board.empty() && fit.records + board.size() <= max_message_count &&
-                  append_to_copy(fd, fit.records, board, ops);
+        if (old_header >= 0) {
+            judgement.board = board_records_after(old_header, fd, fit, text_size, ops);
+            close(old_header);
+        }
+        judgement.belongs = !judgement.board.empty() &&
+                            fit.records + judgement.board.size() <= max_message_count;
     }
     close(fd);
-    return belongs;
+    return judgement;
+}
+
+/// Whether the header copy belongs to the text file at the paths; when the board appended
+/// behind it, its records are added to the copy first.
+bool copy_belongs_to_text(const MessageBase& base, const std::string& header_copy,
+                          const CompressFileOps& ops) {
+    const CopyJudgement judgement = judge_header_copy(base, header_copy, ops);
+    if (!judgement.belongs || judgement.board.empty()) return judgement.belongs;
+    const int fd = open(header_copy.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool added = append_to_copy(fd, judgement.records, judgement.board, ops);
+    close(fd);
+    return added;
 }
 
 }  // namespace
+
+CompressLeftovers find_compress_leftovers(const MessageBase& base, const CompressFileOps& ops) {
+    const CompressTemporaries names = temporary_names(base);
+    const bool header_copy_left = is_regular_file(names.header_copy);
+    const bool text_copy_left = is_regular_file(names.text_copy);
+    if (header_copy_left && text_copy_left) return CompressLeftovers::both_copies;
+    if (text_copy_left) return CompressLeftovers::text_copy_only;
+    if (!header_copy_left) return CompressLeftovers::none;
+    return judge_header_copy(base, names.header_copy, ops).belongs
+               ? CompressLeftovers::header_copy_fitting
+               : CompressLeftovers::header_copy_not_fitting;
+}
 
 RecoveryAction recover_interrupted_compress(MessageBase& base, const CompressFileOps& ops) {
     const CompressTemporaries names = temporary_names(base);

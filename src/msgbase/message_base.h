@@ -44,10 +44,17 @@ constexpr std::uint64_t max_text_file_size = std::uint64_t{1} << 31;
 void locate_message_files(MessageBase& base, const char* pcplus);
 /// The same with the PCPLUS environment variable.
 void locate_message_files(MessageBase& base);
+/// Sets the paths and the prefix for the files in one given directory, found whatever the
+/// case of their names (a missing one gets the lower-case name).
+void locate_message_files_in(MessageBase& base, const std::string& directory);
 
 /// Opens (creating, never truncating) both files read-write and counts the messages. On
 /// failure nothing stays open and error holds one line naming the file and the reason.
 bool open_message_base(MessageBase& base, std::string& error);
+/// Opens both files for reading only, creating nothing and never waiting: a missing file, or
+/// one that is not a regular file, is a failure, with error as for open_message_base. For
+/// the tools that only look at a base.
+bool open_message_base_read_only(MessageBase& base, std::string& error);
 void close_message_base(MessageBase& base);
 /// Sets message_count from the open header file's size; false (errno set) when that fails.
 bool count_messages(MessageBase& base);
