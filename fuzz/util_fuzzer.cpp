@@ -41,8 +41,8 @@ const std::string& scratch_directory() {
 }
 
 void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                  static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 struct Run {
@@ -58,7 +58,8 @@ Run run(std::vector<std::string> args) {
     Run result{};
     {
         Output out(result.out);
-        result.status = run_util(static_cast<int>(argv.size()), argv.data(), out, result.err, nullptr);
+        result.status =
+            run_util(static_cast<int>(argv.size()), argv.data(), out, result.err, nullptr);
     }
     FUZZ_CHECK(result.status == 0 || result.status == 1);
     FUZZ_CHECK(result.err.empty());
@@ -82,10 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_file(dir + "/pcplus.hdr", headers, header_size);
     write_file(dir + "/pcplus.msg", texts, text_size);
 
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"check", "--json"}, {"stats", "--json"}, {"list", "--json", "--sort", "date"},
-          {"search", "--json", "the"}, {"search", "--json", "--regex", "a.?c|^x"}, {"list"}, {"check"},
-          {"stats"}, {"export"}, {"export", "--format", "mbox"}, {"export", "--json", "--with-text"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "--json"},
+                                                 {"stats", "--json"},
+                                                 {"list", "--json", "--sort", "date"},
+                                                 {"search", "--json", "the"},
+                                                 {"search", "--json", "--regex", "a.?c|^x"},
+                                                 {"list"},
+                                                 {"check"},
+                                                 {"stats"},
+                                                 {"export"},
+                                                 {"export", "--format", "mbox"},
+                                                 {"export", "--json", "--with-text"}}) {
         const Run r = run(args);
         if (std::find(args.begin(), args.end(), "--json") != args.end()) parsed(r);
     }
@@ -103,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(held == 0 || std::memcmp(body->data(), texts + offset, held) == 0);
         records += *record;
     }
-    const std::size_t whole = std::min(header_size / header_record_size, std::size_t{65535}) * header_record_size;
+    const std::size_t whole =
+        std::min(header_size / header_record_size, std::size_t{65535}) * header_record_size;
     FUZZ_CHECK(records.size() == whole && std::memcmp(records.data(), headers, whole) == 0);
     const unsigned count = doc["message_count"];
     if (count > 0) {

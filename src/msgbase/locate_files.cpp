@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "msgbase/link_targets.h"
 #include "msgbase/message_base.h"
 
 namespace {
@@ -25,7 +26,10 @@ std::string existing_name(const std::string& prefix, const char* name) {
         if (strcasecmp(entry->d_name, name) != 0) continue;
         struct stat status;
         std::string path = prefix + entry->d_name;
-        if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
+        // A link that leads nowhere counts, so that opening the base can say so.
+        const bool found_file = stat(path.c_str(), &status) == 0 ? !S_ISDIR(status.st_mode)
+                                                                 : lstat(path.c_str(), &status) == 0;
+        if (!found_file) continue;
         if (std::strcmp(entry->d_name, name) == 0) {
             found = name;
             break;
@@ -121,7 +125,7 @@ void locate_message_files_in(MessageBase& base, const std::string& directory) {
 }
 
 bool open_message_base(MessageBase& base, std::string& error) {
-    return open_both(base, error, open_or_create);
+    return check_base_files(base, error) && open_both(base, error, open_or_create);
 }
 
 bool count_messages(MessageBase& base) {

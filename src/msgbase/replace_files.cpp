@@ -6,6 +6,8 @@
 
 #include "msgbase/base_lock.h"
 #include "msgbase/compress_internal.h"
+#include "msgbase/file_holders.h"
+#include "msgbase/link_targets.h"
 
 namespace {
 
@@ -28,11 +30,15 @@ struct Replacement {
     }
 };
 
+/// A copy with the owner, group and mode of the file it replaces, as Compress gives them.
 bool create_like(Replacement& r, int& fd, const std::string& path, int original) {
     struct stat status;
     if (fstat(original, &status) != 0) return r.fail();
     fd = r.ops.create_new(path);
     if (fd < 0) return r.fail();
+    if (r.ops.set_owner(fd, status.st_uid, status.st_gid) != 0)
+        return errno == EPERM ? r.fail("this user may not give new files the owner of the message files")
+                              : r.fail();
     return r.ops.set_mode(fd, status.st_mode & 07777) == 0 || r.fail();
 }
 
@@ -71,8 +77,16 @@ void remove_copies(Replacement& r) {
     r.ops.remove_file(r.names.text_copy);
 }
 
+CompressOutcome outcome_of(CompressResult result, FileFailure failure, std::uint16_t count = 0) {
+    CompressOutcome outcome;
+    outcome.result = result;
+    outcome.message_count = count;
+    outcome.failure = std::move(failure);
+    return outcome;
+}
+
 CompressOutcome not_replaced(const std::string& reason, FileStep step) {
-    return {CompressResult::unchanged, 0, {reason, {}, step}};
+    return outcome_of(CompressResult::unchanged, {reason, {}, step});
 }
 
 }  // namespace
@@ -82,29 +96,38 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
     const BaseWriteLock lock(base);
     if (lock.compress_unfinished())
         return not_replaced("a Compress has not finished (start the program again)", FileStep::copying);
-    if (!lock.held()) return {CompressResult::unchanged, 0, {plain_reason(lock.error()), base.header_path}};
+    if (!lock.held())
+        return outcome_of(CompressResult::unchanged, {plain_reason(lock.error()), base.header_path});
+    CompressOutcome held = outcome_of(CompressResult::unchanged, {});
+    held.holders = ops.find_holders(files_at({base.header_path, base.text_path}), true);
+    if (!held.holders.empty()) {
+        held.failure = {"another program has the message files open", held.holders.front().path};
+        return held;
+    }
     Replacement r{base, ops, temporary_names(base), -1, -1, {}};
     if (!write_copies(r, write_pair)) {
         remove_copies(r);
         return not_replaced(r.problem, FileStep::copying);
     }
-    if (ops.rename_file(r.names.text_copy, base.text_path) != 0) {
+    // Onto the files the paths lead to, so that a link stays a link.
+    const std::string header_target = link_target(base.header_path);
+    if (ops.rename_file(r.names.text_copy, link_target(base.text_path)) != 0) {
         r.fail();
         remove_copies(r);
         return not_replaced(r.problem, FileStep::renaming);
     }
-    if (!sync_directory(base, ops) || ops.rename_file(r.names.header_copy, base.header_path) != 0 ||
+    if (!sync_directory(base, ops) || ops.rename_file(r.names.header_copy, header_target) != 0 ||
         !sync_directory(base, ops)) {
         r.fail();
         close_message_base(base);
         base.message_count = 0;
-        return {CompressResult::unfinished, 0, {r.problem, {}, FileStep::renaming}};
+        return outcome_of(CompressResult::unfinished, {r.problem, {}, FileStep::renaming});
     }
     close_message_base(base);
     std::string reason;
     if (!open_message_base(base, reason)) {
         base.message_count = 0;
-        return {CompressResult::unfinished, 0, {reason, base.header_path, FileStep::reopening}};
+        return outcome_of(CompressResult::unfinished, {reason, base.header_path, FileStep::reopening});
     }
-    return {CompressResult::compressed, base.message_count, {}};
+    return outcome_of(CompressResult::compressed, {}, base.message_count);
 }

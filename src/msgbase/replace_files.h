@@ -13,7 +13,9 @@
 /// problem in words. Called under the base's write lock, with the base brought up to date.
 using PairWriter = std::function<bool(int text_copy, int header_copy, std::string& problem)>;
 
-/// Under the base's write lock: writes the copies with write_pair, flushes them and the
+/// Under the base's write lock, and unless another program keeps a message file open (then
+/// refused with ops' holders, nothing changed): writes the copies with write_pair, beside
+/// the files the paths' links lead to, with their owner, group and mode, flushes them and the
 /// directory, and checks that start-up could finish the pair after a cut-off (records
 /// numbered 1 to n, bodies back to back from byte 0 to the text copy's end); a pair that
 /// fails the check is refused, nothing replaced. Then the two renames and the reopening, as

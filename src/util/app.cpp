@@ -9,9 +9,10 @@ namespace {
 constexpr const char* program_name = "papyron-util";
 
 void add_shared_options(CLI::App& command, UtilContext& ctx) {
-    command.add_option("-d,--directory", ctx.directory,
-                       "The directory of pcplus.hdr and pcplus.msg (default: the current "
-                       "directory, else $PCPLUS)")
+    command
+        .add_option("-d,--directory", ctx.directory,
+                    "The directory of pcplus.hdr and pcplus.msg (default: the current "
+                    "directory, else $PCPLUS)")
         ->type_name("DIR");
     command.add_flag("--json", ctx.json, "One JSON document on standard output");
 }
@@ -21,8 +22,9 @@ std::string usage_line(const CLI::App& app) {
     const CLI::App* command = &app;
     for (const CLI::App* sub : app.get_subcommands()) command = sub;
     auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(command->get_formatter());
-    const std::string name = command == &app ? std::string(program_name)
-                                             : std::string(program_name) + " " + command->get_name();
+    const std::string name = command == &app
+                                 ? std::string(program_name)
+                                 : std::string(program_name) + " " + command->get_name();
     std::string usage = formatter ? formatter->make_usage(command, name)
                                   : std::string("Usage: ") + program_name + " COMMAND\n";
     std::size_t start = usage.find_first_not_of('\n');
@@ -53,6 +55,7 @@ std::string version_text() {
 CLI::App& add_command(CLI::App& app, UtilContext& ctx, const std::string& name,
                       const std::string& description) {
     CLI::App& command = *app.add_subcommand(name, description);
+    command.footer("See papyron-util(1) for the exit statuses and the JSON fields.");
     add_shared_options(command, ctx);
     return command;
 }
@@ -71,11 +74,14 @@ void apply_raw_option(UtilContext& ctx, Output& out) {
 int run_util(int argc, const char* const* argv, Output& out, std::string& errors,
              const char* pcplus) {
     UtilContext ctx(out, pcplus);
-    CLI::App app("The message base of papyron from the shell: list, show, search, export, "
-                 "count and check its messages.",
-                 program_name);
+    CLI::App app(
+        "The message base of papyron from the shell: list, show, search, export, "
+        "count and check its messages.",
+        program_name);
     app.set_version_flag("--version", version_text());
     app.require_subcommand(1);
+    app.footer("Run 'papyron-util COMMAND --help' for a command's options, and see papyron-util(1) "
+               "for the exit statuses and the JSON fields.");
     add_shared_options(app, ctx);
     for (CommandAdder add : read_commands()) add(app, ctx);
     for (CommandAdder add : write_commands()) add(app, ctx);

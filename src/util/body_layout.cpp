@@ -6,7 +6,8 @@ static_assert(sizeof(std::uint32_t) + 2 * sizeof(std::uint16_t) == 8);
 
 void BodyLayout::add(unsigned position, const MessageHeader& header) {
     if (header.body_length == 0) return;  // an empty body lies nowhere
-    spans_.push_back({header.body_offset, header.body_length, static_cast<std::uint16_t>(position)});
+    spans_.push_back(
+        {header.body_offset, header.body_length, static_cast<std::uint16_t>(position)});
 }
 
 BodyLayout::Gaps BodyLayout::analyse(std::uint64_t text_size,
@@ -15,8 +16,8 @@ BodyLayout::Gaps BodyLayout::analyse(std::uint64_t text_size,
         return a.offset != b.offset ? a.offset < b.offset : a.position < b.position;
     });
     Gaps gaps;
-    std::uint64_t covered = 0;     // bytes below this are covered (within the file)
-    std::uint64_t reach = 0;       // the furthest end of a body so far
+    std::uint64_t covered = 0;  // bytes below this are covered (within the file)
+    std::uint64_t reach = 0;    // the furthest end of a body so far
     unsigned reach_position = 0;
     for (const Span& span : spans_) {
         const std::uint64_t start = span.offset, end = start + span.length;

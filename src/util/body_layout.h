@@ -13,8 +13,8 @@ class BodyLayout {
     void add(unsigned position, const MessageHeader& header);
 
     struct Overlap {
-        unsigned position;  // the body that starts inside another
-        unsigned other;     // the one it starts in (the earlier start that reaches furthest)
+        unsigned position;       // the body that starts inside another
+        unsigned other;          // the one it starts in (the earlier start that reaches furthest)
         std::uint64_t from, to;  // the bytes both hold, to excluded
     };
     struct Gaps {

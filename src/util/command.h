@@ -22,10 +22,10 @@
 struct UtilContext {
     UtilContext(Output& output, const char* pcplus_value) : out(output), pcplus(pcplus_value) {}
     Output& out;
-    const char* pcplus;            // the PCPLUS variable, where papyron looks for the base
-    std::string directory;         // -d DIR; empty: the base is found as papyron finds it
-    bool json = false;             // --json: one JSON document instead of text
-    bool raw = false;              // --raw, on the commands that have it
+    const char* pcplus;     // the PCPLUS variable, where papyron looks for the base
+    std::string directory;  // -d DIR; empty: the base is found as papyron finds it
+    bool json = false;      // --json: one JSON document instead of text
+    bool raw = false;       // --raw, on the commands that have it
     int status = exit_status::done;
 };
 

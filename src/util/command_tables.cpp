@@ -4,12 +4,8 @@
 
 std::span<const CommandAdder> read_commands() {
     static constexpr CommandAdder commands[] = {
-        add_list_command,
-        add_show_command,
-        add_search_command,
-        add_export_command,
-        add_stats_command,
-        add_check_command,
+        add_list_command,   add_show_command,  add_search_command,
+        add_export_command, add_stats_command, add_check_command,
     };
     return commands;
 }

@@ -3,6 +3,7 @@
 #include "msgbase/compress_files.h"
 #include "util/backup.h"
 #include "util/compress_preview.h"
+#include "util/holders.h"
 #include "util/writable_base.h"
 
 namespace {
@@ -36,9 +37,11 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request) 
         refuse_damaged_base(base);
         if (!request.backup_dir.empty()) report.backup = back_up_base(base, request.backup_dir);
     }
-    wait_until_lock_free(base, request.wait_seconds);
     sizes_of(base, report.header_before, report.text_before);
-    const CompressOutcome outcome = compress_files(base);
+    const LockDeadline deadline(base, request.wait_seconds);
+    const CompressOutcome outcome = compress_files(base, util_compress_ops());
+    deadline.throw_if_gave_up();
+    if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(outcome);
     report.kept = outcome.message_count;
     sizes_of(base, report.header_after, report.text_after);

@@ -37,7 +37,8 @@ int weekday(const CalendarDate& date) {
 
 void append_digits(std::string& out, int value, int width) {
     char digits[8];
-    for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        digits[i] = static_cast<char>('0' + value % 10);
     out.append(digits, static_cast<std::size_t>(width));
 }
 
@@ -52,7 +53,8 @@ std::optional<CalendarDate> parse_header_date(std::string_view text) {
 
 std::optional<int> parse_header_time(std::string_view text) {
     if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
-    const int hour = two_digits(text, 0), minute = two_digits(text, 3), second = two_digits(text, 6);
+    const int hour = two_digits(text, 0), minute = two_digits(text, 3),
+              second = two_digits(text, 6);
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
     return hour * 3600 + minute * 60 + second;

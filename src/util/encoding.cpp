@@ -27,9 +27,11 @@ const GlyphTable& glyph_table() {
 /// Decodes one UTF-8 character at text[at]; its length in used, or nullopt.
 std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::size_t& used) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                                          : (lead >> 3) == 30  ? 4
-                                                                               : 0;
+    std::size_t length = lead < 0x80         ? 1
+                         : (lead >> 5) == 6  ? 2
+                         : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4
+                                             : 0;
     if (length == 0 || at + length > text.size()) return std::nullopt;
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
@@ -64,7 +66,8 @@ std::optional<std::uint8_t> cp437_byte_of(char32_t character) {
     if (character >= 0x20 && character < 0x7F) return static_cast<std::uint8_t>(character);
     if (auto upper = cp437_byte_for(character)) return upper;
     for (int b = 1; b < 0x20; ++b)
-        if (cp437_glyph(static_cast<std::uint8_t>(b)) == character) return static_cast<std::uint8_t>(b);
+        if (cp437_glyph(static_cast<std::uint8_t>(b)) == character)
+            return static_cast<std::uint8_t>(b);
     if (cp437_glyph(0x7F) == character) return std::uint8_t{0x7F};
     return std::nullopt;
 }

@@ -17,8 +17,8 @@ std::string cp437_to_utf8(std::string_view bytes);
 std::optional<std::uint8_t> cp437_byte_of(char32_t character);
 
 struct Utf8Failure {
-    std::size_t at = 0;        // byte offset of the character in the input
-    bool not_utf8 = false;     // the bytes there are no UTF-8 (else: no code page 437 form)
+    std::size_t at = 0;     // byte offset of the character in the input
+    bool not_utf8 = false;  // the bytes there are no UTF-8 (else: no code page 437 form)
 };
 /// The code page 437 bytes of a UTF-8 text; nullopt, with where and why in failure, for
 /// the first character that is no UTF-8 or has no byte.

@@ -34,7 +34,8 @@ class ExportWriter {
 class TextWriter : public ExportWriter {
   public:
     explicit TextWriter(Output& out) : out_(out) {}
-    void add(const ScannedMessage& message, std::span<const std::uint8_t>, const TextGrid& grid) override {
+    void add(const ScannedMessage& message, std::span<const std::uint8_t>,
+             const TextGrid& grid) override {
         if (!first_) out_.write(form_feed_line);
         first_ = false;
         write_message_as_text(out_, message.header, grid);
@@ -49,7 +50,8 @@ class TextWriter : public ExportWriter {
 class MboxWriter : public ExportWriter {
   public:
     explicit MboxWriter(Output& out) : out_(out) {}
-    void add(const ScannedMessage& message, std::span<const std::uint8_t>, const TextGrid& grid) override {
+    void add(const ScannedMessage& message, std::span<const std::uint8_t>,
+             const TextGrid& grid) override {
         write_mbox_message(out_, message.position, message.header, grid);
     }
     void finish(unsigned) override {}
@@ -65,16 +67,18 @@ class JsonWriter : public ExportWriter {
   public:
     JsonWriter(Output& out, const OpenedBase& opened, bool with_text)
         : document_(out, head_of(opened), "messages"), with_text_(with_text) {}
-    void add(const ScannedMessage& message, std::span<const std::uint8_t> body, const TextGrid& grid) override {
+    void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
+             const TextGrid& grid) override {
         element_ = header_json_text(message.position, message.header);
         element_.pop_back();  // the closing brace: more members follow
         element_ += R"(,"unused":[)" + std::to_string(message.header.unused[0]) + "," +
                     std::to_string(message.header.unused[1]) + "],";
         element_ += body.size() == message.header.body_length ? R"("body_complete":true)"
-                                                               : R"("body_complete":false)";
+                                                              : R"("body_complete":false)";
         if (with_text_) element_ += R"(,"lines":)" + text_lines_json(grid).dump();
         element_ += R"(,"record":")";
-        append_base64(element_, {reinterpret_cast<const char*>(message.record.data()), message.record.size()});
+        append_base64(element_, {reinterpret_cast<const char*>(message.record.data()),
+                                 message.record.size()});
         element_ += R"(","body":")";
         append_base64(element_, {reinterpret_cast<const char*>(body.data()), body.size()});
         element_ += "\"}";
@@ -100,7 +104,8 @@ class JsonWriter : public ExportWriter {
 std::unique_ptr<ExportWriter> writer_for(const ExportOptions& options, Output& out,
                                          const OpenedBase& opened) {
     if (options.format == "mbox") return std::make_unique<MboxWriter>(out);
-    if (options.format == "json") return std::make_unique<JsonWriter>(out, opened, options.with_text);
+    if (options.format == "json")
+        return std::make_unique<JsonWriter>(out, opened, options.with_text);
     return std::make_unique<TextWriter>(out);
 }
 
@@ -124,7 +129,8 @@ void export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWrit
 int run_export(UtilContext& ctx, ExportOptions options) {
     if (ctx.json) {
         if (options.format != "text" && options.format != "json")
-            throw UsageError("--json is --format json; it cannot go with --format " + options.format);
+            throw UsageError("--json is --format json; it cannot go with --format " +
+                             options.format);
         options.format = "json";
     }
     if (ctx.raw && options.format != "text") throw UsageError("--raw goes only with --format text");
@@ -151,8 +157,9 @@ void add_export_command(CLI::App& app, UtilContext& ctx) {
         ->check(CLI::IsMember({"text", "mbox", "json"}));
     command.add_option("-o,--output", options->output, "Write to FILE instead of standard output")
         ->type_name("FILE");
-    command.add_flag("--with-text", options->with_text,
-                     "With --format json: each message's lines in UTF-8 too (a larger, slower export)");
+    command.add_flag(
+        "--with-text", options->with_text,
+        "With --format json: each message's lines in UTF-8 too (a larger, slower export)");
     add_filter_options(command, options->filter);
     command.add_flag("--raw", ctx.raw, "With --format text: the stored bytes instead of UTF-8");
     command.callback([&ctx, options] { ctx.status = run_export(ctx, *options); });

@@ -25,7 +25,8 @@ bool same_file(const struct stat& a, int fd) {
 ExportFile::ExportFile(const std::string& path, const OpenedBase& opened) : path_(path) {
     struct stat status;
     const bool exists = stat(path.c_str(), &status) == 0;
-    if (exists && (same_file(status, opened.base.header_file) || same_file(status, opened.base.text_file)))
+    if (exists &&
+        (same_file(status, opened.base.header_file) || same_file(status, opened.base.text_file)))
         throw UsageError("-o " + path + " is a file of the message base itself");
     if (exists && !S_ISREG(status.st_mode)) {
         fd_ = open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -53,6 +54,7 @@ void ExportFile::commit() {
     fd_ = -1;
     if (close(fd) != 0) fail("write", path_, errno);
     if (temporary_.empty()) return;
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) fail("rename the export to", path_, errno);
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
+        fail("rename the export to", path_, errno);
     temporary_.clear();
 }

@@ -32,8 +32,8 @@ void add_filter_options(CLI::App& command, FilterOptions& options) {
     command.add_option("--from", options.from, "From contains TEXT")->type_name("TEXT");
     command.add_option("--subject", options.subject, "Re contains TEXT")->type_name("TEXT");
     command.add_flag("--private", options.private_only, "Only private messages");
-    auto* deleted = command.add_flag("--deleted", options.deleted_only,
-                                     "Only messages marked for deletion");
+    auto* deleted =
+        command.add_flag("--deleted", options.deleted_only, "Only messages marked for deletion");
     command.add_flag("--not-deleted", options.not_deleted, "Only messages not marked for deletion")
         ->excludes(deleted);
     command.add_option("--since", options.since, "Dated DATE or later (YYYY-MM-DD or MM/DD/YY)")
@@ -58,9 +58,11 @@ MessageFilter::MessageFilter(const FilterOptions& options, unsigned message_coun
         const std::size_t dash = range.find('-');
         const bool one = dash == std::string_view::npos;
         first_ = range_end(range.substr(0, dash), 1, options.range);
-        const unsigned last = one ? first_ : range_end(range.substr(dash + 1), message_count, options.range);
+        const unsigned last =
+            one ? first_ : range_end(range.substr(dash + 1), message_count, options.range);
         if (one && first_ == 0) throw UsageError("--range: empty");
-        if (last < first_) throw UsageError("--range: \"" + options.range + "\" ends before it starts");
+        if (last < first_)
+            throw UsageError("--range: \"" + options.range + "\" ends before it starts");
         last_ = std::min(last, message_count);
     }
 }

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "util/dates.h"
-
 #include "util/filter.h"
 #include "util/message_fields.h"
 #include "util/message_text.h"
@@ -24,8 +23,10 @@ std::vector<std::uint64_t> by_date(OpenedBase& opened, const MessageFilter& filt
     std::vector<std::uint64_t> order;
     scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
         if (!filter.matches(message.header)) return;
-        const auto key = date_time_key(header_text(message.header.date), header_text(message.header.time));
-        const std::uint64_t rank = key ? static_cast<std::uint64_t>(*key) : (std::uint64_t{1} << 47) - 1;
+        const auto key =
+            date_time_key(header_text(message.header.date), header_text(message.header.time));
+        const std::uint64_t rank =
+            key ? static_cast<std::uint64_t>(*key) : (std::uint64_t{1} << 47) - 1;
         order.push_back(rank << 16 | message.position);
     });
     std::sort(order.begin(), order.end());
@@ -63,10 +64,12 @@ int run_list(UtilContext& ctx, const ListOptions& options) {
 
 void add_list_command(CLI::App& app, UtilContext& ctx) {
     auto options = std::make_shared<ListOptions>();
-    CLI::App& command = add_command(app, ctx, "list", "One line per message: number, To, From, Re, date, time, P and D marks");
+    CLI::App& command = add_command(
+        app, ctx, "list", "One line per message: number, To, From, Re, date, time, P and D marks");
     add_filter_options(command, options->filter);
-    command.add_option("--sort", options->sort,
-                       "position (file order, the default) or date (undated messages last)")
+    command
+        .add_option("--sort", options->sort,
+                    "position (file order, the default) or date (undated messages last)")
         ->check(CLI::IsMember({"position", "date"}));
     add_raw_option(command, ctx);
     command.callback([&ctx, options] { ctx.status = run_list(ctx, *options); });

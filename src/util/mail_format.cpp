@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* mail_domain = "papyron.invalid";  // a name that never resolves
-constexpr std::size_t encoded_word_bytes = 30;         // keeps each word within 75 characters
+constexpr std::size_t encoded_word_bytes = 30;          // keeps each word within 75 characters
 
 bool is_printable_ascii(std::string_view text) {
     for (char c : text)
@@ -21,7 +21,8 @@ bool is_printable_ascii(std::string_view text) {
 /// Where the next encoded word may end: at most limit bytes on, never inside a character.
 std::size_t word_end(std::string_view utf8, std::size_t from, std::size_t limit) {
     std::size_t end = std::min(utf8.size(), from + limit);
-    while (end < utf8.size() && end > from && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+    while (end < utf8.size() && end > from &&
+           (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
         --end;
     return end;
 }
@@ -46,8 +47,8 @@ std::string from_line_date(const MessageHeader& header) {
     const auto date = parse_header_date(header_text(header.date));
     const auto time = parse_header_time(header_text(header.time));
     // A message without a date that parses gets the first second of the epoch.
-    const std::string mail = date ? mail_date(*date, time.value_or(0))
-                                  : std::string("Thu, 01 Jan 1970 00:00:00 +0000");
+    const std::string mail =
+        date ? mail_date(*date, time.value_or(0)) : std::string("Thu, 01 Jan 1970 00:00:00 +0000");
     // "Sat, 05 Mar 1988 14:07:09 +0000" -> "Sat Mar  5 14:07:09 1988"
     std::string day = mail.substr(5, 2);
     if (day[0] == '0') day[0] = ' ';
@@ -109,13 +110,17 @@ void write_mbox_message(Output& out, unsigned position, const MessageHeader& hea
     head += "To: " + mailbox(to) + "\n";
     head += "Subject: " + mail_header_text(header_text(header.re)) + "\n";
     const auto date = parse_header_date(header_text(header.date));
-    if (date) head += "Date: " + mail_date(*date, parse_header_time(header_text(header.time)).value_or(0)) + "\n";
-    head += "Message-ID: <" + std::to_string(position) + "." + std::to_string(header.number) +
-            "@" + mail_domain + ">\n";
+    if (date)
+        head +=
+            "Date: " + mail_date(*date, parse_header_time(header_text(header.time)).value_or(0)) +
+            "\n";
+    head += "Message-ID: <" + std::to_string(position) + "." + std::to_string(header.number) + "@" +
+            mail_domain + ">\n";
     head += "X-Papyron-Number: " + std::to_string(header.number) + "\n";
     head += "X-Papyron-Flags: " + flags_text(header.flags) + "\n";
-    head += "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
-            "Content-Transfer-Encoding: 8bit\n\n";
+    head +=
+        "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+        "Content-Transfer-Encoding: 8bit\n\n";
     out.write(head);
     const int count = shown_line_count(grid);
     for (int line = 0; line < count; ++line) {

@@ -103,6 +103,10 @@ std::string with_commas(std::uint64_t value) {
     return text;
 }
 
+std::string counted(std::uint64_t value, const std::string& noun) {
+    return with_commas(value) + " " + noun + (value == 1 ? "" : "s");
+}
+
 std::string flag_marks(const MessageHeader& header) {
     std::string marks = {header.flags & MSG_PRIVATE ? 'P' : ' ', ' ',
                          header.flags & MSG_DELETED ? 'D' : ' '};
@@ -113,8 +117,7 @@ Json base_json(const std::string& header_path, const std::string& text_path) {
     return {{"header_file", header_path}, {"text_file", text_path}};
 }
 
-JsonArrayDocument::JsonArrayDocument(Output& out, const Json& head,
-                                     const char* array_name)
+JsonArrayDocument::JsonArrayDocument(Output& out, const Json& head, const char* array_name)
     : out_(out) {
     const std::string members = members_of(head);
     std::string start = "{";

@@ -37,6 +37,9 @@ void append_json_string(std::string& out, std::string_view text);
 /// A count with commas between the thousands: 65,535.
 std::string with_commas(std::uint64_t value);
 
+/// "1 message", "65,535 messages": a count and its noun.
+std::string counted(std::uint64_t value, const std::string& noun);
+
 /// The "P D" marks of a list line, blanks where a flag is clear.
 std::string flag_marks(const MessageHeader& header);
 

@@ -29,12 +29,13 @@ std::vector<NameCounts::Top> NameCounts::top(std::size_t how_many) {
         std::size_t j = i;
         while (j < entries_.size() && entries_[j] >> 16 == entries_[i] >> 16) ++j;
         // Sorted by hash, then position: the group's first entry is where the name first appears.
-        groups.push_back({static_cast<unsigned>(entries_[i] & 0xFFFF), static_cast<unsigned>(j - i)});
+        groups.push_back(
+            {static_cast<unsigned>(entries_[i] & 0xFFFF), static_cast<unsigned>(j - i)});
         i = j;
     }
     const std::size_t kept = std::min(how_many, groups.size());
-    std::partial_sort(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(kept), groups.end(),
-                      [](const Top& a, const Top& b) {
+    std::partial_sort(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(kept),
+                      groups.end(), [](const Top& a, const Top& b) {
                           return a.count != b.count ? a.count > b.count : a.position < b.position;
                       });
     groups.resize(kept);

@@ -15,8 +15,8 @@ std::uint64_t file_size(int fd, const std::string& path, const char* what) {
 }  // namespace
 
 void throw_read_failure(const char* what, const std::string& path, int error) {
-    throw UtilError(exit_status::unreadable,
-                    std::string("Cannot read the ") + what + " " + path + ": " + std::strerror(error));
+    throw UtilError(exit_status::unreadable, std::string("Cannot read the ") + what + " " + path +
+                                                 ": " + std::strerror(error));
 }
 
 OpenedBase::OpenedBase(const UtilContext& ctx) {
@@ -48,7 +48,8 @@ void scan_messages(OpenedBase& opened, unsigned first, unsigned last,
     };
     const RunsEnd end =
         for_each_record_run(system_file_ops(), opened.base.header_file, first, last, visit_run);
-    if (end == RunsEnd::read_failed) throw_read_failure("header file", opened.base.header_path, errno);
+    if (end == RunsEnd::read_failed)
+        throw_read_failure("header file", opened.base.header_path, errno);
 }
 
 MessageHeader read_header_at(OpenedBase& opened, unsigned n) {

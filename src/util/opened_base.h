@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
+#include "msgbase/body_reader.h"
 #include "msgbase/header.h"
 #include "msgbase/message_base.h"
-#include "msgbase/body_reader.h"
 #include "util/command.h"
 #include "util/message_fields.h"
 

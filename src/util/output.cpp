@@ -45,7 +45,8 @@ void Output::cp437_padded(std::string_view bytes, std::size_t width) {
 
 void Output::set_raw(bool raw) {
     if (raw && is_terminal())
-        throw UsageError("--raw writes the stored bytes only to a file or a pipe, not to a terminal");
+        throw UsageError(
+            "--raw writes the stored bytes only to a file or a pipe, not to a terminal");
     raw_ = raw;
 }
 

@@ -49,10 +49,12 @@ int run_post(UtilContext& ctx, const PostOptions& options) {
                             std::to_string(layout.line) + " of the text");
     WritableBase writable(ctx);
     refuse_damaged_base(writable.base);
-    wait_until_lock_free(writable.base, options.write.wait_seconds);
+    const LockDeadline deadline(writable.base, options.write.wait_seconds);
     FileFailure failure;
-    if (!append_message(writable.base, header, grid, local_now(), failure))
+    if (!append_message(writable.base, header, grid, local_now(), failure)) {
+        deadline.throw_if_gave_up();
         throw_file_failure("The message was not saved", failure);
+    }
     if (ctx.json) {
         Json doc = base_json(writable.base.header_path, writable.base.text_path);
         doc["posted"] = header_json(header.number, header);

@@ -1,8 +1,6 @@
 // repair: the conservative fix for each error check reports, written as a new pair by
 // Compress's copy, flush and rename. Messages keep their numbers, order and flags (unless
 // --renumber); a base with nothing to mend is left as it is, byte for byte.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <memory>
@@ -14,6 +12,7 @@
 #include "msgbase/replace_files.h"
 #include "util/compress_preview.h"
 #include "util/repair_plan.h"
+#include "util/holders.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -42,7 +41,8 @@ std::string leftovers_fix(CompressLeftovers leftovers) {
             return "PCHDR.TMP is left alone without PCMSG.TMP and does not fit the text file: "
                    "papyron's start-up leaves it, and so does repair";
         case CompressLeftovers::text_copy_only:
-            return "PCMSG.TMP is left by a Compress that failed: removed (the base is whole)";
+            return "PCMSG.TMP is left by a Compress cut off before its header copy existed: "
+                   "removed, as papyron's start-up removes it (the base is whole)";
     }
     return {};
 }
@@ -98,15 +98,10 @@ bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int head
 CompressLeftovers recover_leftovers(MessageBase& base, bool dry_run, double wait_seconds) {
     const CompressLeftovers found = find_compress_leftovers(base);
     if (dry_run || found == CompressLeftovers::none) return found;
-    wait_until_lock_free(base, wait_seconds);
+    const LockDeadline deadline(base, wait_seconds);
     const BaseWriteLock lock(base);
+    deadline.throw_if_gave_up();
     if (!lock.held()) return found;
-    if (found == CompressLeftovers::text_copy_only) {
-        const std::string text_copy = base.directory_prefix + text_copy_file_name;
-        if (unlink(text_copy.c_str()) != 0 && errno != ENOENT)
-            throw UtilError(exit_status::unreadable, "Cannot remove " + text_copy + ": " + plain_reason(errno));
-        return found;
-    }
     recover_interrupted_compress(base);
     if (find_compress_leftovers(base) == CompressLeftovers::header_copy_not_fitting)
         throw UtilError(exit_status::unreadable,
@@ -173,10 +168,12 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
     }
     refuse_what_cannot_be_mended(plan, options.renumber);
     refuse_when_files_held(base);
-    wait_until_lock_free(base, options.write.wait_seconds);
+    const LockDeadline deadline(base, options.write.wait_seconds);
     const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string& problem) {
         return write_mended_pair(base, options.renumber, text_copy, header_copy, problem);
-    });
+    }, util_compress_ops());
+    deadline.throw_if_gave_up();
+    if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable, "The repair stopped after replacing the text file (" +
                                                      outcome.failure.reason +

@@ -7,6 +7,7 @@
 #include "msgbase/replace_files.h"
 #include "util/backup.h"
 #include "util/compress_preview.h"
+#include "util/holders.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -80,12 +81,14 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     RestoredBase target(ctx);
     MessageBase& base = target.base;
     refuse_when_files_held(base);
-    wait_until_lock_free(base, options.write.wait_seconds);
+    const LockDeadline deadline(base, options.write.wait_seconds);
     if (!ctx.json) ctx.out.write("putting " + replaces + "\n");
     const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string&) {
         return copy_whole_file(backup.pair.text_file, text_copy) &&
                copy_whole_file(backup.pair.header_file, header_copy);
-    });
+    }, util_compress_ops());
+    deadline.throw_if_gave_up();
+    if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(outcome);
     if (ctx.json) {
         Json doc = base_json(base.header_path, base.text_path);

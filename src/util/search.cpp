@@ -73,13 +73,13 @@ Fields fields_of(const std::vector<std::string>& in) {
 struct Match {
     const char* field;  // the JSON name
     const char* label;  // the screen's
-    int line;  // from 1, in the body; 0 for a header text
+    int line;           // from 1, in the body; 0 for a header text
     std::string_view text;
 };
 
 /// The header texts and body lines that match, in order; the grid holds the text after.
-std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern,
-                              const Fields& fields, BodyTexts& bodies, TextGrid& grid) {
+std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern, const Fields& fields,
+                              BodyTexts& bodies, TextGrid& grid) {
     std::vector<Match> found;
     const MessageHeader& h = message.header;
     const struct {
@@ -113,7 +113,8 @@ void write_matches(Output& out, const MessageHeader& header, const std::vector<M
     }
 }
 
-std::string matches_json(unsigned position, const MessageHeader& header, const std::vector<Match>& found) {
+std::string matches_json(unsigned position, const MessageHeader& header,
+                         const std::vector<Match>& found) {
     Json list = Json::array();
     for (const Match& match : found) {
         Json item = {{"field", match.field}};
@@ -133,7 +134,8 @@ int run_search(UtilContext& ctx, const SearchOptions& options) {
     BodyTexts bodies(opened);
     TextGrid grid;
     unsigned matched = 0;
-    const auto json = messages_document(ctx, opened, {{"pattern", options.pattern}, {"regex", options.regex}});
+    const auto json =
+        messages_document(ctx, opened, {{"pattern", options.pattern}, {"regex", options.regex}});
     scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
         if (!filter.matches(message.header)) return;
         const std::vector<Match> found = matches_in(message, pattern, fields, bodies, grid);

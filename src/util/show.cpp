@@ -16,7 +16,7 @@ void check_positions(const ShowOptions& options, unsigned count) {
     for (unsigned n : options.positions)
         if (n == 0 || n > count)
             throw UsageError("there is no message " + std::to_string(n) + ": the base holds " +
-                             std::to_string(count) + (count == 1 ? " message" : " messages"));
+                             counted(count, "message"));
 }
 
 int run_show(UtilContext& ctx, const ShowOptions& options) {

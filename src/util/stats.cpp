@@ -27,14 +27,17 @@ struct Totals {
 };
 
 void count_date(Totals& totals, const ScannedMessage& message) {
-    const auto dated = date_time_key(header_text(message.header.date), header_text(message.header.time));
+    const auto dated =
+        date_time_key(header_text(message.header.date), header_text(message.header.time));
     if (!dated) {
         ++totals.undated;
         return;
     }
     const std::int64_t key = *dated;
-    if (!totals.oldest || key < totals.oldest->key) totals.oldest = DatedMessage{message.position, key};
-    if (!totals.newest || key >= totals.newest->key) totals.newest = DatedMessage{message.position, key};
+    if (!totals.oldest || key < totals.oldest->key)
+        totals.oldest = DatedMessage{message.position, key};
+    if (!totals.newest || key >= totals.newest->key)
+        totals.newest = DatedMessage{message.position, key};
 }
 
 struct TopName {
@@ -55,7 +58,9 @@ Json dated_json(OpenedBase& opened, const std::optional<DatedMessage>& dated) {
     if (!dated) return nullptr;
     const MessageHeader header = read_header_at(opened, dated->position);
     const Json full = header_json(dated->position, header);
-    return {{"position", dated->position}, {"date", full["date"]}, {"time", full["time"]},
+    return {{"position", dated->position},
+            {"date", full["date"]},
+            {"time", full["time"]},
             {"timestamp", full["timestamp"]}};
 }
 
@@ -72,10 +77,14 @@ void write_stats_text(Output& out, const Json& s) {
         padded.resize(std::max<std::size_t>(padded.size() + 1, 28), ' ');
         out.write(padded + value + "\n");
     };
-    auto bytes = [](const Json& value) { return with_commas(value.get<std::uint64_t>()) + " bytes"; };
+    auto bytes = [](const Json& value) {
+        return with_commas(value.get<std::uint64_t>()) + " bytes";
+    };
     auto signed_bytes = [](const Json& value) {
         const auto v = value.get<std::int64_t>();
-        return (v < 0 ? "-" + with_commas(static_cast<std::uint64_t>(-v)) : with_commas(static_cast<std::uint64_t>(v))) + " bytes";
+        return (v < 0 ? "-" + with_commas(static_cast<std::uint64_t>(-v))
+                      : with_commas(static_cast<std::uint64_t>(v))) +
+               " bytes";
     };
     auto dated = [](const Json& d) {
         if (d.is_null()) return std::string("none");
@@ -86,8 +95,9 @@ void write_stats_text(Output& out, const Json& s) {
                          with_commas(s["private"]) + " private)");
     line("Header file", bytes(s["header_file_bytes"]) + "  " + s["header_file"].get<std::string>());
     line("Text file", bytes(s["text_file_bytes"]) + "  " + s["text_file"].get<std::string>());
-    line("A Compress would free", signed_bytes(s["compress_frees"]["header_file"]) + " of the header file, " +
-                                      signed_bytes(s["compress_frees"]["text_file"]) + " of the text file");
+    line("A Compress would free",
+         signed_bytes(s["compress_frees"]["header_file"]) + " of the header file, " +
+             signed_bytes(s["compress_frees"]["text_file"]) + " of the text file");
     line("Bytes no header points to", bytes(s["unreferenced_bytes"]));
     line("Oldest message", dated(s["oldest"]));
     line("Newest message", dated(s["newest"]));
@@ -96,8 +106,10 @@ void write_stats_text(Output& out, const Json& s) {
                                      std::pair{"Most frequent recipients", "top_recipients"}}) {
         out.write(std::string(label) + ":\n");
         for (const Json& n : s[key])
-            out.write("  " + std::string(7 - std::min<std::size_t>(7, with_commas(n["count"]).size()), ' ') +
-                      with_commas(n["count"]) + "  " + n["name"].get<std::string>() + "\n");
+            out.write(
+                "  " +
+                std::string(7 - std::min<std::size_t>(7, with_commas(n["count"]).size()), ' ') +
+                with_commas(n["count"]) + "  " + n["name"].get<std::string>() + "\n");
     }
 }
 
@@ -121,7 +133,8 @@ int run_stats(UtilContext& ctx) {
         senders.add(header_text(h.from), message.position);
         recipients.add(header_text(h.to), message.position);
     });
-    const BodyLayout::Gaps gaps = layout.analyse(opened.text_size, [](const BodyLayout::Overlap&) {});
+    const BodyLayout::Gaps gaps =
+        layout.analyse(opened.text_size, [](const BodyLayout::Overlap&) {});
     Json s = base_json(opened.base.header_path, opened.base.text_path);
     s["messages"] = totals.messages;
     s["deleted"] = totals.deleted;

@@ -1,6 +1,5 @@
 #include "util/text_match.h"
 
-
 #include "util/encoding.h"
 #include "util/exit_status.h"
 
@@ -11,11 +10,13 @@ std::string folded(std::string_view text) {
 }
 
 FoldedFinder::FoldedFinder(std::string_view pattern) : pattern_(folded(pattern)) {
-    for (int b = 0; b < 256; ++b) fold_[b] = static_cast<std::uint8_t>(fold_letter(static_cast<char>(b)));
+    for (int b = 0; b < 256; ++b)
+        fold_[b] = static_cast<std::uint8_t>(fold_letter(static_cast<char>(b)));
     const std::size_t m = pattern_.size();
     std::array<std::size_t, 256> folded_skip;
     folded_skip.fill(m);
-    for (std::size_t i = 0; i + 1 < m; ++i) folded_skip[static_cast<std::uint8_t>(pattern_[i])] = m - 1 - i;
+    for (std::size_t i = 0; i + 1 < m; ++i)
+        folded_skip[static_cast<std::uint8_t>(pattern_[i])] = m - 1 - i;
     for (int b = 0; b < 256; ++b) skip_[b] = folded_skip[fold_[b]];
 }
 
@@ -43,7 +44,8 @@ void fold_into(const std::uint8_t* from, std::size_t size, std::uint8_t* to) {
 std::string cp437_argument(const std::string& utf8, const std::string& option) {
     Utf8Failure failure;
     if (auto bytes = utf8_to_cp437(utf8, failure)) return *bytes;
-    throw UsageError(option + ": " + (failure.not_utf8 ? "the text is not UTF-8" : "the character") +
-                     " at byte " + std::to_string(failure.at + 1) +
+    throw UsageError(option + ": " +
+                     (failure.not_utf8 ? "the text is not UTF-8" : "the character") + " at byte " +
+                     std::to_string(failure.at + 1) +
                      (failure.not_utf8 ? "" : " has no code page 437 form"));
 }

@@ -12,26 +12,11 @@
 
 #include "msgbase/file_io.h"
 #include "util/base_damage.h"
+#include "util/holders.h"
 
 namespace {
 
 constexpr auto retry_pause = std::chrono::milliseconds(100);
-
-bool taken_elsewhere(int code) {
-    return code == EAGAIN || code == EACCES;
-}
-
-/// True when another program holds the write lock of the header file open as fd. A file
-/// system without such locks has none to wait for.
-bool lock_taken(int fd) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    for (;;) {
-        if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return false;  // closing fd lets it go
-        if (errno != EINTR) return taken_elsewhere(errno);
-    }
-}
 
 std::string base_place(const MessageBase& base) {
     return base.directory_prefix.empty() ? std::string("the current directory")
@@ -80,32 +65,40 @@ WritableBase::~WritableBase() {
     close_message_base(base);
 }
 
-void wait_until_lock_free(const MessageBase& base, double wait_seconds) {
-    const int fd = open(base.header_path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        throw UtilError(exit_status::unreadable,
-                        "Cannot open the header file " + base.header_path + ": " + plain_reason(errno));
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(wait_seconds));
-    bool taken = lock_taken(fd);
-    while (taken && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(retry_pause);
-        taken = lock_taken(fd);
+LockDeadline::LockDeadline(MessageBase& base, double wait_seconds)
+    : base_(base),
+      wait_seconds_(wait_seconds),
+      deadline_(std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(wait_seconds))) {
+    base_.lock_waiter = this;
+}
+
+LockDeadline::~LockDeadline() {
+    base_.lock_waiter = nullptr;
+}
+
+bool LockDeadline::keep_waiting() {
+    if (std::chrono::steady_clock::now() >= deadline_) {
+        gave_up_ = true;
+        return false;
     }
-    close(fd);
-    if (taken)
-        throw UtilError(exit_status::busy,
-                        "Another program is using the message base in " + base_place(base) +
-                            " (it holds the write lock): nothing was changed after waiting " +
-                            seconds_text(wait_seconds) + " seconds; try again later or give --wait");
+    std::this_thread::sleep_for(retry_pause);
+    return true;
+}
+
+void LockDeadline::throw_if_gave_up() const {
+    if (!gave_up_) return;
+    throw UtilError(exit_status::busy,
+                    "Another program is using the message base in " + base_place(base_) +
+                        " (it holds the write lock): nothing was changed after waiting " +
+                        seconds_text(wait_seconds_) + " seconds; try again later or give --wait");
 }
 
 CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
-    // The file layer's lock waits as long as another holds it; looking first without
-    // blocking keeps that wait to the moment between the look and the taking.
-    wait_until_lock_free(base, wait_seconds);
+    const LockDeadline deadline(base, wait_seconds);
     lock_.emplace(base);
+    deadline.throw_if_gave_up();
     if (lock_->compress_unfinished())
         throw UtilError(exit_status::unreadable,
                         "A Compress has not finished beside the message base in " +
@@ -127,10 +120,9 @@ void refuse_damaged_base(const MessageBase& base) {
                         "'papyron-util repair' mends it");
 }
 
-void refuse_when_files_held(const MessageBase&) {
-    // The one place where the files' other holders are to be looked for (the file layer's
-    // other_holders, once it has it): a program holding either file open is named and the
-    // command ends with exit 4, changing nothing.
+void refuse_when_files_held(const MessageBase& base) {
+    const auto holders = util_compress_ops().find_holders(files_at({base.header_path, base.text_path}), true);
+    if (!holders.empty()) throw_files_held(holders);
 }
 
 void throw_file_failure(const std::string& what_failed, const FileFailure& failure) {

@@ -2,6 +2,7 @@
 // The base as a writing command sees it: found as the reading commands find it, opened
 // read-write (never created), and changed only under the write lock of the full-screen
 // program, which a command waits for a few seconds at most.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,13 +34,31 @@ class WritableBase {
 /// Locates the base for ctx (-d DIR, else as papyron finds it) without opening it.
 void locate_for(const UtilContext& ctx, MessageBase& base);
 
-/// Returns once no other program holds the base's write lock, trying without blocking a few
-/// times a second; after wait_seconds a UtilError (4) saying that another program is using
-/// the base. For the writes whose lock the file layer takes itself (append, Compress).
-void wait_until_lock_free(const MessageBase& base, double wait_seconds);
+/// While it lives, every write lock the base takes (the file layer's own in append and
+/// Compress too) is tried without blocking, a few times a second, for at most wait_seconds:
+/// never waited for for ever. throw_if_gave_up turns a lock given up into a UtilError (4)
+/// saying that another program is using the base.
+class LockDeadline : public LockWaiter {
+  public:
+    LockDeadline(MessageBase& base, double wait_seconds);
+    ~LockDeadline() override;
+    LockDeadline(const LockDeadline&) = delete;
+    LockDeadline& operator=(const LockDeadline&) = delete;
+    bool keep_waiting() override;
+    void stop_waiting() override {}
+    bool gave_up() const { return gave_up_; }
+    void throw_if_gave_up() const;
+
+  private:
+    MessageBase& base_;
+    double wait_seconds_;
+    std::chrono::steady_clock::time_point deadline_;
+    bool gave_up_ = false;
+};
 
 /// The write lock held for the whole of a command's change, waited for as above. A UtilError
-/// (3) when it cannot be taken or another Compress has not finished.
+/// (4) when another program keeps it, (3) when it cannot be taken or another Compress has
+/// not finished.
 class CommandLock {
   public:
     CommandLock(MessageBase& base, double wait_seconds);

@@ -37,7 +37,8 @@ std::vector<Finding> findings_of(TempBase& temp, int expected_status, bool error
     const auto doc = json_of(run);
     std::vector<Finding> found;
     for (const auto& f : doc["findings"])
-        found.push_back({f["severity"], f["kind"], f["record"].is_null() ? 0 : f["record"].get<int>()});
+        found.push_back(
+            {f["severity"], f["kind"], f["record"].is_null() ? 0 : f["record"].get<int>()});
     return found;
 }
 
@@ -48,34 +49,52 @@ struct Damage {
 };
 
 const Damage damages[] = {
-    {"partial record", [](TempBase& t) { t.write_file(header_file_name, t.bytes(header_file_name) + "xyz"); },
+    {"partial record",
+     [](TempBase& t) { t.write_file(header_file_name, t.bytes(header_file_name) + "xyz"); },
      {{"error", "partial_record", 0}}},
-    {"body past the end", [](TempBase& t) { t.write_file(text_file_name, t.bytes(text_file_name).substr(0, 20)); },
+    {"body past the end",
+     [](TempBase& t) { t.write_file(text_file_name, t.bytes(text_file_name).substr(0, 20)); },
      {{"error", "body_past_end", 2}, {"error", "body_past_end", 3}}},
-    {"bodies overlap", [](TempBase& t) { patch_record(t, 3, header_field::body_offset_at, std::string("\x05\0\0\0", 4)); },
+    {"bodies overlap",
+     [](TempBase& t) {
+         patch_record(t, 3, header_field::body_offset_at, std::string("\x05\0\0\0", 4));
+     },
      // Message 3 at byte 5 starts inside message 1, and message 2 (at 17) inside message 3.
-     {{"error", "bodies_overlap", 3}, {"error", "bodies_overlap", 2}, {"note", "unreferenced_bytes", 0}}},
-    {"both copies of a Compress", [](TempBase& t) {
+     {{"error", "bodies_overlap", 3},
+      {"error", "bodies_overlap", 2},
+      {"note", "unreferenced_bytes", 0}}},
+    {"both copies of a Compress",
+     [](TempBase& t) {
          t.write_file(header_copy_file_name, "");
          t.write_file(text_copy_file_name, "");
-     }, {{"error", "compress_unfinished", 0}}},
-    {"header copy between the renames", [](TempBase& t) { t.write_file(header_copy_file_name, t.bytes(header_file_name)); },
+     },
      {{"error", "compress_unfinished", 0}}},
-    {"header copy that fits nothing", [](TempBase& t) { t.write_file(header_copy_file_name, "junk"); },
+    {"header copy between the renames",
+     [](TempBase& t) { t.write_file(header_copy_file_name, t.bytes(header_file_name)); },
      {{"error", "compress_unfinished", 0}}},
-    {"text copy alone", [](TempBase& t) { t.write_file(text_copy_file_name, "junk"); },
+    {"header copy that fits nothing",
+     [](TempBase& t) { t.write_file(header_copy_file_name, "junk"); },
      {{"error", "compress_unfinished", 0}}},
-    {"number out of order", [](TempBase& t) { patch_record(t, 2, header_field::number_at, std::string("\x07\0", 2)); },
+    {"text copy alone",
+     [](TempBase& t) { t.write_file(text_copy_file_name, "junk"); },
+     {{"error", "compress_unfinished", 0}}},
+    {"number out of order",
+     [](TempBase& t) { patch_record(t, 2, header_field::number_at, std::string("\x07\0", 2)); },
      {{"note", "number_out_of_order", 2}}},
-    {"unknown flag bits", [](TempBase& t) { patch_record(t, 1, header_field::flags_at, "\x81"); },
+    {"unknown flag bits",
+     [](TempBase& t) { patch_record(t, 1, header_field::flags_at, "\x81"); },
      {{"note", "unknown_flags", 1}}},
-    {"a text without its NUL", [](TempBase& t) { patch_record(t, 3, header_field::re_at, std::string(37, 'R')); },
+    {"a text without its NUL",
+     [](TempBase& t) { patch_record(t, 3, header_field::re_at, std::string(37, 'R')); },
      {{"note", "text_without_nul", 3}}},
-    {"a date and a time that do not parse", [](TempBase& t) {
+    {"a date and a time that do not parse",
+     [](TempBase& t) {
          patch_record(t, 1, header_field::date_at, "13/01/88");
          patch_record(t, 2, header_field::time_at, "24:00:00");
-     }, {{"note", "bad_date", 1}, {"note", "bad_time", 2}}},
-    {"bytes no header points to", [](TempBase& t) { t.write_file(text_file_name, t.bytes(text_file_name) + "orphan"); },
+     },
+     {{"note", "bad_date", 1}, {"note", "bad_time", 2}}},
+    {"bytes no header points to",
+     [](TempBase& t) { t.write_file(text_file_name, t.bytes(text_file_name) + "orphan"); },
      {{"note", "unreferenced_bytes", 0}}},
 };
 
@@ -102,7 +121,8 @@ TEST(UtilCheck, ACleanBaseExitsZeroAndNotesCanBeLeftOut) {
 
 TEST(UtilCheck, MoreRecordsThanCanBeAddressed) {
     TempBase temp;
-    temp.write_file(header_file_name, std::string((max_message_count + 1) * header_record_size, '\0'));
+    temp.write_file(header_file_name,
+                    std::string((max_message_count + 1) * header_record_size, '\0'));
     temp.write_file(text_file_name, "");
     EXPECT_EQ(findings_of(temp, 1, true), (std::vector<Finding>{{"error", "too_many_records", 0}}));
 }
@@ -124,9 +144,12 @@ TEST(UtilReading, CommandsThatReadChangeNothingCreateNothingAndWaitForNoLock) {
     temp.open();
     BaseWriteLock lock(temp.base);  // as papyron holds it while it writes
     ASSERT_TRUE(lock.held());
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"list"}, {"show", "1", "2", "3", "4"}, {"search", "x"},
-          {"export", "--format", "mbox"}, {"stats"}, {"check"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"list"},
+                                          {"show", "1", "2", "3", "4"},
+                                          {"search", "x"},
+                                          {"export", "--format", "mbox"},
+                                          {"stats"},
+                                          {"check"}}) {
         args.insert(args.end(), {"-d", temp.dir()});
         const UtilRun run = run_util_on(args);
         EXPECT_LE(run.status, 1) << args[0] << ": " << run.err;
@@ -137,7 +160,8 @@ TEST(UtilReading, CommandsThatReadChangeNothingCreateNothingAndWaitForNoLock) {
     stat(temp.path(header_file_name).c_str(), &after);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.dir()),
-                            std::filesystem::directory_iterator()), 2);
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ TEST(UtilExport, JsonHoldsEveryRecordAndBodyByte) {
 TEST(UtilExport, TextSeparatesMessagesWithAFormFeedLineAndTheFiltersApply) {
     TempBase temp;
     write_awkward_base(temp);
-    const UtilRun run = run_util_on({"export", "-d", temp.dir(), "--not-deleted", "--range", "1-3"});
+    const UtilRun run =
+        run_util_on({"export", "-d", temp.dir(), "--not-deleted", "--range", "1-3"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find("Msg: 1 "), 0u);
     EXPECT_NE(run.out.find("second paragraph\n\f\nMsg: 2 "), std::string::npos) << run.out;
@@ -49,16 +50,20 @@ TEST(UtilExport, OutputFileIsWholeOrAbsentAndNeverABaseFile) {
     TempBase temp;
     write_awkward_base(temp);
     const std::string target = temp.path("out.mbox");
-    EXPECT_EQ(run_util_on({"export", "--format", "mbox", "-o", target, "-d", temp.dir()}).status, 0);
+    EXPECT_EQ(run_util_on({"export", "--format", "mbox", "-o", target, "-d", temp.dir()}).status,
+              0);
     EXPECT_NE(temp.bytes("out.mbox").find("X-Papyron-Number: 4\n"), std::string::npos);
     // Nothing but the export is left beside it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.dir()),
-                            std::filesystem::directory_iterator()), 3);
+                            std::filesystem::directory_iterator()),
+              3);
     const std::string before = temp.bytes(text_file_name);
-    const UtilRun onto_base = run_util_on({"export", "-o", temp.path(text_file_name), "-d", temp.dir()});
+    const UtilRun onto_base =
+        run_util_on({"export", "-o", temp.path(text_file_name), "-d", temp.dir()});
     EXPECT_EQ(onto_base.status, 2);
     EXPECT_EQ(temp.bytes(text_file_name), before);
-    const UtilRun nowhere = run_util_on({"export", "-o", temp.path("no/such/dir/x"), "-d", temp.dir()});
+    const UtilRun nowhere =
+        run_util_on({"export", "-o", temp.path("no/such/dir/x"), "-d", temp.dir()});
     EXPECT_EQ(nowhere.status, 3);
     EXPECT_NE(nowhere.err.find("No such file or directory"), std::string::npos) << nowhere.err;
     EXPECT_EQ(run_util_on({"export", "--format", "mbox", "--raw", "-d", temp.dir()}).status, 2);
@@ -92,8 +97,10 @@ TEST(UtilStats, SendersCountLettersOfEitherCaseAlike) {
                 {.to = "all", .from = "Mary", .re = "c", .body = "three"},
                 {.to = "Bob", .from = "MARY", .re = "d", .body = ""}});
     const auto s = json_of(run_util_on({"stats", "--json", "-d", temp.dir()}));
-    EXPECT_EQ(s["top_senders"], nlohmann::json::parse(R"([{"name":"mary","count":3},{"name":"SYSOP","count":1}])"));
-    EXPECT_EQ(s["top_recipients"], nlohmann::json::parse(R"([{"name":"ALL","count":3},{"name":"Bob","count":1}])"));
+    EXPECT_EQ(s["top_senders"],
+              nlohmann::json::parse(R"([{"name":"mary","count":3},{"name":"SYSOP","count":1}])"));
+    EXPECT_EQ(s["top_recipients"],
+              nlohmann::json::parse(R"([{"name":"ALL","count":3},{"name":"Bob","count":1}])"));
 }
 
 }  // namespace

@@ -19,11 +19,14 @@ TEST(UtilDates, HeaderDatesReadWithThePivot) {
         const char* text;
         int key;  // 0: does not parse
     } cases[] = {
-        {"03/05/88", 19880305}, {"12/31/99", 19991231}, {"01/01/00", 20000101},
-        {"06/15/79", 20790615}, {"01/01/80", 19800101}, {"02/29/00", 20000229},
-        {"02/29/99", 0},        {"13/01/88", 0},        {"00/10/88", 0},
-        {"04/31/88", 0},        {"3/5/88", 0},          {"03/05/88 ", 0},
-        {"03-05-88", 0},        {"", 0},                {"0a/05/88", 0},
+        {"03/05/88", 19880305}, {"12/31/99", 19991231},
+        {"01/01/00", 20000101}, {"06/15/79", 20790615},
+        {"01/01/80", 19800101}, {"02/29/00", 20000229},
+        {"02/29/99", 0},        {"13/01/88", 0},
+        {"00/10/88", 0},        {"04/31/88", 0},
+        {"3/5/88", 0},          {"03/05/88 ", 0},
+        {"03-05-88", 0},        {"", 0},
+        {"0a/05/88", 0},
     };
     for (const auto& c : cases) {
         const auto date = parse_header_date(c.text);
@@ -62,13 +65,14 @@ TEST(UtilEncoding, EveryByteButNulComesBackFromItsGlyph) {
 
 TEST(UtilBase64, EncodesAndDecodes) {
     const std::pair<std::string, const char*> cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {std::string("\xff\xfe\0", 3), "//4A"}};
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xff\xfe\0", 3), "//4A"}};
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(base64(bytes), text);
         EXPECT_EQ(from_base64(text), bytes);
     }
-    for (const char* bad : {"Zg=", "Z===", "Zm9v!A==", "Zg=a"}) EXPECT_FALSE(from_base64(bad)) << bad;
+    for (const char* bad : {"Zg=", "Z===", "Zm9v!A==", "Zg=a"})
+        EXPECT_FALSE(from_base64(bad)) << bad;
 }
 
 TEST(UtilMail, HeaderTextsAddressesAndQuotedFromLines) {
@@ -77,7 +81,8 @@ TEST(UtilMail, HeaderTextsAddressesAndQuotedFromLines) {
     // Long texts become several words, none cut inside a character.
     const std::string long_text = mail_header_text(std::string(36, '\x82'));
     EXPECT_NE(long_text.find("?=\n =?UTF-8?B?"), std::string::npos);
-    for (std::size_t at = 0; (at = long_text.find("=?UTF-8?B?", at)) != std::string::npos; at += 10) {
+    for (std::size_t at = 0; (at = long_text.find("=?UTF-8?B?", at)) != std::string::npos;
+         at += 10) {
         const std::size_t end = long_text.find("?=", at + 10);
         EXPECT_LE(end + 2 - at, 75u);
         const auto word = from_base64(long_text.substr(at + 10, end - at - 10));

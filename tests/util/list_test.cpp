@@ -11,8 +11,18 @@ namespace {
 
 std::vector<TestMessage> three_messages() {
     return {{.to = "ALL", .from = "John Smith", .re = "Modem help", .body = "Hi\r"},
-            {.to = "SYSOP", .from = "MARY", .re = "Upload", .body = "", .flags = MSG_PRIVATE, .date = "12/31/99"},
-            {.to = "John", .from = "SYSOP", .re = "Re: modem", .body = "", .flags = MSG_DELETED, .date = "01/15/02"}};
+            {.to = "SYSOP",
+             .from = "MARY",
+             .re = "Upload",
+             .body = "",
+             .flags = MSG_PRIVATE,
+             .date = "12/31/99"},
+            {.to = "John",
+             .from = "SYSOP",
+             .re = "Re: modem",
+             .body = "",
+             .flags = MSG_DELETED,
+             .date = "01/15/02"}};
 }
 
 /// The positions that list --json gives for the arguments.
@@ -22,8 +32,7 @@ std::vector<int> listed(TempBase& temp, std::vector<std::string> args, int expec
     EXPECT_EQ(run.status, expected_status) << run.err;
     std::vector<int> positions;
     const auto document = nlohmann::json::parse(run.out);
-    for (const auto& message : document["messages"])
-        positions.push_back(message["position"]);
+    for (const auto& message : document["messages"]) positions.push_back(message["position"]);
     return positions;
 }
 
@@ -60,11 +69,17 @@ TEST(UtilList, FiltersCombine) {
 
 TEST(UtilList, SortByDatePutsUndatedMessagesLast) {
     TempBase temp;
-    temp.write({{.to = "A", .from = "x", .re = "undated", .body = "", .date = "13/45/99"},
-                {.to = "B", .from = "x", .re = "2001", .body = "", .date = "01/01/01", .time = "10:00:00"},
-                {.to = "C", .from = "x", .re = "1999", .body = "", .date = "12/31/99"},
-                {.to = "D", .from = "x", .re = "2001, earlier", .body = "", .date = "01/01/01", .time = "09:00:00"},
-                {.to = "E", .from = "x", .re = "1999 again", .body = "", .date = "12/31/99"}});
+    temp.write(
+        {{.to = "A", .from = "x", .re = "undated", .body = "", .date = "13/45/99"},
+         {.to = "B", .from = "x", .re = "2001", .body = "", .date = "01/01/01", .time = "10:00:00"},
+         {.to = "C", .from = "x", .re = "1999", .body = "", .date = "12/31/99"},
+         {.to = "D",
+          .from = "x",
+          .re = "2001, earlier",
+          .body = "",
+          .date = "01/01/01",
+          .time = "09:00:00"},
+         {.to = "E", .from = "x", .re = "1999 again", .body = "", .date = "12/31/99"}});
     EXPECT_EQ(listed(temp, {"--sort", "date"}), (std::vector<int>{3, 5, 4, 2, 1}));
     EXPECT_EQ(listed(temp, {"--sort", "date", "--range", "1-3"}), (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(listed(temp, {"--sort", "date", "--since", "2000-01-01"}), (std::vector<int>{4, 2}));
@@ -73,10 +88,13 @@ TEST(UtilList, SortByDatePutsUndatedMessagesLast) {
 TEST(UtilList, UsageErrorsExitTwoWithTheUsageLine) {
     TempBase temp;
     temp.write(three_messages());
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{"list", "--since", "1999-02-30"}, {"list", "--range", "3-1"},
-          {"list", "--range", "x"}, {"list", "--deleted", "--not-deleted"}, {"list", "--bogus"},
-          {"list", "--json", "--raw"}, {}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"list", "--since", "1999-02-30"},
+                                          {"list", "--range", "3-1"},
+                                          {"list", "--range", "x"},
+                                          {"list", "--deleted", "--not-deleted"},
+                                          {"list", "--bogus"},
+                                          {"list", "--json", "--raw"},
+                                          {}}) {
         args.insert(args.end(), {"-d", temp.dir()});
         UtilRun run = run_util_on(args);
         EXPECT_EQ(run.status, 2) << args[0];
@@ -101,7 +119,8 @@ TEST(UtilList, APipeOrADirectoryInAFilesPlaceIsRefusedAtOnce) {
     ASSERT_EQ(mkfifo(temp.path(text_file_name).c_str(), 0600), 0);  // no writer: an open would wait
     UtilRun run = run_util_on({"list", "-d", temp.dir()});
     EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find(temp.path(text_file_name) + ": not a regular file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(temp.path(text_file_name) + ": not a regular file"), std::string::npos)
+        << run.err;
     std::filesystem::remove(temp.path(text_file_name));
     std::filesystem::create_directory(temp.path(text_file_name));
     EXPECT_EQ(run_util_on({"list", "-d", temp.dir()}).status, 3);
@@ -119,7 +138,11 @@ TEST(UtilList, TheBaseIsFoundAsPapyronFindsIt) {
 TEST(UtilList, LinesShowGlyphsAndWholeFields) {
     TempBase temp;
     const std::string thirty_one(31, 'T');  // a To with no NUL
-    temp.write({{.to = thirty_one, .from = "A\x01\x1b[2J", .re = "x", .body = "", .flags = MSG_PRIVATE | MSG_DELETED}});
+    temp.write({{.to = thirty_one,
+                 .from = "A\x01\x1b[2J",
+                 .re = "x",
+                 .body = "",
+                 .flags = MSG_PRIVATE | MSG_DELETED}});
     UtilRun run = run_util_on({"list", "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "a control byte reached the output";

@@ -67,7 +67,7 @@ std::vector<Damage> damages() {
          },
          gap_free, "4 bytes of the text file belong to no message"},
         {"a Compress's text copy", [](TempBase& t) { t.write_file("PCMSG.TMP", "partial"); }, messages,
-         "PCMSG.TMP is left by a Compress that failed: removed"},
+         "PCMSG.TMP is left by a Compress cut off before its header copy existed: removed"},
     };
 }
 

@@ -24,14 +24,19 @@ std::string random_body(std::mt19937& random) {
 /// The positions whose lines hold the word, letters of either case alike, the slow way.
 std::vector<int> plain_search(const std::vector<TestMessage>& base, const std::string& word) {
     std::vector<int> positions;
-    auto same = [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b)); };
+    auto same = [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) ==
+               std::toupper(static_cast<unsigned char>(b));
+    };
     for (std::size_t i = 0; i < base.size(); ++i) {
         TextGrid grid;
-        load_body(grid, reinterpret_cast<const std::uint8_t*>(base[i].body.data()), base[i].body.size());
+        load_body(grid, reinterpret_cast<const std::uint8_t*>(base[i].body.data()),
+                  base[i].body.size());
         for (int line = 0; line < grid_lines; ++line) {
             const auto* start = reinterpret_cast<const char*>(grid.data()) + line * grid_width;
             const std::string text(start, grid_width);
-            if (std::search(text.begin(), text.end(), word.begin(), word.end(), same) != text.end()) {
+            if (std::search(text.begin(), text.end(), word.begin(), word.end(), same) !=
+                text.end()) {
                 positions.push_back(static_cast<int>(i + 1));
                 break;
             }

@@ -37,7 +37,8 @@ TEST(UtilShow, TextFormHasTheViewersHeaderLines) {
             std::string rule;
             for (int i = 0; i < 71; ++i) rule += "\u2500";
             return rule;
-        }() + "\nx\n";
+        }() +
+        "\nx\n";
     EXPECT_EQ(run.out, expected);
 }
 
@@ -50,7 +51,8 @@ TEST(UtilShow, RawGivesTheStoredBytesAndNoMessageIsAUsageError) {
     EXPECT_NE(raw.out.find(bytes_of("Hi\0junk", 7)), std::string::npos);
     const UtilRun missing = run_util_on({"show", "-d", temp.dir(), "5"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find("there is no message 5: the base holds 4 messages"), std::string::npos)
+    EXPECT_NE(missing.err.find("there is no message 5: the base holds 4 messages"),
+              std::string::npos)
         << missing.err;
 }
 
@@ -63,9 +65,10 @@ std::vector<std::string> found(TempBase& temp, std::vector<std::string> args, in
     const auto doc = json_of(run);
     for (const auto& message : doc["messages"])
         for (const auto& match : message["matches"])
-            result.push_back(std::to_string(message["position"].get<int>()) + " " +
-                             match["field"].get<std::string>() +
-                             (match.contains("line") ? ":" + std::to_string(match["line"].get<int>()) : ""));
+            result.push_back(
+                std::to_string(message["position"].get<int>()) + " " +
+                match["field"].get<std::string>() +
+                (match.contains("line") ? ":" + std::to_string(match["line"].get<int>()) : ""));
     return result;
 }
 
@@ -82,10 +85,10 @@ TEST(UtilSearch, FindsWordsInHeadersAndLines) {
         {{"from"}, {"2 body:3", "2 body:4"}},
         {{"smith"}, {"1 from"}},
         {{"smith", "--in", "to,subject,body"}, {}},
-        {{"AB"}, {}},                         // across the end of a 68-character line: two lines
-        {{"caf\u00e9"}, {"3 subject"}},       // the pattern's e acute is the byte 0x82
-        {{"caf\u00c9"}, {}},                  // E acute (0x90) is another letter: Find folds a to z only
-        {{"missing"}, {}},                    // cut off by the end of the text file
+        {{"AB"}, {}},                    // across the end of a 68-character line: two lines
+        {{"caf\u00e9"}, {"3 subject"}},  // the pattern's e acute is the byte 0x82
+        {{"caf\u00c9"}, {}},             // E acute (0x90) is another letter: Find folds a to z only
+        {{"missing"}, {}},               // cut off by the end of the text file
         {{"--regex", "^from\\b"}, {"2 body:3"}},
         {{"--regex", "b{3}$"}, {"2 body:2"}},
         {{"the", "--not-deleted", "--range", "1-2"}, {"1 body:1", "2 body:3"}},

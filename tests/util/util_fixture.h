@@ -1,10 +1,9 @@
 #pragma once
 // The small base papyron-util's tests share: a few messages with the awkward bytes a base
 // from elsewhere can hold, and the last body cut short by the end of the text file.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/temp_base.h"
 #include "support/util_run.h"
@@ -13,19 +12,32 @@ inline std::string bytes_of(const char* text, std::size_t size) {
     return std::string(text, size);
 }
 
-/// 1: a plain message; 2: To without a NUL (see write_awkward_base), control bytes in From, bytes behind Re's NUL,
-/// a 68-character line stored without its CR and a line that begins "From "; 3: private and
-/// deleted, an upper-half letter in Re (0x82, e acute); 4: its body runs 10 bytes past the end.
+/// 1: a plain message; 2: To without a NUL (see write_awkward_base), control bytes in From, bytes
+/// behind Re's NUL, a 68-character line stored without its CR and a line that begins "From "; 3:
+/// private and deleted, an upper-half letter in Re (0x82, e acute); 4: its body runs 10 bytes past
+/// the end.
 inline std::vector<TestMessage> awkward_messages() {
     return {
-        {.to = "ALL", .from = "John Smith", .re = "Modem help", .body = "Hello there\r\rsecond paragraph"},
+        {.to = "ALL",
+         .from = "John Smith",
+         .re = "Modem help",
+         .body = "Hello there\r\rsecond paragraph"},
         {.to = std::string(30, 'T'),
          .from = "A\x01\x1b[2J",
          .re = bytes_of("Hi\0junk", 7),
          .body = std::string(68, 'A') + "BBB\rFrom the board\r>From quoted\x07"},
-        {.to = "SYSOP", .from = "MARY", .re = "Caf\x82 night", .body = "x", .flags = MSG_PRIVATE | MSG_DELETED,
-         .date = "12/31/99", .time = "23:59:59"},
-        {.to = "Bob", .from = "SYSOP", .re = "Cut short", .body = "The end is missing", .date = "01/15/02"},
+        {.to = "SYSOP",
+         .from = "MARY",
+         .re = "Caf\x82 night",
+         .body = "x",
+         .flags = MSG_PRIVATE | MSG_DELETED,
+         .date = "12/31/99",
+         .time = "23:59:59"},
+        {.to = "Bob",
+         .from = "SYSOP",
+         .re = "Cut short",
+         .body = "The end is missing",
+         .date = "01/15/02"},
     };
 }
 

@@ -113,4 +113,24 @@ kill "$holder"
 wait "$holder" 2>/dev/null || true
 holder=
 expect 0 mark -d "$base" 5 --deleted --wait 1
+# A program keeping the text file open (a board's host mode): compress, restore and repair
+# refuse with exit 4 naming it, and change nothing.
+python3 -c 'import sys, time; f = open(sys.argv[1], "rb"); open(sys.argv[2], "w").close(); time.sleep(60)' \
+    "$base/pcplus.msg" "$work/opened" &
+holder=$!
+for _ in $(seq 100); do [ -e "$work/opened" ] && break; sleep 0.1; done
+printf 'xyz' >>"$base/pcplus.hdr"  # so that repair has something to mend
+before=$(fingerprint)
+for command in "compress" "restore $backup" "repair"; do
+    # shellcheck disable=SC2086
+    expect 4 $command -d "$base"
+    grep -q "python3 (process $holder) holds .*pcplus.msg" "$work/err" ||
+        fail "$command beside a program holding the file said: $(cat "$work/err")"
+done
+[ "$(fingerprint)" = "$before" ] || fail "a base held open was changed"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+holder=
+expect 0 repair -d "$base"
+clean
 echo "papyron-util writing commands: end to end passed"

@@ -1,0 +1,16 @@
+#pragma once
+// The programs that hold the message files open, as the writing commands that replace the
+// files see them: a running papyron is none of them, since it follows a replaced base by
+// itself, as it follows another instance's Compress.
+#include <vector>
+
+#include "msgbase/compress_files.h"
+
+/// Compress's file calls, but for which holders count.
+struct UtilCompressOps : CompressFileOps {
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files, bool lasting) const override;
+};
+const CompressFileOps& util_compress_ops();
+
+/// A UtilError (4) naming each program, its process number and the file it holds.
+[[noreturn]] void throw_files_held(const std::vector<FileHolder>& holders);
