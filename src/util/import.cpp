@@ -2,7 +2,6 @@
 // + 1, every other byte of their records and bodies as exported.
 #include <memory>
 
-#include "msgbase/file_io.h"
 #include "util/import_json.h"
 #include "util/input_file.h"
 #include "util/message_fields.h"
@@ -18,34 +17,8 @@ struct ImportOptions {
     WriteOptions write;
 };
 
-/// The bodies then the records, written behind the files' ends; the lengths to cut back to.
-struct Appending {
-    MessageBase& base;
-    off_t text_start;
-    off_t header_start;
-};
-
-/// Renumbers each record and points it at its body's place behind the text file's end.
-std::string placed_records(const std::vector<ImportedMessage>& messages, const Appending& at,
-                           unsigned first_number) {
-    std::string records;
-    records.reserve(messages.size() * header_record_size);
-    std::uint64_t offset = static_cast<std::uint64_t>(at.text_start);
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        MessageHeader header = decode_header(messages[i].record);
-        header.number = static_cast<std::uint16_t>(first_number + i);
-        header.body_offset = static_cast<std::uint32_t>(offset);
-        header.body_length = static_cast<std::uint16_t>(messages[i].body.size());
-        offset += messages[i].body.size();
-        const HeaderBytes bytes = encode_header(header);
-        records.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    return records;
-}
-
-void refuse_when_too_large(const MessageBase& base, const std::vector<ImportedMessage>& messages,
-                           off_t text_start) {
-    std::uint64_t text = static_cast<std::uint64_t>(text_start);
+void refuse_when_too_large(const MessageBase& base, const std::vector<ImportedMessage>& messages) {
+    std::uint64_t text = open_file_size(base.text_file);
     for (const ImportedMessage& m : messages) text += m.body.size();
     if (base.message_count + messages.size() > max_message_count)
         throw UtilError(exit_status::usage, "the base holds " + with_commas(base.message_count) +
@@ -55,26 +28,22 @@ void refuse_when_too_large(const MessageBase& base, const std::vector<ImportedMe
         throw UtilError(exit_status::usage, "the message text file would pass 2 GB; nothing was imported");
 }
 
-/// Body before header: every body written and flushed before any record that points at one.
-/// On a failure both files are cut back to where they ended, so nothing half-written stays.
-void append_all(const Appending& at, const std::vector<ImportedMessage>& messages, const std::string& records) {
-    const FileOps& ops = system_file_ops();
-    std::string bodies;
-    for (const ImportedMessage& m : messages) bodies += m.body;
-    const bool text_written = write_all(ops, at.base.text_file, bodies.data(), bodies.size(), at.text_start) &&
-                              ops.sync(at.base.text_file) == 0;
-    const bool written = text_written &&
-                         write_all(ops, at.base.header_file, records.data(), records.size(), at.header_start) &&
-                         ops.sync(at.base.header_file) == 0;
-    if (written) return;
-    const int error = errno ? errno : EIO;
-    ops.truncate(at.base.header_file, at.header_start);
-    ops.truncate(at.base.text_file, at.text_start);
-    ops.sync(at.base.header_file);
-    ops.sync(at.base.text_file);
-    const std::string& path = text_written ? at.base.header_path : at.base.text_path;
-    throw UtilError(exit_status::unreadable,
-                    "Cannot write " + path + ": " + plain_reason(error) + "; nothing was imported");
+/// Each message by the file layer's append of a stored message, as a board's messages are
+/// kept beside it: the body at the text file's end and flushed, then the record, numbered
+/// from where it lands, with the body's place and length. A failure leaves the messages
+/// before it in the base, whole, and none of the failed one.
+void append_each(MessageBase& base, const std::vector<ImportedMessage>& messages) {
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        MessageHeader header = decode_header(messages[i].record);
+        header.body_length = static_cast<std::uint16_t>(messages[i].body.size());
+        FileFailure failure;
+        const auto* body = reinterpret_cast<const std::uint8_t*>(messages[i].body.data());
+        if (!append_stored_message(base, header, body, messages[i].body.size(), failure))
+            throw UtilError(exit_status::unreadable,
+                            "Message " + with_commas(i + 1) + " of the export was not imported (" +
+                                failure.reason + (failure.path.empty() ? "" : ", " + failure.path) +
+                                "); the " + with_commas(i) + " before it are in the base, whole");
+    }
 }
 
 int run_import(UtilContext& ctx, const ImportOptions& options) {
@@ -86,12 +55,9 @@ int run_import(UtilContext& ctx, const ImportOptions& options) {
     {
         const CommandLock lock(base, options.write.wait_seconds);
         refuse_damaged_base(base);
-        const Appending at{base, static_cast<off_t>(open_file_size(base.text_file)),
-                           static_cast<off_t>(base.message_count) * static_cast<off_t>(header_record_size)};
-        refuse_when_too_large(base, messages, at.text_start);
+        refuse_when_too_large(base, messages);
         first = base.message_count + 1u;
-        append_all(at, messages, placed_records(messages, at, first));
-        if (!count_messages(base)) base.message_count = static_cast<std::uint16_t>(first - 1 + messages.size());
+        append_each(base, messages);
     }
     const unsigned last = first + static_cast<unsigned>(messages.size()) - 1;
     if (ctx.json) {
