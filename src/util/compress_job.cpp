@@ -29,7 +29,6 @@ std::int64_t freed(std::uint64_t before, std::uint64_t after) {
 }  // namespace
 
 CompressReport compress_base(MessageBase& base, const CompressRequest& request) {
-    refuse_when_files_held(base);
     CompressReport report;
     {
         // The backup is taken under the lock, so no write comes between its two files.

@@ -167,7 +167,6 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
         return exit_status::done;
     }
     refuse_what_cannot_be_mended(plan, options.renumber);
-    refuse_when_files_held(base);
     const LockDeadline deadline(base, options.write.wait_seconds);
     const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string& problem) {
         return write_mended_pair(base, options.renumber, text_copy, header_copy, problem);

@@ -80,7 +80,6 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     }
     RestoredBase target(ctx);
     MessageBase& base = target.base;
-    refuse_when_files_held(base);
     const LockDeadline deadline(base, options.write.wait_seconds);
     if (!ctx.json) ctx.out.write("putting " + replaces + "\n");
     const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string&) {

@@ -12,7 +12,6 @@
 
 #include "msgbase/file_io.h"
 #include "util/base_damage.h"
-#include "util/holders.h"
 
 namespace {
 
@@ -118,11 +117,6 @@ void refuse_damaged_base(const MessageBase& base) {
                         (damage.size() > 1 ? ", and more" : "") +
                         "), so nothing was changed: 'papyron-util check' lists the damage and "
                         "'papyron-util repair' mends it");
-}
-
-void refuse_when_files_held(const MessageBase& base) {
-    const auto holders = util_compress_ops().find_holders(files_at({base.header_path, base.text_path}), true);
-    if (!holders.empty()) throw_files_held(holders);
 }
 
 void throw_file_failure(const std::string& what_failed, const FileFailure& failure) {

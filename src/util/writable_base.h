@@ -70,10 +70,6 @@ class CommandLock {
 /// A UtilError (3) when check would report an error: the first of them, and where to go.
 void refuse_damaged_base(const MessageBase& base);
 
-/// A UtilError (4) when another program holds either message file open: replacing the files
-/// would cut it off from the base. For compress, repair and restore.
-void refuse_when_files_held(const MessageBase& base);
-
 /// A change of the files that failed, as a UtilError (3) in plain words.
 [[noreturn]] void throw_file_failure(const std::string& what_failed, const FileFailure& failure);
 

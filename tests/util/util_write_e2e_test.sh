@@ -119,9 +119,10 @@ python3 -c 'import sys, time; f = open(sys.argv[1], "rb"); open(sys.argv[2], "w"
     "$base/pcplus.msg" "$work/opened" &
 holder=$!
 for _ in $(seq 100); do [ -e "$work/opened" ] && break; sleep 0.1; done
-printf 'xyz' >>"$base/pcplus.hdr"  # so that repair has something to mend
 before=$(fingerprint)
 for command in "compress" "restore $backup" "repair"; do
+    # repair needs something to mend to come so far; the copy it would write is not made.
+    [ "$command" != repair ] || { printf 'xyz' >>"$base/pcplus.hdr"; before=$(fingerprint); }
     # shellcheck disable=SC2086
     expect 4 $command -d "$base"
     grep -q "python3 (process $holder) holds .*pcplus.msg" "$work/err" ||
