@@ -34,7 +34,13 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request) 
         // The backup is taken under the lock, so no write comes between its two files.
         const CommandLock lock(base, request.wait_seconds);
         refuse_damaged_base(base);
-        if (!request.backup_dir.empty()) report.backup = back_up_base(base, request.backup_dir);
+        if (!request.backup_dir.empty()) {
+            // Looked for here too, so that a Compress refused for them leaves no backup.
+            const auto holders =
+                util_compress_ops().find_holders(files_at({base.header_path, base.text_path}), true);
+            if (!holders.empty()) throw_files_held(holders);
+            report.backup = back_up_base(base, request.backup_dir);
+        }
     }
     sizes_of(base, report.header_before, report.text_before);
     const LockDeadline deadline(base, request.wait_seconds);

@@ -75,7 +75,10 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
                                  (located.directory_prefix.empty() ? std::string(".") : located.directory_prefix) +
                                  " (" + pair_words(located) + ")";
     if (options.dry_run) {
-        ctx.out.write("would put " + replaces + "; nothing was changed (--dry-run)\n");
+        if (ctx.json)
+            ctx.out.write(Json{{"dry_run", true}, {"restored_from", options.backup}, {"message", "would put " + replaces}}.dump() + "\n");
+        else
+            ctx.out.write("would put " + replaces + "; nothing was changed (--dry-run)\n");
         return exit_status::done;
     }
     RestoredBase target(ctx);

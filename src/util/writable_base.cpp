@@ -1,8 +1,6 @@
 #include "util/writable_base.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
