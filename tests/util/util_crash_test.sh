@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# papyron-util compress and restore killed at each file write, flush and rename (strace's
+# papyron-util compress, restore and repair killed at each file write, flush and rename (strace's
 # fault injection delivers SIGKILL at that call), then papyron started on the base: the base
 # on disk is always either the old pair or the new pair, byte for byte, and no temporary file
 # is left. Arguments: the papyron binary and the build directory.
@@ -79,3 +79,9 @@ backup="$work/backups/pair"
 mkdir "$backup"
 cp "$work/new/pcplus.hdr" "$work/new/pcplus.msg" "$backup/"
 kill_points restore "$util" restore -d "$work/base" "$backup"
+
+# A damaged base to repair: a partial record and bytes no record points to.
+cp "$work/new/pcplus.hdr" "$work/new/pcplus.msg" "$work/old/"
+printf 'xyz' >>"$work/old/pcplus.hdr"
+printf 'stray bytes' >>"$work/old/pcplus.msg"
+kill_points repair "$util" repair -d "$work/base"
