@@ -12,6 +12,7 @@
 
 #include "messages/context.h"
 #include "msgbase/compress_files.h"
+#include "msgbase/file_holders.h"
 #include "screen/scripted_platform.h"
 #include "tools/find.h"
 
@@ -80,7 +81,8 @@ void open_work_base(MessageBase& base) {
     if (!open_message_base(base, error)) std::abort();
 }
 
-void BM_Compress(benchmark::State& state) {
+/// Compress of a fresh copy of the base through the given file calls, timed alone.
+void compress_fresh_copies(benchmark::State& state, const CompressFileOps& ops) {
     const BenchBase& b = bench_base();
     for (auto _ : state) {
         state.PauseTiming();
@@ -88,9 +90,25 @@ void BM_Compress(benchmark::State& state) {
         MessageBase base;
         open_work_base(base);
         state.ResumeTiming();
-        if (compress_files(base).result != CompressResult::compressed) std::abort();
+        if (compress_files(base, ops).result != CompressResult::compressed) std::abort();
         close_message_base(base);
     }
+}
+
+void BM_Compress(benchmark::State& state) {
+    compress_fresh_copies(state, system_compress_ops());
+}
+
+/// The system's calls without the looks for other programs that hold the files open.
+struct NoHolderLookOps : CompressFileOps {
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>&, bool) const override {
+        return {};
+    }
+};
+
+// Compress without those looks: what they cost is the difference to BM_Compress.
+void BM_CompressWithoutHolderLooks(benchmark::State& state) {
+    compress_fresh_copies(state, NoHolderLookOps{});
 }
 
 // What Compress is measured against: cp of both files, then sync of the copies.
@@ -107,6 +125,15 @@ void BM_CopyAndSync(benchmark::State& state) {
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) std::abort();
     }
+}
+
+// The looks a Compress adds for a live board when nothing grows: one for programs that hold
+// the files open (a walk over /proc) before the copy, and again after the renames.
+void BM_LookForHolders(benchmark::State& state) {
+    bench_base().fresh_work_copy();
+    const std::vector<HeldFile> files = files_at(
+        {(bench_base().work / "pcplus.hdr").string(), (bench_base().work / "pcplus.msg").string()});
+    for (auto _ : state) benchmark::DoNotOptimize(other_holders(files));
 }
 
 void BM_FindNoMatch(benchmark::State& state) {
@@ -141,7 +168,9 @@ void BM_ReadHeaderFile(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Compress)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CompressWithoutHolderLooks)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LookForHolders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,7 @@
 # As root it installs what is missing; otherwise it prints the apt-get line to run.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libncurses-dev scdoc)
+packages=(g++ cmake make pkg-config libncurses-dev scdoc libcli11-dev nlohmann-json3-dev libre2-dev)
 packaging=(dpkg-dev file lintian)
 if [ "${1:-}" = "test" ]; then
     # clang and libclang-rt-dev are the distribution's default clang and its runtimes (the

@@ -25,6 +25,11 @@ using Bytes = std::vector<std::uint8_t>;
 // The system's file calls without the flushes to disk, which only cost time here.
 struct UnflushedOps : CompressFileOps {
     int sync(int) const override { return 0; }
+    // No other program writes here: no looking for one, no waiting for one.
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>&, bool) const override {
+        return {};
+    }
+    void pause() const override {}
 };
 
 void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {

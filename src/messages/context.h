@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "messages/fields.h"
+#include "messages/lock_wait_status.h"
 #include "messages/message_list.h"
 #include "msgbase/body.h"
 #include "msgbase/header.h"
@@ -15,9 +16,10 @@
 #include "screen/window.h"
 
 struct Context {
-    explicit Context(Platform& platform) : console(platform) {}
+    explicit Context(Platform& platform) : console(platform), lock_wait(console) {}
 
     Console console;
+    LockWaitStatus lock_wait;  // the base's lock_waiter once the program has started
     int start_mode = 3;
     int screen_mode = 3;
     ColorScheme colors = colour_scheme;

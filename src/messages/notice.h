@@ -17,6 +17,15 @@ struct NoticeLook {
     std::uint8_t attribute = 0x4F;
 };
 
+// The look of the notices about the message files (Compress, start-up): columns 6 to 75 from
+// row 9, room for three lines of 66 characters and the key prompt, white on red.
+constexpr NoticeLook warning_notice_look{.top = 9,
+                                         .width = 70,
+                                         .margin = 2,
+                                         .least_rows = 5,
+                                         .gap_before_prompt = true,
+                                         .attribute = 0x4F};
+
 /// Shows the text (lines separated by '\n', each wrapped at word boundaries to the window's
 /// width) and "Press any key" in the window and on the status row; after one key puts back
 /// what the window covered and blanks the status row. The window grows downwards as the

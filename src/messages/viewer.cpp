@@ -39,10 +39,9 @@ void load_message_text(Context& ctx, const MessageHeader& header, bool header_wh
         return;
     }
     std::vector<std::uint8_t> buffer(std::size_t{header.body_length} + 1);
-    std::size_t length = header.body_length;
-    if (!read_body(ctx.base, header.body_offset, header.body_length, buffer.data()))
-        length = strnlen(reinterpret_cast<const char*>(buffer.data()), length);
-    load_body(ctx.grid, buffer.data(), length);
+    const bool whole = read_body(ctx.base, header.body_offset, header.body_length, buffer.data());
+    load_body(ctx.grid, buffer.data(),
+              loadable_body_length(buffer.data(), header.body_length, whole));
 }
 
 template <std::size_t N>

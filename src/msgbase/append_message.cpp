@@ -1,8 +1,10 @@
 // Appending a new message so that a failure at any step leaves both files as they were.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "msgbase/base_lock.h"
 #include "msgbase/file_io.h"
@@ -10,14 +12,7 @@
 
 namespace {
 
-/// The lengths and the partial-record tail of both files before the append, to put back.
-struct Snapshot {
-    off_t header_length = 0;
-    off_t text_length = 0;
-    off_t record_start = 0;  // message_count x 128, where the new header goes
-    HeaderBytes tail{};      // the bytes of a partial record at record_start
-    std::size_t tail_length = 0;
-};
+constexpr int rewrites_allowed = 3;
 
 /// A failed file call, in plain words, on the file it was writing.
 FileFailure failure(const std::string& path, int code) {
@@ -44,51 +39,196 @@ void clean_new_record(MessageHeader& header) {
     header.unused = {};
 }
 
-bool take_snapshot(const MessageBase& base, Snapshot& old, const FileOps& ops, FileFailure& error) {
-    struct stat header_status, text_status;
-    if (fstat(base.header_file, &header_status) != 0) {
-        error = failure(base.header_path, errno);
-        return false;
+/// A file's size now, or -1 with errno set.
+off_t size_now(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 ? status.st_size : -1;
+}
+
+/// Where the new body went, and where the record went with what it covered there.
+struct Placement {
+    off_t body_at = -1;  // -1 until a byte of the body is written
+    std::size_t body_length = 0;
+    off_t header_length = 0;  // the header file's length just before the record's write
+    off_t record_at = -1;     // -1 until a byte of the record is written
+    HeaderBytes tail{};       // the bytes of a partial record at record_at, put back on undo
+    std::size_t tail_length = 0;
+    bool record_only = false;  // the body was there already: not ours to take back
+};
+
+/// Cuts a file back to at, unless something was written behind our bytes (which end at ours)
+/// since: those belong to another program, and ours then stay unreferenced.
+void cut_back_if_ours(const FileOps& ops, int fd, off_t at, off_t ours) {
+    const off_t now = size_now(fd);
+    if (now >= 0 && now <= ours) ops.truncate(fd, at);
+}
+
+/// Takes our bytes back after a failure, leaving anything another program appended.
+void undo(const MessageBase& base, const Placement& placed, const FileOps& ops) {
+    const int saved = errno;
+    if (placed.record_at >= 0) {
+        const off_t ours = placed.record_at + static_cast<off_t>(header_record_size);
+        cut_back_if_ours(ops, base.header_file, std::max(placed.header_length, placed.record_at),
+                         ours);
+        if (placed.tail_length > 0 && size_now(base.header_file) == placed.header_length)
+            write_all(ops, base.header_file, placed.tail.data(), placed.tail_length,
+                      placed.record_at);
+        ops.sync(base.header_file);
     }
-    if (fstat(base.text_file, &text_status) != 0) {
+    if (!placed.record_only && placed.body_at >= 0) {
+        cut_back_if_ours(ops, base.text_file, placed.body_at,
+                         placed.body_at + static_cast<off_t>(placed.body_length));
+        ops.sync(base.text_file);
+    }
+    errno = saved;
+}
+
+bool text_file_too_long(off_t at, std::size_t body_length) {
+    return static_cast<std::uint64_t>(at) + body_length > max_text_file_size ||
+           static_cast<std::uint64_t>(at) >= max_text_file_size;
+}
+
+/// The body at the text file's end as the system finds it at the write, flushed.
+bool write_body(MessageBase& base, const std::uint8_t* body, Placement& placed,
+                const FileOps& ops, FileFailure& error) {
+    const off_t end = size_now(base.text_file);
+    if (end < 0) {
         error = failure(base.text_path, errno);
         return false;
     }
-    old.header_length = header_status.st_size;
-    old.text_length = text_status.st_size;
-    old.record_start = static_cast<off_t>(base.message_count) * header_record_size;
-    if (old.header_length > old.record_start) {
-        std::size_t behind = static_cast<std::size_t>(old.header_length - old.record_start);
-        std::size_t wanted = behind < header_record_size ? behind : header_record_size;
-        const ssize_t got =
-            read_fully(ops, base.header_file, old.tail.data(), wanted, old.record_start);
-        old.tail_length = got < 0 ? 0 : static_cast<std::size_t>(got);
+    if (text_file_too_long(end, placed.body_length)) {
+        error = refused("the message text file would pass 2 GB");
+        return false;
+    }
+    if (!append_all(ops, base.text_file, body, placed.body_length, 1, placed.body_at) ||
+        ops.sync(base.text_file) != 0) {
+        error = failure(base.text_path, errno);
+        undo(base, placed, ops);
+        return false;
+    }
+    if (text_file_too_long(placed.body_at, placed.body_length)) {  // grown meanwhile
+        error = refused("the message text file would pass 2 GB");
+        undo(base, placed, ops);
+        return false;
     }
     return true;
 }
 
-/// Cuts both files back to their old lengths and puts a partial record's bytes back.
-void restore(const MessageBase& base, const Snapshot& old, const FileOps& ops) {
-    int saved = errno;
-    ops.truncate(base.text_file, old.text_length);
-    ops.truncate(base.header_file, old.header_length);
-    if (old.tail_length > 0)
-        write_all(ops, base.header_file, old.tail.data(), old.tail_length, old.record_start);
-    ops.sync(base.text_file);
-    ops.sync(base.header_file);
-    errno = saved;
+/// A partial record at the end is not a message: the new record goes over it, at the
+/// boundary below, and its bytes are kept to put back.
+bool write_over_partial_record(MessageBase& base, const HeaderBytes& record, Placement& placed,
+                               const FileOps& ops) {
+    placed.record_at = placed.header_length - placed.header_length % header_record_size;
+    placed.tail_length = static_cast<std::size_t>(placed.header_length - placed.record_at);
+    if (read_fully(ops, base.header_file, placed.tail.data(), placed.tail_length,
+                   placed.record_at) != static_cast<ssize_t>(placed.tail_length))
+        placed.tail_length = 0;
+    return write_all(ops, base.header_file, record.data(), record.size(), placed.record_at);
 }
 
-const char* refusal(const MessageBase& base, const Snapshot& old, std::size_t body_length) {
-    if (base.message_count >= max_message_count)
-        return "the message base already holds 65,535 messages";
-    if (static_cast<std::uint64_t>(old.text_length) + body_length > max_text_file_size ||
-        static_cast<std::uint64_t>(old.text_length) >= max_text_file_size)
-        return "the message text file would pass 2 GB";
-    return nullptr;
+/// The record at the header file's end as the system finds it at the write; numbered from
+/// where it went (rewritten in place when a board's record came in just before it).
+bool place_record(MessageBase& base, MessageHeader& header, Placement& placed,
+                  const FileOps& ops) {
+    HeaderBytes record = encode_header(header);
+    if (placed.header_length % static_cast<off_t>(header_record_size) != 0)
+        return write_over_partial_record(base, record, placed, ops);
+    if (!append_all(ops, base.header_file, record.data(), record.size(), header_record_size,
+                    placed.record_at))
+        return false;
+    const off_t number = placed.record_at / static_cast<off_t>(header_record_size) + 1;
+    if (number == header.number) return true;
+    if (number > max_message_count) return errno = EFBIG, false;
+    header.number = static_cast<std::uint16_t>(number);
+    record = encode_header(header);
+    return write_all(ops, base.header_file, record.data(), record.size(), placed.record_at);
+}
+
+/// The record after the body's flush, numbered from the header file as it is then, flushed.
+bool write_record(MessageBase& base, MessageHeader& header, Placement& placed,
+                  const FileOps& ops, FileFailure& error) {
+    placed.header_length = size_now(base.header_file);
+    if (placed.header_length < 0) {
+        error = failure(base.header_path, errno);
+        undo(base, placed, ops);
+        return false;
+    }
+    const off_t records = placed.header_length / static_cast<off_t>(header_record_size);
+    if (records >= max_message_count) {
+        error = refused("the message base already holds 65,535 messages");
+        undo(base, placed, ops);
+        return false;
+    }
+    header.number = static_cast<std::uint16_t>(records + 1);
+    header.body_offset = static_cast<std::uint32_t>(placed.body_at);
+    header.body_length = static_cast<std::uint16_t>(placed.body_length);
+    if (!place_record(base, header, placed, ops) || ops.sync(base.header_file) != 0) {
+        error = failure(base.header_path, errno);
+        undo(base, placed, ops);
+        return false;
+    }
+    base.message_count = header.number;
+    return true;
+}
+
+bool holds_at(const FileOps& ops, int fd, const std::uint8_t* data, std::size_t size, off_t at) {
+    std::vector<std::uint8_t> found(size);
+    return read_fully(ops, fd, found.data(), size, at) == static_cast<ssize_t>(size) &&
+           std::equal(found.begin(), found.end(), data);
+}
+
+/// A board that seeks to the end and then writes can write over bytes appended between its
+/// two calls: a body or record of ours written over is written again, and the record made to
+/// point at the body's new place.
+bool still_ours(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                Placement& placed, const FileOps& ops, FileFailure& error) {
+    for (int tries = 0; tries < rewrites_allowed; ++tries) {
+        const bool body_kept = holds_at(ops, base.text_file, body, placed.body_length, placed.body_at);
+        HeaderBytes record = encode_header(header);
+        const bool record_kept =
+            holds_at(ops, base.header_file, record.data(), record.size(), placed.record_at);
+        if (body_kept && record_kept) return true;
+        if (!body_kept && !write_body(base, body, placed, ops, error)) return false;
+        header.body_offset = static_cast<std::uint32_t>(placed.body_at);
+        if (!record_kept) {
+            if (!write_record(base, header, placed, ops, error)) return false;
+            continue;
+        }
+        record = encode_header(header);
+        if (!write_all(ops, base.header_file, record.data(), record.size(), placed.record_at) ||
+            ops.sync(base.header_file) != 0) {
+            error = failure(base.header_path, errno);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
+
+bool append_stored_message(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                           std::size_t body_length, FileFailure& error, const FileOps& ops) {
+    if (base.message_count >= max_message_count) {
+        error = refused("the message base already holds 65,535 messages");
+        return false;
+    }
+    Placement placed;
+    placed.body_length = body_length;
+    // The body reaches the disk before the record that points at it.
+    if (!write_body(base, body, placed, ops, error) ||
+        !write_record(base, header, placed, ops, error))
+        return false;
+    return still_ours(base, header, body, placed, ops, error);
+}
+
+bool append_record_for_body(MessageBase& base, MessageHeader& header, FileFailure& error,
+                            const FileOps& ops) {
+    Placement placed;
+    placed.body_at = header.body_offset;
+    placed.body_length = header.body_length;
+    placed.record_only = true;
+    return write_record(base, header, placed, ops, error);
+}
 
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
                     const DateTime& now, FileFailure& error, const FileOps& ops) {
@@ -98,43 +238,18 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
         error = refused("a Compress has not finished: quit and start the program again");
         return false;
     }
+    if (lock.gave_up()) {
+        error = refused("another program is using the message base");
+        return false;
+    }
     if (!lock.held()) {
         error = failure(base.header_path, lock.error());
         return false;
     }
-    Snapshot old;
-    if (!take_snapshot(base, old, ops, error)) return false;
-    if (const char* reason = refusal(base, old, 0)) {
-        error = refused(reason);
-        return false;
-    }
-    header.number = static_cast<std::uint16_t>(base.message_count + 1);
     stamp_date_and_time(header, now);
+    clean_new_record(header);
     // Packed in a copy, so the caller still holds the text when the append fails.
     TextGrid packed = grid;
-    std::size_t body_length = pack_body(packed);
-    if (const char* reason = refusal(base, old, body_length)) {
-        error = refused(reason);
-        return false;
-    }
-    clean_new_record(header);
-    header.body_offset = static_cast<std::uint32_t>(old.text_length);
-    header.body_length = static_cast<std::uint16_t>(body_length);
-    HeaderBytes record = encode_header(header);
-
-    // The body reaches the disk before the header that points at it.
-    if (!write_all(ops, base.text_file, packed.data(), body_length, old.text_length) ||
-        ops.sync(base.text_file) != 0) {
-        error = failure(base.text_path, errno);
-        restore(base, old, ops);
-        return false;
-    }
-    if (!write_all(ops, base.header_file, record.data(), record.size(), old.record_start) ||
-        ops.sync(base.header_file) != 0) {
-        error = failure(base.header_path, errno);
-        restore(base, old, ops);
-        return false;
-    }
-    ++base.message_count;  // one record more: the new message's number
-    return true;
+    const std::size_t body_length = pack_body(packed);
+    return append_stored_message(base, header, packed.data(), body_length, error, ops);
 }

@@ -20,24 +20,38 @@ int path_check(int fd, const std::string& path) {
     return at_path.st_dev == open_file.st_dev && at_path.st_ino == open_file.st_ino ? 0 : ESTALE;
 }
 
-/// True when the whole file is locked, or when its file system has no such locks.
-bool lock_whole_file(int fd) {
+bool taken_elsewhere(int code) {
+    return code == EAGAIN || code == EACCES;
+}
+
+}  // namespace
+
+bool lock_whole_file(int fd, LockWaiter* waiter) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;  // the whole file, however long it grows
-    while (fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+    bool waited = false;
+    int code = 0;  // 0: locked (or no locks here)
+    while (fcntl(fd, waiter ? F_OFD_SETLK : F_OFD_SETLKW, &lock) != 0) {
         if (errno == EINTR) continue;
-        // A file system without such locks: one instance writes as it always could.
-        return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
+        if (!waiter || !taken_elsewhere(errno)) {
+            // A file system without such locks: one instance writes as it always could.
+            if (errno != EINVAL && errno != ENOLCK && errno != EOPNOTSUPP) code = errno;
+            break;
+        }
+        waited = true;
+        if (!waiter->keep_waiting()) {
+            code = EWOULDBLOCK;
+            break;
+        }
     }
-    return true;
+    if (waited) waiter->stop_waiting();
+    errno = code;
+    return code == 0;
 }
 
-/// Reopens an open base when a file at its paths is no longer the one it has open (the old
-/// handles stay when the new files cannot be opened), and recounts the messages. False,
-/// with errno set, when that fails.
 bool refresh_message_base(MessageBase& base) {
     const int header_check = path_check(base.header_file, base.header_path);
     const int text_check = path_check(base.text_file, base.text_path);
@@ -57,7 +71,9 @@ bool refresh_message_base(MessageBase& base) {
     return true;
 }
 
-}  // namespace
+bool follow_files_at_paths(MessageBase& base) {
+    return base.header_file >= 0 && !between_renames(base) && refresh_message_base(base);
+}
 
 BaseWriteLock::BaseWriteLock(MessageBase& base) {
     for (;;) {
@@ -67,7 +83,7 @@ BaseWriteLock::BaseWriteLock(MessageBase& base) {
             error_ = errno;
             return;
         }
-        if (!lock_whole_file(fd_)) {
+        if (!lock_whole_file(fd_, base.lock_waiter)) {
             error_ = errno;
             break;
         }

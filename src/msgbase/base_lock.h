@@ -3,13 +3,32 @@
 // writes. It is an open-file-description lock on the header file, so it leaves no file of
 // its own beside the base and is not lost when the process closes another handle of the
 // same file; a Compress that replaces the header file is noticed and the new file locked.
+#include <cerrno>
 #include <string>
 
 #include "msgbase/message_base.h"
 
+/// What a program does while another one holds the lock of its base: the screen says so and
+/// lets the operator give up; the file layer only asks.
+class LockWaiter {
+  public:
+    virtual ~LockWaiter() = default;
+    /// Called each time the lock was found taken: waits a little (a tenth of a second or so)
+    /// and returns true to try again, false to give up.
+    virtual bool keep_waiting() = 0;
+    /// Called once when a wait ends, the lock taken or not.
+    virtual void stop_waiting() = 0;
+};
+
+/// Locks the whole of an open file as BaseWriteLock does; true also when its file system has
+/// no such locks. Without a waiter it waits; with one it tries without blocking and asks it
+/// between tries, errno EWOULDBLOCK when it gave up.
+bool lock_whole_file(int fd, LockWaiter* waiter);
+
 class BaseWriteLock {
   public:
-    /// Waits until this process alone may write the base at its paths. When the base is
+    /// Waits until this process alone may write the base at its paths (asking the base's
+    /// lock_waiter, if it has one, while another program holds the lock). When the base is
     /// open, brings it up to date under the lock: reopens both files when another instance
     /// replaced them (and counts that in replaced_count), and takes message_count afresh
     /// from the header file's size (another instance may have appended). Never taken twice at
@@ -26,11 +45,20 @@ class BaseWriteLock {
     /// header file the old one, so nothing is reopened or written until a start of the
     /// program finishes the job.
     bool compress_unfinished() const { return compress_unfinished_; }
-    /// The errno of the failure when not held.
+    /// The errno of the failure when not held; EWOULDBLOCK when the wait was given up.
     int error() const { return error_; }
+    bool gave_up() const { return error_ == EWOULDBLOCK; }
 
   private:
     int fd_ = -1;
     int error_ = 0;
     bool compress_unfinished_ = false;
 };
+
+/// Reopens an open base when a file at its paths is no longer the one it has open (the old
+/// handles stay when the new files cannot be opened), and recounts the messages. False,
+/// with errno set, when that fails.
+bool refresh_message_base(MessageBase& base);
+/// The same without the lock, as the main screen does while it waits for a key; nothing is
+/// done (false) while another instance's Compress is between its renames.
+bool follow_files_at_paths(MessageBase& base);

@@ -1,5 +1,7 @@
 #include "msgbase/body.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr std::uint8_t blank = 0x20;
@@ -17,6 +19,10 @@ void load_body(TextGrid& grid, const std::uint8_t* body, std::size_t length) {
             cell[column] = byte;
         }
     }
+}
+
+std::size_t loadable_body_length(const std::uint8_t* body, std::size_t length, bool whole) {
+    return whole ? length : strnlen(reinterpret_cast<const char*>(body), length);
 }
 
 std::size_t pack_body(TextGrid& grid) {

@@ -23,6 +23,11 @@ constexpr std::uint8_t body_line_end = 0x0D;  // CR alone ends a stored line
 /// itself, every other byte is kept as it is; bytes after the 30th line are ignored.
 void load_body(TextGrid& grid, const std::uint8_t* body, std::size_t length);
 
+/// How much of a body's length bytes to load: all of a whole body; of one that the end of
+/// the text file cut short (whole false), what arrived up to its first NUL, so that it shows
+/// nothing that is not there.
+std::size_t loadable_body_length(const std::uint8_t* body, std::size_t length, bool whole);
+
 /// Turns the grid into the stored body form in place and writes a NUL behind it; returns
 /// the packed length (0 for an all-blank grid, at most 2,040). The grid no longer holds
 /// lines afterwards.

@@ -4,22 +4,34 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "msgbase/base_lock.h"
 #include "msgbase/compress_internal.h"
+#include "msgbase/compress_late_arrivals.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
+#include "msgbase/link_targets.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::size_t text_buffer_size = std::size_t{1} << 20;
+// A body that has grown the old text file without its record yet: how often to look again,
+// a pause apart, before leaving it (a body with no record is dropped by a Compress anyway).
+constexpr int looks_for_a_record = 20;
+constexpr const char* too_long = "the new message text file would pass 2 GB";
 
 /// One temporary file being written: its descriptor, what is buffered and where it goes.
 struct OutputFile {
@@ -46,10 +58,15 @@ struct Copy {
     OutputFile text;
     InputWindow input;
     int error = 0;
-    const char* problem = nullptr;  // a failure that no errno names
+    std::string problem;  // a failure that no errno names
+    std::uint32_t next_number = 1;
+    std::uint64_t output_offset = 0;  // the text copy's length so far
+    unsigned records_copied = 0;      // the old header file's records looked at
+    off_t text_seen = 0;              // the old text file's length at the last look
+    Clock::time_point last_look{};
 
     bool fail() {
-        if (error == 0) error = errno ? errno : EIO;
+        if (error == 0 && problem.empty()) error = errno ? errno : EIO;
         return false;
     }
     bool fail(const char* what) {
@@ -105,14 +122,14 @@ bool copy_body(Copy& copy, const MessageHeader& header, std::uint16_t& copied) {
 }
 
 /// Adds one kept message to the copies, renumbered and placed at the end of the text copy.
-bool copy_message(Copy& copy, MessageHeader& header, std::uint32_t& number,
-                  std::uint64_t& output_offset) {
+bool copy_message(Copy& copy, MessageHeader& header) {
     std::uint16_t copied = 0;
     if (!copy_body(copy, header, copied)) return false;
-    header.number = static_cast<std::uint16_t>(number++);
-    header.body_offset = static_cast<std::uint32_t>(output_offset);
+    if (copy.output_offset + copied > max_text_file_size) return copy.fail(too_long);
+    header.number = static_cast<std::uint16_t>(copy.next_number++);
+    header.body_offset = static_cast<std::uint32_t>(copy.output_offset);
     header.body_length = copied;
-    output_offset += copied;
+    copy.output_offset += copied;
     if (copy.header.used == copy.header.buffer.size() && !flush(copy, copy.header)) return false;
     const HeaderBytes record = encode_header(header);
     std::memcpy(copy.header.buffer.data() + copy.header.used, record.data(), record.size());
@@ -120,22 +137,23 @@ bool copy_message(Copy& copy, MessageHeader& header, std::uint32_t& number,
     return true;
 }
 
-/// Reads the header file in runs of records and copies every message not marked deleted.
-bool copy_messages(Copy& copy) {
-    std::uint32_t number = 1;
-    std::uint64_t output_offset = 0;
+MessageHeader record_in_run(const std::uint8_t* records, unsigned i) {
+    HeaderBytes bytes;
+    std::memcpy(bytes.data(), records + std::size_t{i} * header_record_size, bytes.size());
+    return decode_header(bytes);
+}
+
+/// Copies every message not marked deleted among the old header file's records first to last.
+bool copy_records(Copy& copy, unsigned first, unsigned last) {
     const auto copy_run = [&](unsigned, const std::uint8_t* records, unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
-            HeaderBytes bytes;
-            std::memcpy(bytes.data(), records + i * header_record_size, bytes.size());
-            MessageHeader header = decode_header(bytes);
+            MessageHeader header = record_in_run(records, i);
             if (header.flags & MSG_DELETED) continue;
-            if (!copy_message(copy, header, number, output_offset)) return false;
+            if (!copy_message(copy, header)) return false;
         }
         return true;
     };
-    switch (for_each_record_run(copy.ops, copy.base.header_file, 1, copy.base.message_count,
-                                copy_run)) {
+    switch (for_each_record_run(copy.ops, copy.base.header_file, first, last, copy_run)) {
         case RunsEnd::all_read:
             break;
         case RunsEnd::stopped:
@@ -145,7 +163,64 @@ bool copy_messages(Copy& copy) {
         case RunsEnd::file_ended:
             return copy.fail("the header file ended before its last message");
     }
-    return flush(copy, copy.text) && flush(copy, copy.header);
+    copy.records_copied = last;
+    return true;
+}
+
+/// The bytes the kept bodies take (each as far as the text file holds it), added up before
+/// anything is written: a text file past 2 GB is outside the format.
+bool new_text_fits(Copy& copy, off_t text_length) {
+    const auto held = static_cast<std::uint64_t>(text_length);
+    std::uint64_t total = 0;
+    // Only three fields of each record matter here: read them in place, little-endian.
+    const auto add_run = [&](unsigned, const std::uint8_t* records, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            const std::uint8_t* record = records + std::size_t{i} * header_record_size;
+            if (record[header_field::flags_at] & MSG_DELETED) continue;
+            const std::uint8_t* at = record + header_field::body_offset_at;
+            const std::uint64_t offset = at[0] | at[1] << 8 | at[2] << 16 | std::uint64_t{at[3]} << 24;
+            const std::uint8_t* length = record + header_field::body_length_at;
+            if (offset < held)
+                total += std::min<std::uint64_t>(length[0] | length[1] << 8, held - offset);
+        }
+        return total <= max_text_file_size;
+    };
+    const RunsEnd end =
+        for_each_record_run(copy.ops, copy.base.header_file, 1, copy.base.message_count, add_run);
+    if (end == RunsEnd::read_failed) return copy.fail();
+    return end == RunsEnd::stopped ? copy.fail(too_long) : true;
+}
+
+bool flush_to_disk(Copy& copy) {
+    return flush(copy, copy.text) && flush(copy, copy.header) &&
+           copy.ops.sync(copy.text.fd) == 0 && copy.ops.sync(copy.header.fd) == 0;
+}
+
+/// With the copies on disk, looks at the old files again: a board appends without the lock.
+/// New whole records are copied with their bodies, and the look repeated, until one finds
+/// no growth; a text file grown without a record is given a moment for the record to follow.
+bool copy_growth(Copy& copy) {
+    int looks_without_record = 0;
+    for (;;) {
+        if (!flush_to_disk(copy)) return copy.fail();
+        struct stat header_status, text_status;
+        if (fstat(copy.base.header_file, &header_status) != 0 ||
+            fstat(copy.base.text_file, &text_status) != 0)
+            return copy.fail();
+        copy.last_look = Clock::now();
+        const auto records = static_cast<unsigned>(std::min<off_t>(
+            header_status.st_size / static_cast<off_t>(header_record_size), max_message_count));
+        const bool text_grew = text_status.st_size > copy.text_seen;
+        copy.text_seen = text_status.st_size;
+        if (records > copy.records_copied) {
+            if (!copy_records(copy, copy.records_copied + 1, records)) return false;
+            looks_without_record = 0;
+        } else if (text_grew && looks_without_record++ < looks_for_a_record) {
+            copy.ops.pause();
+        } else {
+            return true;
+        }
+    }
 }
 
 /// Removes a file left by an earlier run; a missing one is fine.
@@ -154,13 +229,29 @@ bool remove_stale(Copy& copy, const std::string& path) {
     return copy.fail();
 }
 
-/// Creates a temporary with the permission bits of the message file it will replace.
+/// Who owns a file, by name where the system knows one.
+std::string owner_words(const struct stat& status) {
+    const passwd* user = getpwuid(status.st_uid);
+    const group* users = getgrgid(status.st_gid);
+    return "user " + (user ? std::string(user->pw_name) : std::to_string(status.st_uid)) +
+           ", group " + (users ? std::string(users->gr_name) : std::to_string(status.st_gid));
+}
+
+/// Creates a temporary with the owner, group and permission bits of the message file it
+/// will replace: a board running as another user must be able to go on writing it. The
+/// owner is given before the bits, since a change of owner may clear some of them.
 bool create_copy(Copy& copy, OutputFile& out, const std::string& path, int original,
                  std::size_t buffer_size) {
     struct stat status;
     if (fstat(original, &status) != 0) return copy.fail();
     out.fd = copy.ops.create_new(path);
     if (out.fd < 0) return copy.fail();
+    if (copy.ops.set_owner(out.fd, status.st_uid, status.st_gid) != 0) {
+        if (errno != EPERM) return copy.fail();
+        copy.problem = "the message files belong to " + owner_words(status) +
+                       ", and this user may not give new files that owner";
+        return false;
+    }
     if (copy.ops.set_mode(out.fd, status.st_mode & 07777) != 0) return copy.fail();
     out.buffer.resize(buffer_size);
     return true;
@@ -173,21 +264,27 @@ bool close_copy(Copy& copy, OutputFile& out) {
     return true;
 }
 
-/// Both copies written and flushed, and the directory flushed with their names. The text
-/// copy is created first: a header copy on disk means the text copy was there before it.
+/// Both copies written with everything the old files held at the last look and flushed, and
+/// the directory flushed with their names. The text copy is created first: a header copy on
+/// disk means the text copy was there before it. The header copy stays open (and locked, by
+/// the caller) to become the new header file.
 bool make_copies(Copy& copy) {
-    struct stat status;
-    if (fstat(copy.base.header_file, &status) != 0) return copy.fail();
-    if (status.st_size / static_cast<off_t>(header_record_size) > max_message_count)
+    struct stat header_status, text_status;
+    if (fstat(copy.base.header_file, &header_status) != 0 ||
+        fstat(copy.base.text_file, &text_status) != 0)
+        return copy.fail();
+    if (header_status.st_size / static_cast<off_t>(header_record_size) > max_message_count)
         return copy.fail("the header file holds more than 65,535 messages");
-    return remove_stale(copy, copy.names.header_copy) && remove_stale(copy, copy.names.text_copy) &&
+    copy.text_seen = text_status.st_size;
+    return new_text_fits(copy, text_status.st_size) &&
+           remove_stale(copy, copy.names.header_copy) &&
+           remove_stale(copy, copy.names.text_copy) &&
            create_copy(copy, copy.text, copy.names.text_copy, copy.base.text_file,
                        text_buffer_size) &&
            create_copy(copy, copy.header, copy.names.header_copy, copy.base.header_file,
                        records_per_run * header_record_size) &&
-           copy_messages(copy) && copy.ops.sync(copy.text.fd) == 0 &&
-           copy.ops.sync(copy.header.fd) == 0 && close_copy(copy, copy.text) &&
-           close_copy(copy, copy.header) && sync_directory(copy.base, copy.ops);
+           copy_records(copy, 1, copy.base.message_count) && copy_growth(copy) &&
+           close_copy(copy, copy.text) && sync_directory(copy.base, copy.ops);
 }
 
 /// Undoes the copying: the header copy goes first, so that no moment leaves a header copy
@@ -205,13 +302,15 @@ void remove_copies(Copy& copy) {
 /// The copy's failure in words. The size limit stops a copy before the message files
 /// themselves reach it.
 FileFailure failure_of(const Copy& copy, FileStep step) {
-    if (copy.problem) return {copy.problem, {}, step};
+    if (!copy.problem.empty()) return {copy.problem, {}, step};
     if (copy.error == EFBIG) return {"a file would pass the largest size allowed", {}, step};
     return {plain_reason(copy.error), {}, step};
 }
 
 CompressOutcome unchanged(FileFailure failure) {
-    return {CompressResult::unchanged, 0, std::move(failure)};
+    CompressOutcome outcome;
+    outcome.failure = std::move(failure);
+    return outcome;
 }
 
 /// After a failure past the first rename the files on disk wait for start-up to finish
@@ -219,7 +318,10 @@ CompressOutcome unchanged(FileFailure failure) {
 CompressOutcome leave_unfinished(MessageBase& base, FileFailure failure) {
     close_message_base(base);
     base.message_count = 0;
-    return {CompressResult::unfinished, 0, std::move(failure)};
+    CompressOutcome outcome;
+    outcome.result = CompressResult::unfinished;
+    outcome.failure = std::move(failure);
+    return outcome;
 }
 
 bool exists(const std::string& path) {
@@ -227,13 +329,46 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+/// The refusal when programs hold the files open; outcome.holders names them.
+FileFailure held_open(const std::vector<FileHolder>& holders) {
+    return {"another program has the message files open", holders.front().path,
+            FileStep::copying};
+}
+
+/// After both renames the old files are still open here: what a board wrote into them since
+/// the last look goes into the new pair, which is opened (and locked through the header
+/// copy's handle) in their place.
+CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
+    CompressOutcome outcome = so_far;
+    MessageBase fresh = copy.base;
+    std::string reason;
+    if (!open_message_base(fresh, reason)) {
+        close_message_base(copy.base);
+        return leave_unfinished(copy.base, {reason, copy.base.header_path, FileStep::reopening});
+    }
+    const CopiedExtent copied{copy.records_copied, copy.text_seen,
+                              static_cast<off_t>(copy.output_offset)};
+    carry_late_arrivals(copy.base, fresh, copied, copy.ops, outcome);
+    close_message_base(copy.base);
+    copy.base = fresh;
+    outcome.result = CompressResult::compressed;
+    outcome.message_count = copy.base.message_count;
+    return outcome;
+}
+
 }  // namespace
+
 
 int CompressFileOps::create_new(const std::string& path) const {
     return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 int CompressFileOps::set_mode(int fd, mode_t mode) const {
     return fchmod(fd, mode);
+}
+int CompressFileOps::set_owner(int fd, uid_t owner, gid_t group) const {
+    struct stat status;
+    if (fstat(fd, &status) == 0 && status.st_uid == owner && status.st_gid == group) return 0;
+    return fchown(fd, owner, group);
 }
 int CompressFileOps::close_file(int fd) const {
     return close(fd);
@@ -247,6 +382,13 @@ int CompressFileOps::remove_file(const std::string& path) const {
 int CompressFileOps::open_directory(const std::string& path) const {
     return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
+std::vector<FileHolder> CompressFileOps::find_holders(const std::vector<HeldFile>& files,
+                                                      bool lasting) const {
+    return lasting ? lasting_holders(files) : other_holders(files);
+}
+void CompressFileOps::pause() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 const CompressFileOps& system_compress_ops() {
     static const CompressFileOps ops;
@@ -254,22 +396,34 @@ const CompressFileOps& system_compress_ops() {
 }
 
 CompressTemporaries temporary_names(const MessageBase& base) {
-    return {base.directory_prefix + header_copy_file_name,
-            base.directory_prefix + text_copy_file_name};
+    return {directory_of(link_target(base.header_path)) + header_copy_file_name,
+            directory_of(link_target(base.text_path)) + text_copy_file_name};
+}
+
+bool stray_header_copy(const MessageBase& base) {
+    struct stat status;
+    return base.stray_copy_inode != 0 && stat(temporary_names(base).header_copy.c_str(), &status) == 0 &&
+           status.st_dev == base.stray_copy_device && status.st_ino == base.stray_copy_inode;
 }
 
 bool between_renames(const MessageBase& base) {
     const CompressTemporaries names = temporary_names(base);
-    return exists(names.header_copy) && !exists(names.text_copy);
+    return exists(names.header_copy) && !exists(names.text_copy) && !stray_header_copy(base);
 }
 
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
-    const int fd = ops.open_directory(base.directory_prefix.empty() ? "." : base.directory_prefix);
-    if (fd < 0) return false;
-    const bool synced = ops.sync(fd) == 0;
-    const int saved = errno;
-    ops.close_file(fd);
-    errno = saved;
+    const std::string header_dir = directory_of(link_target(base.header_path));
+    const std::string text_dir = directory_of(link_target(base.text_path));
+    bool synced = true;
+    for (const std::string* dir : {&header_dir, &text_dir}) {
+        if (dir == &text_dir && text_dir == header_dir) break;
+        const int fd = ops.open_directory(dir->empty() ? "." : *dir);
+        if (fd < 0) return false;
+        synced = ops.sync(fd) == 0 && synced;
+        const int saved = errno;
+        ops.close_file(fd);
+        errno = saved;
+    }
     return synced;
 }
 
@@ -282,28 +436,43 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
                           {},
                           FileStep::copying});
     if (!lock.held()) return unchanged({plain_reason(lock.error()), base.header_path});
-    Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, nullptr};
+    if (stray_header_copy(base))
+        return unchanged({"PCHDR.TMP is in the way; move it away first", {}, FileStep::copying});
+    // A program that keeps the files open would go on writing into the replaced ones.
+    CompressOutcome outcome;
+    outcome.holders = ops.find_holders(files_at({base.header_path, base.text_path}), true);
+    if (!outcome.holders.empty()) {
+        outcome.failure = held_open(outcome.holders);
+        return outcome;
+    }
+    Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, {}};
     if (!make_copies(copy)) {
         copy.fail();
         remove_copies(copy);
         return unchanged(failure_of(copy, FileStep::copying));
     }
+    // The header copy's handle is locked before it becomes the header file: an instance that
+    // finds the new file at the path waits until the late arrivals are carried over too.
+    lock_whole_file(copy.header.fd, nullptr);
     // The text file first: until the header file is replaced too, start-up can tell the
-    // header copy that belongs to the new text file and finish the job.
-    if (ops.rename_file(copy.names.text_copy, base.text_path) != 0) {
+    // header copy that belongs to the new text file and finish the job. Onto the files the
+    // paths lead to, so that a link stays a link.
+    const std::string header_target = link_target(base.header_path);
+    if (ops.rename_file(copy.names.text_copy, link_target(base.text_path)) != 0) {
         copy.fail();
         remove_copies(copy);
         return unchanged(failure_of(copy, FileStep::renaming));
     }
-    if (!sync_directory(base, ops) ||
-        ops.rename_file(copy.names.header_copy, base.header_path) != 0 ||
-        !sync_directory(base, ops)) {
+    const bool renamed = sync_directory(base, ops) &&
+                         ops.rename_file(copy.names.header_copy, header_target) == 0;
+    outcome.unguarded =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - copy.last_look);
+    if (!renamed || !sync_directory(base, ops)) {
         copy.fail();
+        close_copy(copy, copy.header);
         return leave_unfinished(base, failure_of(copy, FileStep::renaming));
     }
-    close_message_base(base);
-    std::string reason;
-    if (!open_message_base(base, reason))
-        return leave_unfinished(base, {reason, base.header_path, FileStep::reopening});
-    return {CompressResult::compressed, base.message_count, {}};
+    outcome = finish_in_place(copy, outcome);
+    close_copy(copy, copy.header);  // lets go of the new file's lock
+    return outcome;
 }

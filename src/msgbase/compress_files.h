@@ -5,10 +5,13 @@
 // (a pair whose second rename is still due counts as new: start-up completes it).
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "msgbase/failure.h"
+#include "msgbase/file_holders.h"
 #include "msgbase/file_io.h"
 #include "msgbase/message_base.h"
 
@@ -24,10 +27,18 @@ struct CompressFileOps : FileOps {
     /// is already there.
     virtual int create_new(const std::string& path) const;
     virtual int set_mode(int fd, mode_t mode) const;
+    /// Gives the file an owner and group (nothing to do when it has them already).
+    virtual int set_owner(int fd, uid_t owner, gid_t group) const;
     virtual int close_file(int fd) const;
     virtual int rename_file(const std::string& from, const std::string& to) const;
     virtual int remove_file(const std::string& path) const;
     virtual int open_directory(const std::string& path) const;
+    /// The other programs that hold the files open (see file_holders.h): with lasting, only
+    /// those still holding them after a few looks.
+    virtual std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
+                                                 bool lasting) const;
+    /// Waits a little while a program still holds the replaced files.
+    virtual void pause() const;
 };
 const CompressFileOps& system_compress_ops();
 
@@ -42,22 +53,58 @@ struct CompressOutcome {
     CompressResult result = CompressResult::unchanged;
     std::uint16_t message_count = 0;
     FileFailure failure;
+    // Refused because these programs hold a message file open (a board's host mode).
+    std::vector<FileHolder> holders;
+    // Messages another program appended to the old files after they were copied, carried
+    // into the new pair by an ordinary append, and those that could not be.
+    unsigned carried_over = 0;
+    unsigned not_carried = 0;
+    // From the last look for growth to the second rename: the time in which a board's append
+    // split across the renames can still go astray.
+    std::chrono::microseconds unguarded{0};
 };
 
 /// Under the base's write lock (which brings the base up to date with another instance's
-/// writes), rebuilds both files from the messages not marked for deletion, numbered 1 to n in
-/// file order with their bodies packed back to back, replaces the message files and reopens
-/// the base. When unfinished the base is closed and its message_count 0: nothing may be read
-/// or written through the old handles until a start of the program finishes the job.
+/// writes), and unless another program holds a message file open (then it is refused with
+/// the holders, nothing changed) or the new text file would pass the format's 2 GB, rebuilds
+/// both files from the messages not marked for deletion, numbered 1 to n in file order with
+/// their bodies packed back to back, replaces the message files and reopens the base. A
+/// board appends without the lock: after copying, the old files are looked at again and what
+/// grew is copied too, until a look finds no growth; after the renames the old files stay
+/// open until no other program holds them, and what still arrived in them is carried into
+/// the new pair by an ordinary append. When unfinished the base is closed and its
+/// message_count 0: nothing may be read or written through the old handles until a start of
+/// the program finishes the job.
 CompressOutcome compress_files(MessageBase& base,
                                const CompressFileOps& ops = system_compress_ops());
 
-enum class RecoveryAction { none, completed, cleared };
+enum class RecoveryAction {
+    none,               // no copy was left
+    completed,          // the second rename done: the new pair in place
+    cleared,            // cut off before the first rename: the copies removed, the old pair kept
+    stray_header_copy,  // a header copy that belongs to no text file here: left alone
+};
 
-/// Run at start-up between locating and opening the message files. When the header copy
-/// is left and the text copy has been renamed and the header copy fits the text file (its
-/// records number 1 to n and their bodies lie back to back from byte 0 to the end of the
-/// text file), does the second rename; when both copies are left, removes them; leaves
-/// anything else alone.
-RecoveryAction recover_interrupted_compress(const MessageBase& base,
+/// What a Compress that was cut off left beside the message files, as start-up judges it.
+enum class CompressLeftovers {
+    none,
+    both_copies,              // cut off before the first rename: start-up removes both
+    header_copy_fitting,      // cut off between the renames: start-up does the second (with
+                              // the records a board appended since)
+    header_copy_not_fitting,  // the header copy alone, not matching the text file: left alone
+                              // and named (a stray)
+    text_copy_only,           // cut off before its header copy existed: start-up removes it
+};
+/// Looks, changing nothing (for the tools that only read a base).
+CompressLeftovers find_compress_leftovers(const MessageBase& base,
+                                          const CompressFileOps& ops = system_compress_ops());
+
+/// Run at start-up between locating and opening the message files. When the text copy is
+/// left, the old pair is whole: removes the copies. When only the header copy is left and
+/// it fits the text file (its records number 1 to n and their bodies lie back to back from
+/// byte 0 to the end of the text file, or to where a board's own appends then run to the
+/// end, their records in the old header file, which are added to it), does the second
+/// rename. Any other header copy is left alone and remembered in the base as a stray, so
+/// that it is not taken for a Compress in progress.
+RecoveryAction recover_interrupted_compress(MessageBase& base,
                                             const CompressFileOps& ops = system_compress_ops());

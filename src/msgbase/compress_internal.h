@@ -5,7 +5,8 @@
 
 #include "msgbase/compress_files.h"
 
-/// The header copy and the text copy, next to the message files.
+/// The header copy and the text copy, next to the message files (the files their links
+/// lead to, when they are links).
 struct CompressTemporaries {
     std::string header_copy;
     std::string text_copy;
@@ -17,5 +18,8 @@ CompressTemporaries temporary_names(const MessageBase& base);
 /// old pair is whole.
 bool between_renames(const MessageBase& base);
 
-/// Flushes the directory that holds the message files to disk; false when that fails.
+/// True when a header copy is there that start-up found to belong to no text file.
+bool stray_header_copy(const MessageBase& base);
+
+/// Flushes the directories that hold the message files to disk; false when that fails.
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops);

@@ -23,6 +23,7 @@ constexpr ReasonForErrno plain_reasons[] = {
     {ENOMEM, "there is not enough memory"},
     {EEXIST, "a temporary file appeared while it was being created"},
     {ELOOP, "a temporary file's name is a symbolic link"},
+    {EWOULDBLOCK, "another program is using the message base"},  // its lock, waited for
 };
 
 constexpr const char* step_words[] = {"writing", "reading", "copying", "renaming", "reopening"};

@@ -1,10 +1,13 @@
 // The one place the message files are read and written byte by byte.
 #include "msgbase/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "msgbase/header.h"
@@ -39,6 +42,51 @@ ssize_t read_fully(const FileOps& ops, int fd, void* data, std::size_t size, off
         done += static_cast<std::size_t>(got);
     }
     return static_cast<ssize_t>(done);
+}
+
+namespace {
+
+off_t size_now(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 ? status.st_size : -1;
+}
+
+/// Where data lies among the bytes from start to end of the file, at a multiple of unit
+/// from start; -1 when it is not there.
+off_t find_appended(const FileOps& ops, int fd, const void* data, std::size_t size,
+                    std::size_t unit, off_t start, off_t end) {
+    std::vector<std::uint8_t> appended(static_cast<std::size_t>(end - start));
+    if (read_fully(ops, fd, appended.data(), appended.size(), start) !=
+        static_cast<ssize_t>(appended.size()))
+        return -1;
+    for (std::size_t at = 0; at + size <= appended.size(); at += unit)
+        if (std::memcmp(appended.data() + at, data, size) == 0)
+            return start + static_cast<off_t>(at);
+    return -1;
+}
+
+}  // namespace
+
+bool append_all(const FileOps& ops, int fd, const void* data, std::size_t size, std::size_t unit,
+                off_t& at) {
+    at = -1;
+    const off_t start = size_now(fd);
+    const int flags = fcntl(fd, F_GETFL);
+    if (start < 0 || flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0) return false;
+    // In append mode the system writes at the end whatever the position given.
+    const bool written = write_all(ops, fd, data, size, start);
+    const int error = errno;
+    fcntl(fd, F_SETFL, flags);  // records are rewritten in place: append mode only for this
+    const off_t end = size_now(fd);
+    if (!written) {
+        if (end > start) at = start;  // a piece went in: at the end, or behind another's
+        errno = error;
+        return false;
+    }
+    at = end - start == static_cast<off_t>(size) ? start
+                                                 : find_appended(ops, fd, data, size, unit, start, end);
+    if (at < 0) errno = EIO;
+    return at >= 0;
 }
 
 bool write_all(const FileOps& ops, int fd, const void* data, std::size_t size, off_t offset) {

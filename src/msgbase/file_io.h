@@ -26,6 +26,15 @@ ssize_t read_fully(const FileOps& ops, int fd, void* data, std::size_t size, off
 /// Writes all size bytes at offset; false (errno set) when a write fails or makes no progress.
 bool write_all(const FileOps& ops, int fd, const void* data, std::size_t size, off_t offset);
 
+/// Writes all size bytes at the end of the file in append mode, so that the system places
+/// them at the end as it is at that instant and never over another program's bytes appended
+/// meanwhile; at is where they went, found among what was appended since the write began
+/// (at a multiple of unit from there). -1 when nothing was written. False (errno set) when a
+/// write fails, makes no progress, or the bytes cannot be found whole (another program's
+/// write came between two pieces of a short write).
+bool append_all(const FileOps& ops, int fd, const void* data, std::size_t size, std::size_t unit,
+                off_t& at);
+
 /// How many header records one read brings: 64 KB, a few reads for the largest base.
 constexpr unsigned records_per_run = 512;
 

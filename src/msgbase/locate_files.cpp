@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "msgbase/link_targets.h"
 #include "msgbase/message_base.h"
 
 namespace {
@@ -25,7 +26,10 @@ std::string existing_name(const std::string& prefix, const char* name) {
         if (strcasecmp(entry->d_name, name) != 0) continue;
         struct stat status;
         std::string path = prefix + entry->d_name;
-        if (stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
+        // A link that leads nowhere counts, so that opening the base can say so.
+        const bool found_file = stat(path.c_str(), &status) == 0 ? !S_ISDIR(status.st_mode)
+                                                                 : lstat(path.c_str(), &status) == 0;
+        if (!found_file) continue;
         if (std::strcmp(entry->d_name, name) == 0) {
             found = name;
             break;
@@ -47,46 +51,44 @@ bool use_if_complete(MessageBase& base, const std::string& prefix) {
     return true;
 }
 
-/// The current directory's files, by their existing names or the lower-case ones.
-void use_current_directory(MessageBase& base) {
-    std::string header = existing_name("", header_file_name);
-    std::string text = existing_name("", text_file_name);
-    base.directory_prefix.clear();
-    base.header_path = header.empty() ? header_file_name : header;
-    base.text_path = text.empty() ? text_file_name : text;
+/// A directory's files, by their existing names or the lower-case ones.
+void use_directory(MessageBase& base, const std::string& prefix) {
+    std::string header = existing_name(prefix, header_file_name);
+    std::string text = existing_name(prefix, text_file_name);
+    base.directory_prefix = prefix;
+    base.header_path = prefix + (header.empty() ? header_file_name : header);
+    base.text_path = prefix + (text.empty() ? text_file_name : text);
 }
 
 int open_or_create(const std::string& path) {
     return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
 }
 
+int open_for_reading(const std::string& path) {
+    // Never waits: a pipe in a message file's place must not hold a reading tool for ever.
+    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+/// "Cannot open the header file PATH: not a regular file" when the path names a directory,
+/// a pipe or a device (which a reader would wait on or misread); empty otherwise.
+std::string irregular_file(const char* what, const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return {};
+    return std::string("Cannot open the ") + what + " " + path + ": not a regular file";
+}
+
 std::string open_failure(const char* what, const std::string& path) {
     return std::string("Cannot open the ") + what + " " + path + ": " + std::strerror(errno);
 }
 
-}  // namespace
-
-void locate_message_files(MessageBase& base, const char* pcplus) {
-    if (use_if_complete(base, "")) return;
-    if (pcplus && *pcplus) {
-        std::string prefix = pcplus;
-        if (prefix.back() != '/') prefix += '/';
-        if (use_if_complete(base, prefix)) return;
-    }
-    use_current_directory(base);
-}
-
-void locate_message_files(MessageBase& base) {
-    locate_message_files(base, std::getenv("PCPLUS"));
-}
-
-bool open_message_base(MessageBase& base, std::string& error) {
-    base.header_file = open_or_create(base.header_path);
+/// Opens both files with open_file and counts the messages; on failure nothing stays open.
+bool open_both(MessageBase& base, std::string& error, int (*open_file)(const std::string&)) {
+    base.header_file = open_file(base.header_path);
     if (base.header_file < 0) {
         error = open_failure("header file", base.header_path);
         return false;
     }
-    base.text_file = open_or_create(base.text_path);
+    base.text_file = open_file(base.text_path);
     if (base.text_file < 0) {
         error = open_failure("message text file", base.text_path);
         close_message_base(base);
@@ -100,6 +102,32 @@ bool open_message_base(MessageBase& base, std::string& error) {
     return true;
 }
 
+}  // namespace
+
+void locate_message_files(MessageBase& base, const char* pcplus) {
+    if (use_if_complete(base, "")) return;
+    if (pcplus && *pcplus) {
+        std::string prefix = pcplus;
+        if (prefix.back() != '/') prefix += '/';
+        if (use_if_complete(base, prefix)) return;
+    }
+    use_directory(base, "");
+}
+
+void locate_message_files(MessageBase& base) {
+    locate_message_files(base, std::getenv("PCPLUS"));
+}
+
+void locate_message_files_in(MessageBase& base, const std::string& directory) {
+    std::string prefix = directory;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    use_directory(base, prefix);
+}
+
+bool open_message_base(MessageBase& base, std::string& error) {
+    return check_base_files(base, error) && open_both(base, error, open_or_create);
+}
+
 bool count_messages(MessageBase& base) {
     struct stat status;
     if (fstat(base.header_file, &status) != 0) return false;
@@ -108,6 +136,12 @@ bool count_messages(MessageBase& base) {
     base.message_count =
         static_cast<std::uint16_t>(records < max_message_count ? records : max_message_count);
     return true;
+}
+
+bool open_message_base_read_only(MessageBase& base, std::string& error) {
+    error = irregular_file("header file", base.header_path);
+    if (error.empty()) error = irregular_file("message text file", base.text_path);
+    return error.empty() && open_both(base, error, open_for_reading);
 }
 
 void close_message_base(MessageBase& base) {

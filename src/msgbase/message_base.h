@@ -13,6 +13,8 @@
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
 
+class LockWaiter;
+
 struct MessageBase {
     std::string header_path;
     std::string text_path;
@@ -23,6 +25,11 @@ struct MessageBase {
     // How often the base was opened again because another instance replaced its files (a
     // Compress): a list drawn under a smaller count shows messages that have moved.
     std::uint32_t replaced_count = 0;
+    // Asked while another program holds the base's lock; none: the lock is waited for.
+    LockWaiter* lock_waiter = nullptr;
+    // A header copy that start-up found to belong to no Compress of these files (0: none).
+    dev_t stray_copy_device = 0;
+    ino_t stray_copy_inode = 0;
 };
 
 constexpr const char* header_file_name = "pcplus.hdr";
@@ -37,10 +44,17 @@ constexpr std::uint64_t max_text_file_size = std::uint64_t{1} << 31;
 void locate_message_files(MessageBase& base, const char* pcplus);
 /// The same with the PCPLUS environment variable.
 void locate_message_files(MessageBase& base);
+/// Sets the paths and the prefix for the files in one given directory, found whatever the
+/// case of their names (a missing one gets the lower-case name).
+void locate_message_files_in(MessageBase& base, const std::string& directory);
 
 /// Opens (creating, never truncating) both files read-write and counts the messages. On
 /// failure nothing stays open and error holds one line naming the file and the reason.
 bool open_message_base(MessageBase& base, std::string& error);
+/// Opens both files for reading only, creating nothing and never waiting: a missing file, or
+/// one that is not a regular file, is a failure, with error as for open_message_base. For
+/// the tools that only look at a base.
+bool open_message_base_read_only(MessageBase& base, std::string& error);
 void close_message_base(MessageBase& base);
 /// Sets message_count from the open header file's size; false (errno set) when that fails.
 bool count_messages(MessageBase& base);
@@ -56,13 +70,26 @@ unsigned read_header_run(MessageBase& base, unsigned first, unsigned count, std:
 /// Writes message n's record in place; false unless all 128 bytes were written.
 bool write_header(MessageBase& base, unsigned n, const HeaderBytes& bytes);
 
+/// Adds a message whose body is in stored form, under a lock the caller holds. A board may
+/// append at any moment without a lock, so every position is taken at the moment of writing:
+/// the body at the text file's end from a fresh look at its size, flushed; then the record at
+/// the header file's end from a fresh look (after the body's flush), numbered from there,
+/// flushed. A failure cuts a file back only if nothing was written behind our bytes since;
+/// otherwise they stay unreferenced (Compress drops them) and the other program's stay.
+bool append_stored_message(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                           std::size_t body_length, FileFailure& failure,
+                           const FileOps& ops = system_file_ops());
+/// The same for a body that is in the text file already, at the header's body_offset and
+/// body_length: only the record is appended.
+bool append_record_for_body(MessageBase& base, MessageHeader& header, FileFailure& failure,
+                            const FileOps& ops = system_file_ops());
+
 /// Adds a message: under the base's write lock (which brings message_count up to date with
-/// another instance's appends), numbers it message_count + 1, stamps date and time from now,
-/// packs the grid's text (the grid itself is left as it is), writes the body at the end of
-/// the text file and then the header at record message_count x 128, and flushes both to
-/// disk. The caller fills to, from, re and flags; number, body_offset and body_length are
-/// filled here. On failure both files are put back as they were, message_count is unchanged
-/// and failure says why: a refusal has no path, a failed file call names the file.
+/// another instance's appends), stamps date and time from now, packs the grid's text (the
+/// grid itself is left as it is) and appends it as append_stored_message does. The caller
+/// fills to, from, re and flags; number, body_offset and body_length are filled here.
+/// On failure our bytes are taken back, message_count is unchanged and failure says why: a
+/// refusal has no path, a failed file call names the file.
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
                     const DateTime& now, FileFailure& failure,
                     const FileOps& ops = system_file_ops());

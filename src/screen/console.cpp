@@ -180,6 +180,11 @@ KeyCode Console::wait_key() {
     return platform_.read_key();
 }
 
+KeyCode Console::wait_key_within(unsigned milliseconds) {
+    present();
+    return platform_.read_key_within(milliseconds);
+}
+
 void Console::delay_ms(unsigned milliseconds) {
     present();
     platform_.delay_ms(milliseconds);

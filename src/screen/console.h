@@ -85,6 +85,8 @@ class Console {
     // --- waits: the screen is presented before each ------------------------------------
     void present();
     KeyCode wait_key();
+    /// As wait_key, at most the time; 0 when no key came.
+    KeyCode wait_key_within(unsigned milliseconds);
     void delay_ms(unsigned milliseconds);
 
   private:

@@ -14,6 +14,9 @@ inline char32_t cp437_glyph(std::uint8_t byte) {
     return cp437_glyphs[byte];
 }
 
+/// Appends a character of the glyph table (all below U+10000) in UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
 /// The byte from 128 to 255 whose glyph is the typed character, if there is one. Characters
 /// whose glyph lives below 128 give nothing: typing an arrow must not become a control key.
 std::optional<std::uint8_t> cp437_byte_for(char32_t typed);

@@ -62,6 +62,9 @@ class Platform {
     virtual void present(const ScreenCells& cells, const CursorView& cursor) = 0;
     /// Waits for the next key; never returns 0.
     virtual KeyCode read_key() = 0;
+    /// Waits at most the time for the next key; 0 when none came (the program then looks
+    /// at the files, or at another program's lock, and waits again).
+    virtual KeyCode read_key_within(unsigned milliseconds) = 0;
     /// Starts the speaker at a frequency; 18 Hz or less is ignored.
     virtual void tone(unsigned hertz) = 0;
     virtual void tone_off() = 0;

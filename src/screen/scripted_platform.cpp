@@ -36,6 +36,13 @@ KeyCode ScriptedPlatform::read_key() {
     return key;
 }
 
+KeyCode ScriptedPlatform::read_key_within(unsigned milliseconds) {
+    if (!keys_.empty() || !on_time_up) return read_key();
+    delayed_ms_ += milliseconds;
+    on_time_up();
+    return 0;
+}
+
 void ScriptedPlatform::tone(unsigned hertz) {
     if (hertz > 18) ++beeps_;
 }

@@ -24,6 +24,9 @@ class ScriptedPlatform : public Platform {
     /// Called when a key is read past the end of the list; the default fails the test by
     /// throwing, so a test that expects more keys than it gave never hangs.
     std::function<KeyCode()> on_keys_exhausted;
+    /// Called when read_key_within finds no key left, before it returns 0 (the time was up);
+    /// it may push keys. Unset: read_key_within acts as read_key.
+    std::function<void()> on_time_up;
     /// Called after each key is read, with that key (for checks after every keystroke).
     std::function<void(KeyCode)> on_key;
     void set_mode(int mode) { mode_ = mode; }
@@ -50,6 +53,7 @@ class ScriptedPlatform : public Platform {
     // --- Platform ---------------------------------------------------------------------------
     void present(const ScreenCells& cells, const CursorView& cursor) override;
     KeyCode read_key() override;
+    KeyCode read_key_within(unsigned milliseconds) override;
     void tone(unsigned hertz) override;
     void tone_off() override {}
     void bell() override { ++bells_; }

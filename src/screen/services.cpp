@@ -24,9 +24,20 @@ KeyCode read_key(Console& console) {
     return console.wait_key();
 }
 
-KeyCode read_key_upper(Console& console) {
-    const KeyCode key = read_key(console);
+namespace {
+
+KeyCode upper(KeyCode key) {
     return (key >= 'a' && key <= 'z') ? static_cast<KeyCode>(key - 32) : key;
+}
+
+}  // namespace
+
+KeyCode read_key_upper(Console& console) {
+    return upper(read_key(console));
+}
+
+KeyCode read_key_upper_within(Console& console, unsigned milliseconds) {
+    return upper(console.wait_key_within(milliseconds));
 }
 
 void beep(Console& console) {

@@ -18,6 +18,8 @@ int scroll_lock_on(Console& console);
 KeyCode read_key(Console& console);
 /// As read_key, with 'a' to 'z' returned as 'A' to 'Z'.
 KeyCode read_key_upper(Console& console);
+/// As read_key_upper, waiting at most the time; 0 when no key came.
+KeyCode read_key_upper_within(Console& console, unsigned milliseconds);
 /// The error tone: 40 Hz for 35 ms. The refusal of the menus, the list, forms and questions.
 void beep(Console& console);
 /// The console bell: the editor's refusal and the Not Found notice.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <string_view>
@@ -48,7 +49,9 @@ TerminalInput::~TerminalInput() {
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-TerminalInput::Event TerminalInput::next(KeyCode& key) {
+TerminalInput::Event TerminalInput::next(KeyCode& key, int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
     run_timer();  // a timer due while the program was busy
     for (;;) {
         if (resized_) {
@@ -60,7 +63,14 @@ TerminalInput::Event TerminalInput::next(KeyCode& key) {
                 read_signals();  // whether a hang-up came with the end
                 return Event::gone;
             }
-            wait_for_bytes(-1);
+            if (timeout_ms < 0) {
+                wait_for_bytes(-1);
+                continue;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            if (left <= 0) return Event::time_up;
+            wait_for_bytes(static_cast<int>(left));
             continue;
         }
         const DecodedKey decoded =

@@ -9,7 +9,7 @@
 
 class TerminalInput {
   public:
-    enum class Event { key, resized, gone };
+    enum class Event { key, resized, gone, time_up };
 
     /// Reads from the file descriptor; takes SIGWINCH and SIGHUP as events instead of signals.
     TerminalInput(int fd, KeyTable keys);
@@ -17,9 +17,10 @@ class TerminalInput {
     TerminalInput(const TerminalInput&) = delete;
     TerminalInput& operator=(const TerminalInput&) = delete;
 
-    /// Waits for the next event; for Event::key the key is in `key`. Once the terminal is
-    /// gone, the keys read before are still delivered, then Event::gone.
-    Event next(KeyCode& key);
+    /// Waits for the next event, at most timeout_ms when that is not -1 (then Event::time_up);
+    /// for Event::key the key is in `key`. Once the terminal is gone, the keys read before
+    /// are still delivered, then Event::gone.
+    Event next(KeyCode& key, int timeout_ms = -1);
     /// Whether the terminal went away with a hang-up (SIGHUP).
     bool hung_up() const { return hung_up_; }
     /// Calls `action` once, the given time from now, while waiting or when next asked for a key.

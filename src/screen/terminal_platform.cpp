@@ -100,10 +100,20 @@ void TerminalPlatform::shutdown() {
 // --- keys ------------------------------------------------------------------------------------
 
 KeyCode TerminalPlatform::read_key() {
+    return next_key(-1);
+}
+
+KeyCode TerminalPlatform::read_key_within(unsigned milliseconds) {
+    return next_key(static_cast<int>(milliseconds));
+}
+
+KeyCode TerminalPlatform::next_key(int timeout_ms) {
     if (!open_) throw std::logic_error("read_key after the terminal was shut down");
     for (;;) {
         KeyCode key = 0;
-        switch (input_->next(key)) {
+        switch (input_->next(key, timeout_ms)) {
+            case TerminalInput::Event::time_up:
+                return 0;
             case TerminalInput::Event::gone:
                 throw TerminalLost(input_->hung_up());
             case TerminalInput::Event::resized:

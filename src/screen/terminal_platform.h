@@ -29,6 +29,7 @@ class TerminalPlatform : public Platform {
 
     void present(const ScreenCells& cells, const CursorView& cursor) override;
     KeyCode read_key() override;
+    KeyCode read_key_within(unsigned milliseconds) override;
     void tone(unsigned hertz) override;
     void tone_off() override;
     /// On the Linux console the speaker, stopped by a timer; elsewhere the terminal's bell.
@@ -43,6 +44,8 @@ class TerminalPlatform : public Platform {
     std::uint8_t startup_attribute() override { return 0x07; }
 
   private:
+    /// The next key, waiting at most timeout_ms (-1: no limit); 0 when the time is up.
+    KeyCode next_key(int timeout_ms);
     void open_terminal();
     void choose_palette();
     /// Takes the window's new size and draws everything again.

@@ -3,9 +3,11 @@
 #include "messages/message_list.h"
 #include "msgbase/base_lock.h"
 #include "msgbase/compress_files.h"
+#include "msgbase/link_targets.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"
 #include "shell/menu_loop.h"
+#include "messages/notice.h"
 
 namespace {
 
@@ -30,22 +32,37 @@ void show_first_page(Context& ctx) {
     if (any) paint_list_bar(list);
 }
 
+/// A header copy that fits no text file here: what was found, and what the operator can do.
+void tell_of_stray_copy(Context& ctx) {
+    const std::string& text = ctx.base.text_path;
+    show_notice(ctx.console, warning_notice_look, "PCHDR.TMP, left by a Compress that stopped, does not match\n" +
+                                         text.substr(text.rfind('/') + 1) +
+                                         ". Nothing was changed; Save and marks work as usual.\n"
+                                         "Compress waits until PCHDR.TMP is moved away.");
+}
+
 }  // namespace
 
 bool start_program(Context& ctx, const char* pcplus, std::string& error) {
     choose_screen_mode(ctx);
     set_cursor_visible(ctx.console, false);
     locate_message_files(ctx.base, pcplus);
+    // Before the lock, which would create a missing file: a link leading nowhere is not followed.
+    if (!check_base_files(ctx.base, error)) return false;
+    // The screen first, so that a wait for another program's lock is seen on it.
+    draw_main_screen(ctx);
+    ctx.base.lock_waiter = &ctx.lock_wait;
     // A Compress cut off by a crash is finished (or its copies cleared) before the base opens,
     // under the lock: another instance's Compress in progress leaves the same copies behind.
+    RecoveryAction recovery = RecoveryAction::none;
     {
         const BaseWriteLock lock(ctx.base);
-        if (lock.held()) recover_interrupted_compress(ctx.base);
+        if (lock.held()) recovery = recover_interrupted_compress(ctx.base);
     }
     if (!open_message_base(ctx.base, error)) return false;
-    draw_main_screen(ctx);
     show_first_page(ctx);
     highlight_menu_item(ctx, 0);
+    if (recovery == RecoveryAction::stray_header_copy) tell_of_stray_copy(ctx);
     return true;
 }
 

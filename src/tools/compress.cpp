@@ -19,17 +19,17 @@ constexpr WindowLooks compressing_looks{nullptr, 0, border_double, warning_attri
                                         warning_attribute};
 constexpr Rect compressing_frame{32, 4, 48, 6};
 
-// Columns 6 to 75 from row 9: room for three lines of 66 characters and the key prompt.
-constexpr NoticeLook failure_look{.top = 9,
-                                  .width = 70,
-                                  .margin = 2,
-                                  .least_rows = 5,
-                                  .gap_before_prompt = true,
-                                  .attribute = warning_attribute};
 
 /// What the operator is told when the rebuild did not end in place.
 std::string failure_lines(const CompressOutcome& outcome) {
     const std::string& reason = outcome.failure.reason;
+    if (!outcome.holders.empty()) {
+        const FileHolder& holder = outcome.holders.front();
+        const std::string file = holder.path.substr(holder.path.rfind('/') + 1);
+        return "Compress refused: " + holder.program + " (process " + std::to_string(holder.pid) +
+               ")\nhas " + file + " open, and a Compress would cut it off.\n" +
+               "Close it first. The message base is unchanged.";
+    }
     if (outcome.result == CompressResult::unchanged)
         return "Compress failed: " + reason + ".\nThe message base is unchanged.";
     return "Compress could not finish: " + reason +
@@ -67,7 +67,7 @@ void compress_messages(Context& ctx, const CompressFileOps& ops) {
     const CompressOutcome outcome = compress_files(ctx.base, ops);
     close_window(ctx.console, std::move(notice));
     if (outcome.result != CompressResult::compressed) {
-        show_notice(ctx.console, failure_look, failure_lines(outcome));
+        show_notice(ctx.console, warning_notice_look, failure_lines(outcome));
         // Unchanged: the list is still what it shows.
         if (outcome.result == CompressResult::unchanged) return;
     }

@@ -1,4 +1,5 @@
 // Appending messages: the bytes on disk, and both files unchanged after any failure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -214,6 +215,119 @@ TEST(AppendMessage, RefusesToPassTwoGigabytes) {
     ASSERT_TRUE(append_message(temp.base, header, grid_with("Hi"), saved_at, error))
         << error.reason;
     EXPECT_EQ(header.body_offset, static_cast<std::uint32_t>(near_limit));
+}
+
+}  // namespace
+
+namespace {
+
+/// File calls during which a board appends a message of its own, without any lock, right
+/// after our body reaches the disk; the header write can be made to fail after it.
+struct BoardInBetweenOps : FileOps {
+    const TempBase& temp;
+    bool fail_record = false;
+    mutable int syncs = 0;
+    explicit BoardInBetweenOps(const TempBase& t) : temp(t) {}
+
+    void board_appends() const {
+        const std::string text = temp.bytes(text_file_name), headers = temp.bytes(header_file_name);
+        MessageHeader header;
+        header.number = static_cast<std::uint16_t>(headers.size() / header_record_size + 1);
+        header.body_offset = static_cast<std::uint32_t>(text.size());
+        header.body_length = 5;
+        set_header_text(header.from, "CALLER");
+        const HeaderBytes record = encode_header(header);
+        temp.write_file(text_file_name, text + "BOARD");
+        temp.write_file(header_file_name, headers + std::string(record.begin(), record.end()));
+    }
+    int sync(int fd) const override {
+        const int result = FileOps::sync(fd);
+        if (++syncs == 1) board_appends();
+        return result;
+    }
+    ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const override {
+        if (fail_record && syncs == 1) return errno = ENOSPC, -1;
+        return FileOps::write_at(fd, data, size, offset);
+    }
+};
+
+TEST(AppendMessage, ABoardsAppendBetweenBodyAndRecordIsNeitherOverwrittenNorCutOff) {
+    for (bool fail_record : {false, true}) {
+        SCOPED_TRACE(fail_record ? "the record's write fails" : "the record is written");
+        TempBase temp;
+        temp.write({{.body = "first"}});
+        temp.open();
+        BoardInBetweenOps ops(temp);
+        ops.fail_record = fail_record;
+        MessageHeader header = new_header(temp.base);
+        FileFailure error;
+        const bool appended =
+            append_message(temp.base, header, grid_with("Ours"), saved_at, error, ops);
+        EXPECT_EQ(appended, !fail_record);
+        // The board's body followed ours; its record is message 2 whatever happened to ours.
+        EXPECT_EQ(temp.bytes(text_file_name), "firstOursBOARD");
+        const std::string headers = temp.bytes(header_file_name);
+        ASSERT_EQ(headers.size(), (fail_record ? 2u : 3u) * header_record_size);
+        HeaderBytes board_record;
+        std::copy_n(headers.begin() + header_record_size, header_record_size, board_record.begin());
+        EXPECT_EQ(decode_header(board_record).body_offset, 9u);
+        if (fail_record) continue;
+        EXPECT_EQ(header.number, 3) << "numbered from the header file as it was at the write";
+        EXPECT_EQ(header.body_offset, 5u);
+        EXPECT_EQ(temp.base.message_count, 3);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/// A board that found the files' ends just before our writes and writes there after them:
+/// its body goes over ours, then its record over ours.
+struct BoardWritesOverOps : FileOps {
+    const TempBase& temp;
+    mutable int syncs = 0;
+    explicit BoardWritesOverOps(const TempBase& t) : temp(t) {}
+
+    static void write_over(const std::string& path, off_t at, const std::string& bytes) {
+        const int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+        close(fd);
+    }
+    int sync(int fd) const override {
+        const int result = FileOps::sync(fd);
+        if (++syncs == 1) write_over(temp.path(text_file_name), 5, "BOARD");
+        if (syncs == 2) {
+            MessageHeader header;
+            header.number = 2;
+            header.body_offset = 5;
+            header.body_length = 5;
+            set_header_text(header.from, "CALLER");
+            const HeaderBytes record = encode_header(header);
+            write_over(temp.path(header_file_name), 128, std::string(record.begin(), record.end()));
+        }
+        return result;
+    }
+};
+
+TEST(AppendMessage, ABodyAndRecordThatABoardWroteOverAreWrittenAgainBehindIts) {
+    TempBase temp;
+    temp.write({{.body = "first"}});
+    temp.open();
+    BoardWritesOverOps ops(temp);
+    MessageHeader header = new_header(temp.base);
+    FileFailure error;
+    ASSERT_TRUE(append_message(temp.base, header, grid_with("Ours!"), saved_at, error, ops))
+        << error.reason;
+    EXPECT_EQ(temp.bytes(text_file_name), "firstBOARDOurs!");
+    EXPECT_EQ(header.number, 3);
+    EXPECT_EQ(header.body_offset, 10u);
+    const std::string headers = temp.bytes(header_file_name);
+    ASSERT_EQ(headers.size(), 3 * header_record_size);
+    HeaderBytes ours;
+    std::copy_n(headers.begin() + 2 * header_record_size, header_record_size, ours.begin());
+    EXPECT_EQ(decode_header(ours).body_offset, 10u);
+    EXPECT_EQ(temp.base.message_count, 3);
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ cleanup() {
 }
 trap cleanup EXIT
 export ASAN_OPTIONS=detect_leaks=0
-ready="Select a message and a menu operation"
 passed=0
 pass() {
     echo "ok: $*"
@@ -70,21 +69,7 @@ restart_and_quit() {
 }
 
 # Adds a message with the given text and asks for Save.
-save_message() {
-    send a
-    wait_for "Enter message information or press ESC to exit"
-    send_text "fault test"
-    send Enter
-    send_text "a full disk"
-    send Enter
-    wait_for "Private?"
-    send n
-    wait_for "Press F1 for help"
-    send_text "$1"
-    send Escape
-    wait_for "Press C, S, or A"
-    send s
-}
+save_message_here() { save_message "$1" "fault test" "a full disk"; }
 
 compress_base() {
     wait_for "$ready" 10
@@ -153,7 +138,7 @@ blocks=$((($(stat -c %s "$limited/pcplus.msg") + 40) / 1024))
 run_in "$limited" strace -f -o "$work/limit.log" -e trace=pwrite64 \
     bash -c 'ulimit -f '"$blocks"'; exec "$0"' "$papyron"
 wait_for "$ready" 10
-save_message "$body"
+save_message_here "$body"
 expect_save_notice "the file has reached the largest size allowed."
 grep -qE 'pwrite64\(.*\) += 40$' "$work/limit.log" || fail "no short write of 40 bytes: $(cat "$work/limit.log")"
 grep -q 'EFBIG' "$work/limit.log" || fail "no EFBIG after the short write"
@@ -215,7 +200,7 @@ if [ -n "$namespace_pid" ] && in_namespace test -e "$small/.mounted" 2>/dev/null
     fill_disk 0
     run_on_tmpfs strace -f -o "$work/nospace.log" -e trace=pwrite64 "$papyron"
     wait_for "$ready" 10
-    save_message "$body"
+    save_message_here "$body"
     expect_save_notice "the disk is full."
     grep -qE 'pwrite64\(.*\) += 40$' "$work/nospace.log" || fail "no short write of 40 bytes on the tmpfs"
     grep -q 'ENOSPC' "$work/nospace.log" || fail "no ENOSPC on the tmpfs"
@@ -233,7 +218,7 @@ if [ -n "$namespace_pid" ] && in_namespace test -e "$small/.mounted" 2>/dev/null
     fill_disk 0
     run_on_tmpfs strace -f -o "$work/nospace.log" -e trace=pwrite64,fsync,ftruncate "$papyron"
     wait_for "$ready" 10
-    save_message "$body"
+    save_message_here "$body"
     expect_save_notice "the disk is full."
     grep -qE 'ftruncate\(.*\) += 0$' "$work/nospace.log" || fail "the body was not taken back"
     grep -qE '^[0-9]+ +fsync\(.*\) += 0$' "$work/nospace.log" || fail "the body was not flushed first"
@@ -304,7 +289,7 @@ check_order() {
 fresh_base "$traced"
 run_in "$traced" strace -f -tt -o "$work/save.log" -e trace=$calls "$papyron"
 wait_for "$ready" 10
-save_message "$body"
+save_message_here "$body"
 wait_for "$new_row" 10
 quit_program "the traced Save"
 grep -q 'fsync' "$work/save.log" || fail "no flush in the Save's log"
@@ -323,7 +308,7 @@ pass "Compress's system calls: $result"
 fresh_base "$traced"
 run_in "$traced" strace -f -o "$work/save-kill.log" -e trace=pwrite64,fsync "$papyron"
 wait_for "$ready" 10
-save_message "$body"
+save_message_here "$body"
 wait_for "$new_row" 10
 quit_program "the reference Save"
 rm -rf "$work/after"
@@ -361,7 +346,7 @@ for call in pwrite64 fsync; do
         run_in "$traced" strace -f -o /dev/null -e trace=pwrite64,fsync \
             -e inject=$call:signal=SIGKILL:when=$n "$papyron"
         wait_for "$ready" 10
-        save_message "$body"
+        save_message_here "$body"
         wait_exit 20 >/dev/null
         first=$(as_before_or_after "$traced" "killed at $call $n")
         restart_and_quit "$traced"
@@ -386,7 +371,7 @@ for n in 1 2; do
     fresh_base "$injected"
     run_in "$injected" strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when=$n "$papyron"
     wait_for "$ready" 10
-    save_message "$body"
+    save_message_here "$body"
     expect_save_notice "the disk reported an error."
     unchanged "$injected" "Save with EIO at flush $n"
 done

@@ -8,10 +8,7 @@ source "$here/../support/tmux_lib.sh"
 e2e_setup "$@"
 
 export ASAN_OPTIONS=detect_leaks=0
-ready="Select a message and a menu operation"
-base=$work/base
-mkdir "$base"
-"$build/make_base" "$base" 40 3
+base_of 40 3
 
 # The first program runs in the library's session; the second in one of its own.
 start_pane 80 25 env -C "$base" TERM=xterm-256color PCPLUS="$base" "$papyron"

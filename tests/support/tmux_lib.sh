@@ -25,6 +25,33 @@ e2e_setup() {
     work=$(mktemp -d)
 }
 
+# The main screen's status row while it waits for a menu key.
+ready="Select a message and a menu operation"
+
+# base_of N SEED: a generated base of N messages in $work/base (its path in $base).
+base_of() {
+    base=$work/base
+    mkdir -p "$base"
+    "$build/make_base" "$base" "$1" "$2"
+}
+
+# save_message TEXT [TO] [SUBJECT]: from the main screen, a new message with the text, saved.
+save_message() {
+    send a
+    wait_for "Enter message information or press ESC to exit"
+    send_text "${2:-ALL}"
+    send Enter
+    send_text "${3:-a test}"
+    send Enter
+    wait_for "Private?"
+    send n
+    wait_for "Press F1 for help"
+    send_text "$1"
+    send Escape
+    wait_for "Press C, S, or A"
+    send s
+}
+
 # start_pane COLS ROWS COMMAND...: a detached session running the command in its pane.
 start_pane() {
     local cols=$1 rows=$2 conf

@@ -81,3 +81,23 @@ for call in ${calls//,/ }; do
     done
 done
 echo "$runs crash points checked"
+
+# Killed between the two renames, then a board appends twice (its bodies go to the new text
+# file at the path, its records to the old header file): the next start keeps every message,
+# the board's numbered after the kept ones, and the operator can work.
+reset_base
+run_compress strace -f -o /dev/null -e trace=rename -e inject=rename:signal=SIGKILL:when=2
+wait_exit 20 >/dev/null
+[ -e "$work/base/PCHDR.TMP" ] || fail "the kill did not fall between the renames"
+"$build/board_sim" "$work/base" 2 0 >/dev/null
+restart_and_quit
+records=$(($(stat -c %s "$work/new/pcplus.hdr") / 128))
+[ "$(stat -c %s "$work/base/pcplus.hdr")" = $(((records + 2) * 128)) ] ||
+    fail "after the kill and the board's appends: a header file of $(stat -c %s "$work/base/pcplus.hdr") bytes"
+cmp -s -n $((records * 128)) "$work/base/pcplus.hdr" "$work/new/pcplus.hdr" || fail "the kept records changed"
+number_at() { od -An -tu2 -j $((($1 - 1) * 128)) -N 2 "$work/base/pcplus.hdr" | tr -d ' '; }
+[ "$(number_at $((records + 2)))" = $((records + 2)) ] || fail "the board's last record holds $(number_at $((records + 2)))"
+[ "$(tail -c 42 "$work/base/pcplus.msg" | tr '\r' '|')" = "BOARD 1|from a callerBOARD 2|from a caller" ] ||
+    fail "the board's bodies: $(tail -c 42 "$work/base/pcplus.msg")"
+[ ! -e "$work/base/PCHDR.TMP" ] || fail "PCHDR.TMP left after the recovery"
+echo "killed between the renames, then two board appends: every message kept"

@@ -399,13 +399,19 @@ TEST_F(RecoveryTest, BothCopiesLeftAreRemovedAndTheOldPairStays) {
     EXPECT_FALSE(temporaries_left());
 }
 
+TEST_F(RecoveryTest, ALoneTextCopyIsRemoved) {
+    write_file("PCMSG.TMP", new_text);
+    EXPECT_EQ(recover_interrupted_compress(ctx.base), RecoveryAction::cleared);
+    EXPECT_TRUE(unchanged());
+    EXPECT_FALSE(temporaries_left());
+}
+
 TEST_F(RecoveryTest, CopiesThatFitNeitherCaseAreLeftAlone) {
     struct Case {
         const char* what;
         std::function<void(RecoveryTest&)> make;
     };
     const Case cases[] = {
-        {"a text copy alone", [](RecoveryTest& t) { t.write_file("PCMSG.TMP", t.new_text); }},
         {"a header copy that does not fit the old text",
          [](RecoveryTest& t) { t.write_file("PCHDR.TMP", t.new_header); }},
         {"a header copy cut inside a record",
@@ -434,7 +440,7 @@ TEST_F(RecoveryTest, CopiesThatFitNeitherCaseAreLeftAlone) {
         c.make(*this);
         const Bytes header = file_bytes("pcplus.hdr"), text = file_bytes("pcplus.msg");
         const bool had_header_copy = fs::exists(base_dir() / "PCHDR.TMP");
-        EXPECT_EQ(recover_interrupted_compress(ctx.base), RecoveryAction::none);
+        EXPECT_EQ(recover_interrupted_compress(ctx.base), RecoveryAction::stray_header_copy);
         EXPECT_EQ(file_bytes("pcplus.hdr"), header);
         EXPECT_EQ(file_bytes("pcplus.msg"), text);
         EXPECT_EQ(fs::exists(base_dir() / "PCHDR.TMP"), had_header_copy);

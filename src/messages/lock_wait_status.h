@@ -1,0 +1,22 @@
+#pragma once
+// Waiting for another program that holds the message base's lock, on the screen: the status
+// row says so while the program keeps trying, for a few seconds at most.
+#include <array>
+
+#include "msgbase/base_lock.h"
+#include "screen/console.h"
+
+class LockWaitStatus : public LockWaiter {
+  public:
+    explicit LockWaitStatus(Console& console) : console_(console) {}
+    /// Shows the waiting status (the first time), waits a tenth of a second and returns
+    /// true until the wait has lasted a few seconds; then beeps and gives up.
+    bool keep_waiting() override;
+    /// Puts the status row back as it was before the wait.
+    void stop_waiting() override;
+
+  private:
+    Console& console_;
+    unsigned tries_ = 0;
+    std::array<Cell, screen_columns> saved_status_{};
+};

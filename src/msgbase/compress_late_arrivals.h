@@ -1,0 +1,20 @@
+#pragma once
+// After a Compress has put its copies in place: the messages that a board, which had the old
+// files open, still wrote into them are carried into the new pair. Used by compress_files.
+#include "msgbase/compress_files.h"
+#include "msgbase/message_base.h"
+
+/// How far the copies reached: the old header file's records copied, the old text file's
+/// length at the last look, and the new text file's length as the copies left it.
+struct CopiedExtent {
+    unsigned records = 0;
+    off_t old_text_seen = 0;
+    off_t new_text_end = 0;
+};
+
+/// Waits while another program holds the old files open (up to a second), then appends to
+/// the new base every record the old header file gained past the copied ones, with its body:
+/// from the old text file where the board put it there, or left where it is in the new text
+/// file where the board had already opened that one. Adds to carried_over and not_carried.
+void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
+                         const CompressFileOps& ops, CompressOutcome& outcome);

@@ -1,0 +1,130 @@
+// Finding the processes that hold a file open, from /proc.
+#include "msgbase/file_holders.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+constexpr int looks_for_lasting = 3;
+constexpr auto time_between_looks = std::chrono::milliseconds(30);
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+/// The process number a /proc entry names, or 0 for the entries that are not processes.
+pid_t pid_of(const char* name) {
+    char* end = nullptr;
+    const long pid = std::strtol(name, &end, 10);
+    return *name && !*end && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+std::string program_name(const std::string& proc_dir) {
+    std::string name;
+    std::ifstream comm(proc_dir + "/comm");
+    std::getline(comm, name);
+    return name.empty() ? "unknown" : name;
+}
+
+/// This program as the system knows it: its file, and its name (another build of it, or an
+/// installed copy, has another file but the same name).
+struct OwnProgram {
+    bool file_known = false;
+    struct stat file {};
+    std::string name = program_name("/proc/self");
+    OwnProgram() { file_known = stat("/proc/self/exe", &file) == 0; }
+};
+
+/// True when the process runs this program.
+bool same_program(const std::string& proc_dir, const OwnProgram& own) {
+    struct stat program;
+    if (own.file_known && stat((proc_dir + "/exe").c_str(), &program) == 0 &&
+        same_file(program, own.file))
+        return true;
+    return program_name(proc_dir) == own.name;
+}
+
+/// Which of the files the process has open, one flag per file; empty when it has none (or
+/// may not be looked at: another user's process, or one that has just ended).
+std::vector<bool> files_open_in(const std::string& proc_dir, const std::vector<HeldFile>& ids) {
+    DIR* fds = opendir((proc_dir + "/fd").c_str());
+    if (!fds) return {};
+    std::vector<bool> found(ids.size(), false);
+    bool any = false;
+    while (const dirent* entry = readdir(fds)) {
+        struct stat status;
+        if (entry->d_name[0] == '.') continue;
+        if (fstatat(dirfd(fds), entry->d_name, &status, 0) != 0) continue;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (status.st_dev == ids[i].device && status.st_ino == ids[i].inode)
+                any = found[i] = true;
+    }
+    closedir(fds);
+    return any ? found : std::vector<bool>{};
+}
+
+}  // namespace
+
+std::vector<HeldFile> files_at(const std::vector<std::string>& paths) {
+    std::vector<HeldFile> files;
+    for (const std::string& path : paths) {
+        struct stat status;
+        if (stat(path.c_str(), &status) == 0) files.push_back({status.st_dev, status.st_ino, path});
+    }
+    return files;
+}
+
+std::vector<HeldFile> open_files(const std::vector<int>& fds, const std::vector<std::string>& paths) {
+    std::vector<HeldFile> files;
+    for (std::size_t i = 0; i < fds.size() && i < paths.size(); ++i) {
+        struct stat status;
+        if (fstat(fds[i], &status) == 0) files.push_back({status.st_dev, status.st_ino, paths[i]});
+    }
+    return files;
+}
+
+std::vector<FileHolder> other_holders(const std::vector<std::string>& paths) {
+    return other_holders(files_at(paths));
+}
+
+std::vector<FileHolder> other_holders(const std::vector<HeldFile>& ids) {
+    std::vector<FileHolder> holders;
+    const OwnProgram own;
+    DIR* proc = ids.empty() ? nullptr : opendir("/proc");
+    if (!proc) return holders;
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = pid_of(entry->d_name);
+        if (pid == 0 || pid == self) continue;
+        const std::string proc_dir = std::string("/proc/") + entry->d_name;
+        const std::vector<bool> found = files_open_in(proc_dir, ids);
+        // Looked at only for a holder: instances of this program follow a Compress themselves.
+        if (found.empty() || same_program(proc_dir, own)) continue;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (found[i]) holders.push_back({program_name(proc_dir), pid, ids[i].path});
+    }
+    closedir(proc);
+    return holders;
+}
+
+std::vector<FileHolder> lasting_holders(const std::vector<HeldFile>& paths) {
+    std::vector<FileHolder> holders = other_holders(paths);
+    for (int look = 1; look < looks_for_lasting && !holders.empty(); ++look) {
+        std::this_thread::sleep_for(time_between_looks);
+        const std::vector<FileHolder> again = other_holders(paths);
+        std::erase_if(holders, [&](const FileHolder& held) {
+            return std::none_of(again.begin(), again.end(), [&](const FileHolder& now) {
+                return now.pid == held.pid && now.path == held.path;
+            });
+        });
+    }
+    return holders;
+}

@@ -1,0 +1,99 @@
+// The tool as a whole: its commands, the options they share, and how a parse ends.
+#include <sstream>
+
+#include "util/command.h"
+#include "version.h"
+
+namespace {
+
+constexpr const char* program_name = "papyron-util";
+
+void add_shared_options(CLI::App& command, UtilContext& ctx) {
+    command
+        .add_option("-d,--directory", ctx.directory,
+                    "The directory of pcplus.hdr and pcplus.msg (default: the current "
+                    "directory, else $PCPLUS)")
+        ->type_name("DIR");
+    command.add_flag("--json", ctx.json, "One JSON document on standard output");
+}
+
+/// The usage line of the command being parsed when the error came (the tool's otherwise).
+std::string usage_line(const CLI::App& app) {
+    const CLI::App* command = &app;
+    for (const CLI::App* sub : app.get_subcommands()) command = sub;
+    auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(command->get_formatter());
+    const std::string name = command == &app
+                                 ? std::string(program_name)
+                                 : std::string(program_name) + " " + command->get_name();
+    std::string usage = formatter ? formatter->make_usage(command, name)
+                                  : std::string("Usage: ") + program_name + " COMMAND\n";
+    std::size_t start = usage.find_first_not_of('\n');
+    return usage.substr(start == std::string::npos ? 0 : start);
+}
+
+int report_parse_end(CLI::App& app, const CLI::ParseError& e, Output& out, std::string& errors) {
+    if (e.get_exit_code() == 0) {  // --help or --version: the text goes to standard output
+        std::ostringstream text, ignored;
+        app.exit(e, text, ignored);
+        out.write(text.str());
+        return exit_status::done;
+    }
+    errors += std::string(program_name) + ": " + e.what() + "\n" + usage_line(app) + "Run '" +
+              program_name + " --help' or '" + program_name + " COMMAND --help' for more.\n";
+    return exit_status::usage;
+}
+
+/// "papyron-util 0.9.0 (git v0.9.0-12-gabcdef)", the revision left out when unknown.
+std::string version_text() {
+    std::string text = std::string(program_name) + " " + std::string(papyron_version);
+    if (!papyron_revision.empty()) text += " (git " + std::string(papyron_revision) + ")";
+    return text;
+}
+
+}  // namespace
+
+CLI::App& add_command(CLI::App& app, UtilContext& ctx, const std::string& name,
+                      const std::string& description) {
+    CLI::App& command = *app.add_subcommand(name, description);
+    command.footer("See papyron-util(1) for the exit statuses and the JSON fields.");
+    add_shared_options(command, ctx);
+    return command;
+}
+
+void add_raw_option(CLI::App& command, UtilContext& ctx) {
+    command
+        .add_flag("--raw", ctx.raw,
+                  "The stored code page 437 bytes instead of UTF-8 (to a file or a pipe only)")
+        ->excludes(command.get_option("--json"));
+}
+
+void apply_raw_option(UtilContext& ctx, Output& out) {
+    out.set_raw(ctx.raw);
+}
+
+int run_util(int argc, const char* const* argv, Output& out, std::string& errors,
+             const char* pcplus) {
+    UtilContext ctx(out, pcplus);
+    CLI::App app(
+        "The message base of papyron from the shell: list, show, search, export, "
+        "count and check its messages.",
+        program_name);
+    app.set_version_flag("--version", version_text());
+    app.require_subcommand(1);
+    app.footer("Run 'papyron-util COMMAND --help' for a command's options, and see papyron-util(1) "
+               "for the exit statuses and the JSON fields.");
+    add_shared_options(app, ctx);
+    for (CommandAdder add : read_commands()) add(app, ctx);
+    for (CommandAdder add : write_commands()) add(app, ctx);
+    try {
+        app.parse(argc, argv);
+        out.flush();
+        return ctx.status;
+    } catch (const CLI::ParseError& e) {
+        return report_parse_end(app, e, out, errors);
+    } catch (const UtilError& e) {
+        errors += std::string(program_name) + ": " + e.what() + "\n";
+        if (e.status() == exit_status::usage) errors += usage_line(app);
+        return e.status();
+    }
+}

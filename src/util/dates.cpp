@@ -1,0 +1,111 @@
+#include "util/dates.h"
+
+#include <cstdio>
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+/// Two digits at text[at]; -1 when they are not.
+int two_digits(std::string_view text, std::size_t at) {
+    if (!is_digit(text[at]) || !is_digit(text[at + 1])) return -1;
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+bool is_leap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int days_in_month(int year, int month) {
+    constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && is_leap(year) ? 29 : days[month - 1];
+}
+
+std::optional<CalendarDate> checked(int year, int month, int day) {
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) return std::nullopt;
+    return CalendarDate{year, month, day};
+}
+
+/// Day of the week, 0 for Sunday (Sakamoto's method).
+int weekday(const CalendarDate& date) {
+    constexpr int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    const int y = date.month < 3 ? date.year - 1 : date.year;
+    return (y + y / 4 - y / 100 + y / 400 + offsets[date.month - 1] + date.day) % 7;
+}
+
+void append_digits(std::string& out, int value, int width) {
+    char digits[8];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        digits[i] = static_cast<char>('0' + value % 10);
+    out.append(digits, static_cast<std::size_t>(width));
+}
+
+}  // namespace
+
+std::optional<CalendarDate> parse_header_date(std::string_view text) {
+    if (text.size() != 8 || text[2] != '/' || text[5] != '/') return std::nullopt;
+    const int month = two_digits(text, 0), day = two_digits(text, 3), yy = two_digits(text, 6);
+    if (month < 0 || day < 0 || yy < 0) return std::nullopt;
+    return checked(yy >= year_pivot ? 1900 + yy : 2000 + yy, month, day);
+}
+
+std::optional<int> parse_header_time(std::string_view text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    const int hour = two_digits(text, 0), minute = two_digits(text, 3),
+              second = two_digits(text, 6);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    return hour * 3600 + minute * 60 + second;
+}
+
+std::optional<CalendarDate> parse_date_argument(std::string_view text) {
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        const int century = two_digits(text, 0), yy = two_digits(text, 2);
+        const int month = two_digits(text, 5), day = two_digits(text, 8);
+        if (century < 0 || yy < 0 || month < 0 || day < 0) return std::nullopt;
+        return checked(century * 100 + yy, month, day);
+    }
+    return parse_header_date(text);
+}
+
+std::optional<std::int64_t> date_time_key(std::string_view date_text, std::string_view time_text) {
+    const auto date = parse_header_date(date_text);
+    if (!date) return std::nullopt;
+    return std::int64_t{date->key()} * 100000 + parse_header_time(time_text).value_or(0);
+}
+
+std::string iso_date(const CalendarDate& date) {
+    std::string text;
+    append_digits(text, date.year, 4);
+    text += '-';
+    append_digits(text, date.month, 2);
+    text += '-';
+    append_digits(text, date.day, 2);
+    return text;
+}
+
+std::string iso_timestamp(const CalendarDate& date, int seconds) {
+    // Written digit by digit: an export writes one for every message.
+    std::string text = iso_date(date);
+    text += 'T';
+    append_digits(text, seconds / 3600, 2);
+    text += ':';
+    append_digits(text, seconds / 60 % 60, 2);
+    text += ':';
+    append_digits(text, seconds % 60, 2);
+    text += 'Z';
+    return text;
+}
+
+std::string mail_date(const CalendarDate& date, int seconds) {
+    constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[48];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", days[weekday(date)],
+                  date.day, months[date.month - 1], date.year, seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The header's date (MM/DD/YY) and time (HH:MM:SS) as values. A two-digit year is read with
+// a fixed pivot: 80 to 99 are 1980 to 1999, 00 to 79 are 2000 to 2079.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+constexpr int year_pivot = 80;
+
+struct CalendarDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    /// A key that sorts by date: yyyymmdd.
+    std::int32_t key() const { return year * 10000 + month * 100 + day; }
+};
+
+/// The header's date text ("03/05/88"); nullopt unless it is exactly MM/DD/YY of a real day.
+std::optional<CalendarDate> parse_header_date(std::string_view text);
+/// The header's time text ("14:07:09") as seconds of the day; nullopt unless exactly HH:MM:SS.
+std::optional<int> parse_header_time(std::string_view text);
+/// A date given on the command line: YYYY-MM-DD, or MM/DD/YY as the header holds it.
+std::optional<CalendarDate> parse_date_argument(std::string_view text);
+
+/// A key that sorts messages by the header's date and then time (a time that does not parse
+/// counts as midnight); nullopt when the date does not parse.
+std::optional<std::int64_t> date_time_key(std::string_view date, std::string_view time);
+
+/// "1988-03-05T14:07:09Z".
+std::string iso_timestamp(const CalendarDate& date, int seconds);
+/// The form of a mail's Date: line, "Sat, 05 Mar 1988 14:07:09 +0000".
+std::string mail_date(const CalendarDate& date, int seconds);
+/// "1988-03-05".
+std::string iso_date(const CalendarDate& date);

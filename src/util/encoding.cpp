@@ -1,0 +1,90 @@
+#include "util/encoding.h"
+
+#include <array>
+
+#include "screen/cp437.h"
+
+namespace {
+
+/// Each byte's glyph already in UTF-8, built once: a large export converts every byte.
+struct GlyphTable {
+    std::array<std::array<char, 4>, 256> utf8{};  // the bytes, then their count in [3]
+    GlyphTable() {
+        for (int b = 0; b < 256; ++b) {
+            std::string text;
+            append_utf8(text, cp437_glyph(static_cast<std::uint8_t>(b)));
+            for (std::size_t i = 0; i < text.size(); ++i) utf8[b][i] = text[i];
+            utf8[b][3] = static_cast<char>(text.size());
+        }
+    }
+};
+
+const GlyphTable& glyph_table() {
+    static const GlyphTable table;
+    return table;
+}
+
+/// Decodes one UTF-8 character at text[at]; its length in used, or nullopt.
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::size_t& used) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = lead < 0x80         ? 1
+                         : (lead >> 5) == 6  ? 2
+                         : (lead >> 4) == 14 ? 3
+                         : (lead >> 3) == 30 ? 4
+                                             : 0;
+    if (length == 0 || at + length > text.size()) return std::nullopt;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        c = c << 6 | (next & 0x3F);
+    }
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    used = length;
+    return c;
+}
+
+}  // namespace
+
+void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
+    const GlyphTable& table = glyph_table();
+    for (const char byte : bytes) {
+        const auto& glyph = table.utf8[static_cast<unsigned char>(byte)];
+        out.append(glyph.data(), static_cast<std::size_t>(glyph[3]));
+    }
+}
+
+std::string cp437_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    append_cp437_as_utf8(out, bytes);
+    return out;
+}
+
+std::optional<std::uint8_t> cp437_byte_of(char32_t character) {
+    if (character >= 0x20 && character < 0x7F) return static_cast<std::uint8_t>(character);
+    if (auto upper = cp437_byte_for(character)) return upper;
+    for (int b = 1; b < 0x20; ++b)
+        if (cp437_glyph(static_cast<std::uint8_t>(b)) == character)
+            return static_cast<std::uint8_t>(b);
+    if (cp437_glyph(0x7F) == character) return std::uint8_t{0x7F};
+    return std::nullopt;
+}
+
+std::optional<std::string> utf8_to_cp437(std::string_view utf8, Utf8Failure& failure) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t used = 0;
+        const auto character = decode_utf8(utf8, at, used);
+        const auto byte = character ? cp437_byte_of(*character) : std::nullopt;
+        if (!byte) {
+            failure = {at, !character};
+            return std::nullopt;
+        }
+        out += static_cast<char>(*byte);
+        at += used;
+    }
+    return out;
+}

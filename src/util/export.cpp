@@ -1,0 +1,166 @@
+// export: the messages the list's filters take, as text, as an mbox file or as lossless JSON.
+#include <memory>
+
+#include "util/base64.h"
+#include "util/export_file.h"
+#include "util/filter.h"
+#include "util/mail_format.h"
+#include "util/message_text.h"
+#include "util/opened_base.h"
+#include "util/read_commands.h"
+
+namespace {
+
+struct ExportOptions {
+    std::string format = "text";
+    std::string output;  // -o FILE; empty: standard output
+    bool with_text = false;
+    FilterOptions filter;
+};
+
+constexpr const char* form_feed_line = "\f\n";
+
+/// Writes one message in the chosen form.
+class ExportWriter {
+  public:
+    virtual ~ExportWriter() = default;
+    virtual void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
+                     const TextGrid& grid) = 0;
+    virtual void finish(unsigned exported) = 0;
+    /// Whether add wants the text laid into the grid (the JSON's bytes alone do not).
+    virtual bool needs_grid() const { return true; }
+};
+
+class TextWriter : public ExportWriter {
+  public:
+    explicit TextWriter(Output& out) : out_(out) {}
+    void add(const ScannedMessage& message, std::span<const std::uint8_t>,
+             const TextGrid& grid) override {
+        if (!first_) out_.write(form_feed_line);
+        first_ = false;
+        write_message_as_text(out_, message.header, grid);
+    }
+    void finish(unsigned) override {}
+
+  private:
+    Output& out_;
+    bool first_ = true;
+};
+
+class MboxWriter : public ExportWriter {
+  public:
+    explicit MboxWriter(Output& out) : out_(out) {}
+    void add(const ScannedMessage& message, std::span<const std::uint8_t>,
+             const TextGrid& grid) override {
+        write_mbox_message(out_, message.position, message.header, grid);
+    }
+    void finish(unsigned) override {}
+
+  private:
+    Output& out_;
+};
+
+/// Every record's 128 bytes and every stored body byte, beside the readable fields, so the
+/// import of part two can rebuild byte-identical files. The two base64 members, nearly all
+/// of the document, are written straight into the element's text: base64 needs no escapes.
+class JsonWriter : public ExportWriter {
+  public:
+    JsonWriter(Output& out, const OpenedBase& opened, bool with_text)
+        : document_(out, head_of(opened), "messages"), with_text_(with_text) {}
+    void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
+             const TextGrid& grid) override {
+        element_ = header_json_text(message.position, message.header);
+        element_.pop_back();  // the closing brace: more members follow
+        element_ += R"(,"unused":[)" + std::to_string(message.header.unused[0]) + "," +
+                    std::to_string(message.header.unused[1]) + "],";
+        element_ += body.size() == message.header.body_length ? R"("body_complete":true)"
+                                                              : R"("body_complete":false)";
+        if (with_text_) element_ += R"(,"lines":)" + text_lines_json(grid).dump();
+        element_ += R"(,"record":")";
+        append_base64(element_, {reinterpret_cast<const char*>(message.record.data()),
+                                 message.record.size()});
+        element_ += R"(","body":")";
+        append_base64(element_, {reinterpret_cast<const char*>(body.data()), body.size()});
+        element_ += "\"}";
+        document_.add_text(element_);
+    }
+    void finish(unsigned exported) override { document_.finish({{"exported", exported}}); }
+    bool needs_grid() const override { return with_text_; }
+
+  private:
+    static Json head_of(const OpenedBase& opened) {
+        Json head = {{"format", "papyron-export"}, {"version", 1}};
+        head.update(base_json(opened.base.header_path, opened.base.text_path));
+        head["header_file_size"] = opened.header_size;
+        head["text_file_size"] = opened.text_size;
+        head["message_count"] = opened.base.message_count;
+        return head;
+    }
+    JsonArrayDocument document_;
+    bool with_text_;
+    std::string element_;  // kept, so its buffer is reused from one message to the next
+};
+
+std::unique_ptr<ExportWriter> writer_for(const ExportOptions& options, Output& out,
+                                         const OpenedBase& opened) {
+    if (options.format == "mbox") return std::make_unique<MboxWriter>(out);
+    if (options.format == "json")
+        return std::make_unique<JsonWriter>(out, opened, options.with_text);
+    return std::make_unique<TextWriter>(out);
+}
+
+void export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer) {
+    BodyTexts bodies(opened);
+    TextGrid grid;
+    unsigned exported = 0;
+    scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
+        if (!filter.matches(message.header)) return;
+        const auto body = bodies.stored(message.header);
+        if (writer.needs_grid()) {
+            const bool whole = body.size() == message.header.body_length;
+            load_body(grid, body.data(), loadable_body_length(body.data(), body.size(), whole));
+        }
+        writer.add(message, body, grid);
+        ++exported;
+    });
+    writer.finish(exported);
+}
+
+int run_export(UtilContext& ctx, ExportOptions options) {
+    if (ctx.json) {
+        if (options.format != "text" && options.format != "json")
+            throw UsageError("--json is --format json; it cannot go with --format " +
+                             options.format);
+        options.format = "json";
+    }
+    if (ctx.raw && options.format != "text") throw UsageError("--raw goes only with --format text");
+    OpenedBase opened(ctx);
+    const MessageFilter filter(options.filter, opened.base.message_count);
+    std::unique_ptr<ExportFile> file;
+    if (!options.output.empty()) file = std::make_unique<ExportFile>(options.output, opened);
+    Output& out = file ? file->out() : ctx.out;
+    apply_raw_option(ctx, out);
+    auto writer = writer_for(options, out, opened);
+    export_messages(opened, filter, *writer);
+    if (file) file->commit();
+    return exit_status::done;
+}
+
+}  // namespace
+
+void add_export_command(CLI::App& app, UtilContext& ctx) {
+    auto options = std::make_shared<ExportOptions>();
+    CLI::App& command = add_command(app, ctx, "export",
+                                    "The messages the filters take, as text (show's form), an "
+                                    "mbox file or lossless JSON");
+    command.add_option("--format", options->format, "text (default), mbox or json")
+        ->check(CLI::IsMember({"text", "mbox", "json"}));
+    command.add_option("-o,--output", options->output, "Write to FILE instead of standard output")
+        ->type_name("FILE");
+    command.add_flag(
+        "--with-text", options->with_text,
+        "With --format json: each message's lines in UTF-8 too (a larger, slower export)");
+    add_filter_options(command, options->filter);
+    command.add_flag("--raw", ctx.raw, "With --format text: the stored bytes instead of UTF-8");
+    command.callback([&ctx, options] { ctx.status = run_export(ctx, *options); });
+}

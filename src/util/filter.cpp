@@ -1,0 +1,80 @@
+#include "util/filter.h"
+
+#include <charconv>
+
+#include "util/dates.h"
+#include "util/exit_status.h"
+#include "util/text_match.h"
+
+namespace {
+
+std::int32_t date_key_argument(const std::string& text, const char* option) {
+    if (auto date = parse_date_argument(text)) return date->key();
+    throw UsageError(std::string(option) + ": \"" + text +
+                     "\" is not a date (YYYY-MM-DD or MM/DD/YY)");
+}
+
+/// A position of --range; 0 for an empty side.
+unsigned range_end(std::string_view text, unsigned empty_value, const std::string& whole) {
+    if (text.empty()) return empty_value;
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value == 0)
+        throw UsageError("--range: \"" + whole + "\" is not A-B (positions from 1)");
+    return value;
+}
+
+}  // namespace
+
+void add_filter_options(CLI::App& command, FilterOptions& options) {
+    command.add_option("--to", options.to, "To contains TEXT (letters of either case alike)")
+        ->type_name("TEXT");
+    command.add_option("--from", options.from, "From contains TEXT")->type_name("TEXT");
+    command.add_option("--subject", options.subject, "Re contains TEXT")->type_name("TEXT");
+    command.add_flag("--private", options.private_only, "Only private messages");
+    auto* deleted =
+        command.add_flag("--deleted", options.deleted_only, "Only messages marked for deletion");
+    command.add_flag("--not-deleted", options.not_deleted, "Only messages not marked for deletion")
+        ->excludes(deleted);
+    command.add_option("--since", options.since, "Dated DATE or later (YYYY-MM-DD or MM/DD/YY)")
+        ->type_name("DATE");
+    command.add_option("--until", options.until, "Dated DATE or earlier")->type_name("DATE");
+    command.add_option("--range", options.range, "Messages A to B by position (A-B, A-, -B, A)")
+        ->type_name("A-B");
+}
+
+MessageFilter::MessageFilter(const FilterOptions& options, unsigned message_count)
+    : to_(cp437_argument(options.to, "--to")),
+      from_(cp437_argument(options.from, "--from")),
+      subject_(cp437_argument(options.subject, "--subject")),
+      last_(message_count) {
+    if (options.private_only) required_flags_ |= MSG_PRIVATE;
+    if (options.deleted_only) required_flags_ |= MSG_DELETED;
+    if (options.not_deleted) refused_flags_ |= MSG_DELETED;
+    if (!options.since.empty()) since_ = date_key_argument(options.since, "--since");
+    if (!options.until.empty()) until_ = date_key_argument(options.until, "--until");
+    if (!options.range.empty()) {
+        const std::string_view range = options.range;
+        const std::size_t dash = range.find('-');
+        const bool one = dash == std::string_view::npos;
+        first_ = range_end(range.substr(0, dash), 1, options.range);
+        const unsigned last =
+            one ? first_ : range_end(range.substr(dash + 1), message_count, options.range);
+        if (one && first_ == 0) throw UsageError("--range: empty");
+        if (last < first_)
+            throw UsageError("--range: \"" + options.range + "\" ends before it starts");
+        last_ = std::min(last, message_count);
+    }
+}
+
+bool MessageFilter::matches(const MessageHeader& header) const {
+    if ((header.flags & required_flags_) != required_flags_ || (header.flags & refused_flags_) != 0)
+        return false;
+    if (!to_.found_in(header_text(header.to)) || !from_.found_in(header_text(header.from)) ||
+        !subject_.found_in(header_text(header.re)))
+        return false;
+    if (!filters_dates()) return true;
+    const auto date = parse_header_date(header_text(header.date));
+    if (!date) return false;
+    return (!since_ || date->key() >= *since_) && (!until_ || date->key() <= *until_);
+}

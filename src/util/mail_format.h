@@ -1,0 +1,21 @@
+#pragma once
+// A message as one entry of an mbox file (the mboxrd form): the From_ line, the mail
+// headers, the text in UTF-8 with LF line ends and its "From " lines quoted.
+#include <string>
+#include <string_view>
+
+#include "msgbase/body.h"
+#include "msgbase/header.h"
+#include "util/output.h"
+
+/// The mail header text of a code page 437 text: itself when it is printable ASCII, else
+/// RFC 2047 encoded words of its UTF-8.
+std::string mail_header_text(std::string_view cp437);
+/// An address made from a name ("JOHN SMITH" -> john.smith@papyron.invalid): the base
+/// holds names only, and a mail client wants an address.
+std::string mail_address(std::string_view cp437_name);
+/// A body line as mboxrd stores it: one more '>' before a line that is ">...>From ".
+std::string mboxrd_quoted(std::string_view utf8_line);
+
+void write_mbox_message(Output& out, unsigned position, const MessageHeader& header,
+                        const TextGrid& grid);

@@ -1,0 +1,64 @@
+#pragma once
+// A message's header as the commands print it: in text, in JSON, and the JSON document
+// that streams a list of them without holding the list.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "msgbase/header.h"
+#include "util/output.h"
+
+/// JSON objects keep their members in the order written, so documents read in a fixed order.
+using Json = nlohmann::ordered_json;
+
+/// A text field's bytes as shown: up to its NUL (bounded by its size), or in raw mode the
+/// whole field but its trailing NULs, so bytes behind a NUL show.
+template <std::size_t N>
+std::string_view shown_field(const std::array<char, N>& field, bool raw) {
+    if (!raw) return header_text(field);
+    std::size_t length = N;
+    while (length > 0 && field[length - 1] == 0) --length;
+    return {field.data(), length};
+}
+
+/// The header's fields as a JSON object under their stable names (docs/util-json.md):
+/// position, number, to, from, subject, date, time, timestamp, private, deleted, flags,
+/// body_offset, body_length. Written by hand, since an export writes one per message: the
+/// texts are UTF-8 of glyphs, escaped as JSON requires.
+std::string header_json_text(unsigned position, const MessageHeader& header);
+/// The same object with extra's members after the header's.
+std::string header_json_text(unsigned position, const MessageHeader& header, const Json& extra);
+/// The same as a value, for a command that picks fields out of it.
+Json header_json(unsigned position, const MessageHeader& header);
+
+/// Appends text (UTF-8) as a JSON string, quotes included.
+void append_json_string(std::string& out, std::string_view text);
+
+/// A count with commas between the thousands: 65,535.
+std::string with_commas(std::uint64_t value);
+
+/// "1 message", "65,535 messages": a count and its noun.
+std::string counted(std::uint64_t value, const std::string& noun);
+
+/// The "P D" marks of a list line, blanks where a flag is clear.
+std::string flag_marks(const MessageHeader& header);
+
+/// One JSON object written member by member: the fixed members first, then one array whose
+/// elements are written one at a time, so a base of any size takes no more memory.
+class JsonArrayDocument {
+  public:
+    /// Writes head's members and opens the array named array_name.
+    JsonArrayDocument(Output& out, const Json& head, const char* array_name);
+    void add(const Json& element);
+    /// Adds an element already written as JSON text.
+    void add_text(std::string_view element);
+    /// Closes the array, writes tail's members and ends the document.
+    void finish(const Json& tail = Json::object());
+
+  private:
+    Output& out_;
+    bool first_ = true;
+};
+
+/// The base's two paths, the head of every command's JSON document.
+Json base_json(const std::string& header_path, const std::string& text_path);

@@ -1,0 +1,86 @@
+#include "util/opened_base.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace {
+
+std::uint64_t file_size(int fd, const std::string& path, const char* what) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) throw_read_failure(what, path, errno);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+}  // namespace
+
+void throw_read_failure(const char* what, const std::string& path, int error) {
+    throw UtilError(exit_status::unreadable, std::string("Cannot read the ") + what + " " + path +
+                                                 ": " + std::strerror(error));
+}
+
+OpenedBase::OpenedBase(const UtilContext& ctx) {
+    if (ctx.directory.empty())
+        locate_message_files(base, ctx.pcplus);
+    else
+        locate_message_files_in(base, ctx.directory);
+    std::string error;
+    if (!open_message_base_read_only(base, error)) throw UtilError(exit_status::unreadable, error);
+    header_size = file_size(base.header_file, base.header_path, "header file");
+    text_size = file_size(base.text_file, base.text_path, "message text file");
+}
+
+OpenedBase::~OpenedBase() {
+    close_message_base(base);
+}
+
+void scan_messages(OpenedBase& opened, unsigned first, unsigned last,
+                   const std::function<void(const ScannedMessage&)>& visit) {
+    if (first > last) return;
+    const auto visit_run = [&](unsigned run_first, const std::uint8_t* records, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            HeaderBytes record;
+            std::memcpy(record.data(), records + i * header_record_size, record.size());
+            const MessageHeader header = decode_header(record);
+            visit({run_first + i, record, header});
+        }
+        return true;
+    };
+    const RunsEnd end =
+        for_each_record_run(system_file_ops(), opened.base.header_file, first, last, visit_run);
+    if (end == RunsEnd::read_failed)
+        throw_read_failure("header file", opened.base.header_path, errno);
+}
+
+MessageHeader read_header_at(OpenedBase& opened, unsigned n) {
+    HeaderBytes record{};
+    const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(header_record_size);
+    const ssize_t got =
+        read_fully(system_file_ops(), opened.base.header_file, record.data(), record.size(), at);
+    if (got < 0) throw_read_failure("header file", opened.base.header_path, errno);
+    if (static_cast<std::size_t>(got) != record.size())
+        throw UtilError(exit_status::unreadable, "The header file " + opened.base.header_path +
+                                                     " became shorter while it was read");
+    return decode_header(record);
+}
+
+std::span<const std::uint8_t> BodyTexts::stored(const MessageHeader& header) {
+    auto bytes = reader_.body(header.body_offset, header.body_length);
+    if (reader_.error() != 0)
+        throw_read_failure("message text file", opened_.base.text_path, reader_.error());
+    return bytes;
+}
+
+void BodyTexts::load(const MessageHeader& header, TextGrid& grid) {
+    const auto bytes = stored(header);
+    const bool whole = bytes.size() == header.body_length;
+    load_body(grid, bytes.data(), loadable_body_length(bytes.data(), bytes.size(), whole));
+}
+
+std::unique_ptr<JsonArrayDocument> messages_document(UtilContext& ctx, const OpenedBase& opened,
+                                                     const Json& extra) {
+    if (!ctx.json) return nullptr;
+    Json head = base_json(opened.base.header_path, opened.base.text_path);
+    head.update(extra);
+    return std::make_unique<JsonArrayDocument>(ctx.out, head, "messages");
+}

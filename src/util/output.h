@@ -1,0 +1,43 @@
+#pragma once
+// Where a command's output goes: standard output, a file (-o) or, in tests, a string. Text
+// from the base is written as UTF-8 glyphs, or as the stored bytes in raw mode.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class Output {
+  public:
+    /// Writes to an open descriptor, which stays the caller's; name is for error messages.
+    Output(int fd, std::string name);
+    /// Collects everything in sink (tests, and commands that build a piece first).
+    explicit Output(std::string& sink);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    /// Writes bytes as they are (UTF-8 made by the program, or JSON).
+    void write(std::string_view bytes);
+    void write(char byte) { write(std::string_view(&byte, 1)); }
+    /// Writes code page 437 bytes from the base: their glyphs in UTF-8, or as stored when raw.
+    void cp437(std::string_view bytes);
+    /// The same, padded with blanks to width characters (one byte is one character).
+    void cp437_padded(std::string_view bytes, std::size_t width);
+
+    /// Raw mode: stored bytes instead of glyphs. Refused (UsageError) on a terminal, where
+    /// control bytes could act on it.
+    void set_raw(bool raw);
+    bool raw() const { return raw_; }
+    bool is_terminal() const;
+
+    /// Hands everything buffered to the descriptor; a failed write is a UtilError naming
+    /// the output and the reason (status 3).
+    void flush();
+
+  private:
+    static constexpr std::size_t buffer_limit = std::size_t{1} << 18;
+    int fd_ = -1;
+    std::string name_;
+    std::string* sink_ = nullptr;
+    std::string buffer_;
+    bool raw_ = false;
+};

@@ -1,0 +1,170 @@
+// search PATTERN: the messages whose header texts or text hold a pattern, and where.
+#include <re2/re2.h>
+
+#include <memory>
+#include <vector>
+
+#include "util/encoding.h"
+#include "util/filter.h"
+#include "util/message_text.h"
+#include "util/opened_base.h"
+#include "util/read_commands.h"
+#include "util/text_lines.h"
+#include "util/text_match.h"
+#include "util/window_hits.h"
+
+namespace {
+
+struct SearchOptions {
+    std::string pattern;
+    std::vector<std::string> in;
+    bool regex = false;
+    FilterOptions filter;
+};
+
+/// The test for one text: a substring with letters folded as Find folds them, or an RE2
+/// regular expression over the stored bytes (linear in the text, whatever the pattern).
+class Pattern {
+  public:
+    explicit Pattern(const SearchOptions& options) {
+        const std::string bytes = cp437_argument(options.pattern, "PATTERN");
+        if (!options.regex) {
+            literal_ = std::make_unique<FoldedFinder>(bytes);
+            hits_ = std::make_unique<WindowHits>(literal_->pattern());
+            return;
+        }
+        RE2::Options re_options;
+        re_options.set_encoding(RE2::Options::EncodingLatin1);  // one byte, one character
+        re_options.set_case_sensitive(false);
+        re_options.set_log_errors(false);
+        regex_ = std::make_unique<RE2>(bytes, re_options);
+        if (!regex_->ok()) throw UsageError("PATTERN: " + regex_->error());
+    }
+    bool matches(std::string_view text) const {
+        return regex_ ? RE2::PartialMatch(text, *regex_) : literal_->found_in(text);
+    }
+    /// False only when no line of the body can match.
+    bool may_match_body(const BodyReader& reader, std::span<const std::uint8_t> body) {
+        return regex_ || literal_->pattern().empty() || hits_->may_hold(reader, body);
+    }
+
+  private:
+    std::unique_ptr<FoldedFinder> literal_;
+    std::unique_ptr<WindowHits> hits_;
+    std::unique_ptr<RE2> regex_;
+};
+
+struct Fields {
+    bool to = true, from = true, subject = true, body = true;
+};
+
+Fields fields_of(const std::vector<std::string>& in) {
+    if (in.empty()) return {};
+    Fields fields{false, false, false, false};
+    for (const std::string& name : in) {
+        fields.to |= name == "to";
+        fields.from |= name == "from";
+        fields.subject |= name == "subject";
+        fields.body |= name == "body";
+    }
+    return fields;
+}
+
+struct Match {
+    const char* field;  // the JSON name
+    const char* label;  // the screen's
+    int line;           // from 1, in the body; 0 for a header text
+    std::string_view text;
+};
+
+/// The header texts and body lines that match, in order; the grid holds the text after.
+std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern, const Fields& fields,
+                              BodyTexts& bodies, TextGrid& grid) {
+    std::vector<Match> found;
+    const MessageHeader& h = message.header;
+    const struct {
+        bool wanted;
+        const char* name;
+        const char* label;
+        std::string_view text;
+    } texts[] = {{fields.to, "to", "To", header_text(h.to)},
+                 {fields.from, "from", "From", header_text(h.from)},
+                 {fields.subject, "subject", "Re", header_text(h.re)}};
+    for (const auto& text : texts)
+        if (text.wanted && pattern.matches(text.text))
+            found.push_back({text.name, text.label, 0, text.text});
+    if (!fields.body || !pattern.may_match_body(bodies.reader(), bodies.stored(h))) return found;
+    bodies.load(h, grid);
+    const int count = shown_line_count(grid);
+    for (int line = 0; line < count; ++line) {
+        const std::string_view text = shown_line(grid, line);
+        if (pattern.matches(text)) found.push_back({"body", "", line + 1, text});
+    }
+    return found;
+}
+
+void write_matches(Output& out, const MessageHeader& header, const std::vector<Match>& found) {
+    write_list_line(out, header);
+    for (const Match& match : found) {
+        std::string label = match.line ? std::to_string(match.line) : match.label;
+        out.write(std::string(label.size() < 9 ? 9 - label.size() : 0, ' ') + label + ": ");
+        out.cp437(match.text);
+        out.write('\n');
+    }
+}
+
+std::string matches_json(unsigned position, const MessageHeader& header,
+                         const std::vector<Match>& found) {
+    Json list = Json::array();
+    for (const Match& match : found) {
+        Json item = {{"field", match.field}};
+        if (match.line) item["line"] = match.line;
+        item["text"] = cp437_to_utf8(match.text);
+        list.push_back(item);
+    }
+    return header_json_text(position, header, {{"matches", list}});
+}
+
+int run_search(UtilContext& ctx, const SearchOptions& options) {
+    apply_raw_option(ctx, ctx.out);
+    Pattern pattern(options);
+    const Fields fields = fields_of(options.in);
+    OpenedBase opened(ctx);
+    const MessageFilter filter(options.filter, opened.base.message_count);
+    BodyTexts bodies(opened);
+    TextGrid grid;
+    unsigned matched = 0;
+    const auto json =
+        messages_document(ctx, opened, {{"pattern", options.pattern}, {"regex", options.regex}});
+    scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
+        if (!filter.matches(message.header)) return;
+        const std::vector<Match> found = matches_in(message, pattern, fields, bodies, grid);
+        if (found.empty()) return;
+        ++matched;
+        if (json)
+            json->add_text(matches_json(message.position, message.header, found));
+        else
+            write_matches(ctx.out, message.header, found);
+    });
+    if (json) json->finish({{"matched", matched}});
+    return matched > 0 ? exit_status::done : exit_status::nothing;
+}
+
+}  // namespace
+
+void add_search_command(CLI::App& app, UtilContext& ctx) {
+    auto options = std::make_shared<SearchOptions>();
+    CLI::App& command = add_command(
+        app, ctx, "search",
+        "The messages whose To, From, Re or text holds PATTERN (letters of either case alike), "
+        "with each matching line and its number");
+    command.add_option("PATTERN", options->pattern, "The text to find")->required();
+    command.add_option("--in", options->in, "Where to look: to,from,subject,body (default: all)")
+        ->delimiter(',')
+        ->check(CLI::IsMember({"to", "from", "subject", "body"}));
+    command.add_flag("--regex", options->regex,
+                     "PATTERN is a regular expression (RE2 syntax, linear time)");
+    add_filter_options(command, options->filter);
+    add_raw_option(command, ctx);
+    command.callback([&ctx, options] { ctx.status = run_search(ctx, *options); });
+}

@@ -1,0 +1,56 @@
+// show N...: each message as the viewer shows it.
+#include <memory>
+#include <vector>
+
+#include "util/message_text.h"
+#include "util/opened_base.h"
+#include "util/read_commands.h"
+
+namespace {
+
+struct ShowOptions {
+    std::vector<unsigned> positions;
+};
+
+void check_positions(const ShowOptions& options, unsigned count) {
+    for (unsigned n : options.positions)
+        if (n == 0 || n > count)
+            throw UsageError("there is no message " + std::to_string(n) + ": the base holds " +
+                             counted(count, "message"));
+}
+
+int run_show(UtilContext& ctx, const ShowOptions& options) {
+    apply_raw_option(ctx, ctx.out);
+    OpenedBase opened(ctx);
+    check_positions(options, opened.base.message_count);
+    BodyTexts bodies(opened);
+    TextGrid grid;
+    const auto json = messages_document(ctx, opened);
+    bool first = true;
+    for (unsigned n : options.positions) {
+        const MessageHeader header = read_header_at(opened, n);
+        bodies.load(header, grid);
+        if (json) {
+            json->add_text(header_json_text(n, header, {{"lines", text_lines_json(grid)}}));
+            continue;
+        }
+        if (!first) ctx.out.write('\n');
+        first = false;
+        write_message_as_text(ctx.out, header, grid);
+    }
+    if (json) json->finish();
+    return exit_status::done;
+}
+
+}  // namespace
+
+void add_show_command(CLI::App& app, UtilContext& ctx) {
+    auto options = std::make_shared<ShowOptions>();
+    CLI::App& command = add_command(app, ctx, "show",
+                                    "Each message as the viewer shows it: the header lines, "
+                                    "then the text in the editor's lines");
+    command.add_option("N", options->positions, "Messages by position (1 is the first)")
+        ->required();
+    add_raw_option(command, ctx);
+    command.callback([&ctx, options] { ctx.status = run_show(ctx, *options); });
+}

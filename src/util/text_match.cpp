@@ -1,0 +1,51 @@
+#include "util/text_match.h"
+
+#include "util/encoding.h"
+#include "util/exit_status.h"
+
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = fold_letter(c);
+    return out;
+}
+
+FoldedFinder::FoldedFinder(std::string_view pattern) : pattern_(folded(pattern)) {
+    for (int b = 0; b < 256; ++b)
+        fold_[b] = static_cast<std::uint8_t>(fold_letter(static_cast<char>(b)));
+    const std::size_t m = pattern_.size();
+    std::array<std::size_t, 256> folded_skip;
+    folded_skip.fill(m);
+    for (std::size_t i = 0; i + 1 < m; ++i)
+        folded_skip[static_cast<std::uint8_t>(pattern_[i])] = m - 1 - i;
+    for (int b = 0; b < 256; ++b) skip_[b] = folded_skip[fold_[b]];
+}
+
+bool FoldedFinder::found_in(std::string_view text) const {
+    const std::size_t m = pattern_.size(), n = text.size();
+    if (m == 0) return true;
+    if (n < m) return false;
+    const auto* t = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto* p = reinterpret_cast<const std::uint8_t*>(pattern_.data());
+    for (std::size_t at = 0; at + m <= n; at += skip_[t[at + m - 1]]) {
+        std::size_t i = m;
+        while (i > 0 && fold_[t[at + i - 1]] == p[i - 1]) --i;
+        if (i == 0) return true;
+    }
+    return false;
+}
+
+void fold_into(const std::uint8_t* from, std::size_t size, std::uint8_t* to) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint8_t c = from[i];
+        to[i] = static_cast<std::uint8_t>(c - (static_cast<std::uint8_t>(c - 'a') < 26 ? 32 : 0));
+    }
+}
+
+std::string cp437_argument(const std::string& utf8, const std::string& option) {
+    Utf8Failure failure;
+    if (auto bytes = utf8_to_cp437(utf8, failure)) return *bytes;
+    throw UsageError(option + ": " +
+                     (failure.not_utf8 ? "the text is not UTF-8" : "the character") + " at byte " +
+                     std::to_string(failure.at + 1) +
+                     (failure.not_utf8 ? "" : " has no code page 437 form"));
+}

@@ -1,0 +1,170 @@
+// Compress while a board appends without the lock: what it appends during the copy, and
+// after the renames into the old files it still has open, ends up in the new pair; a board
+// that keeps the files open is refused; a base whose kept bodies would pass 2 GB is refused.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "msgbase/compress_files.h"
+#include "support/board_writer.h"
+#include "support/program_fixture.h"
+#include "support/stored_bodies.h"
+#include "tools/compress.h"
+#include "tools/compress_internal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A board's message written the board's way through its own handles (or by path).
+struct BoardHandles {
+    int header = -1;
+    int text = -1;
+    BoardHandles(const std::string& header_path, const std::string& text_path)
+        : header(open(header_path.c_str(), O_WRONLY)), text(open(text_path.c_str(), O_WRONLY)) {}
+    ~BoardHandles() {
+        close(header);
+        close(text);
+    }
+};
+
+void board_writes(int header_fd, int text_fd, const std::string& body) {
+    const off_t at = lseek(text_fd, 0, SEEK_END);
+    ASSERT_EQ(write(text_fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
+    MessageHeader header;
+    header.number = static_cast<std::uint16_t>(lseek(header_fd, 0, SEEK_END) / 128 + 1);
+    header.body_offset = static_cast<std::uint32_t>(at);
+    header.body_length = static_cast<std::uint16_t>(body.size());
+    set_header_text(header.from, "CALLER");
+    const HeaderBytes record = encode_header(header);
+    ASSERT_EQ(write(header_fd, record.data(), record.size()), 128);
+}
+
+/// The system's calls, with a hook after the nth sync and after each rename.
+struct HookedOps : CompressFileOps {
+    mutable int syncs = 0, renames = 0;
+    int hook_sync = 0;
+    std::function<void()> at_sync;
+    std::function<void(int)> after_rename;
+    int sync(int fd) const override {
+        const int result = CompressFileOps::sync(fd);
+        if (++syncs == hook_sync && at_sync) at_sync();
+        return result;
+    }
+    int rename_file(const std::string& from, const std::string& to) const override {
+        const int result = CompressFileOps::rename_file(from, to);
+        if (after_rename) after_rename(++renames);
+        return result;
+    }
+};
+
+struct CompressBesideBoardTest : ProgramTest {
+    std::vector<std::string> bodies() { return stored_bodies(ctx.base); }
+    void start_with_one_deleted(int count) {
+        auto messages = numbered_messages(count);
+        messages[0].flags = MSG_DELETED;
+        write_base(messages);
+        start();
+    }
+    std::string notice_of(const CompressFileOps& ops = system_compress_ops()) {
+        std::string notice;
+        platform.on_keys_exhausted = [&]() -> KeyCode {
+            notice = row(10, 7, 68) + "|" + row(11, 7, 68) + "|" + row(12, 7, 68) + "|" + row(13, 7, 68);
+            platform.on_keys_exhausted = nullptr;
+            return ' ';
+        };
+        platform.push_key('Y');
+        compress_messages(ctx, ops);
+        return notice;
+    }
+};
+
+TEST_F(CompressBesideBoardTest, WhatTheBoardAppendsDuringTheCopyIsCopiedToo) {
+    start_with_one_deleted(3);
+    HookedOps ops;
+    ops.hook_sync = 2;  // the directory's flush is the first, then the text copy's
+    ops.at_sync = [&] {
+        BoardHandles board(ctx.base.header_path, ctx.base.text_path);
+        board_writes(board.header, board.text, "during the copy");
+    };
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
+                                                  "during the copy"}));
+}
+
+// A board that opened the old files before the renames writes into them after: the message
+// is carried into the new pair, whichever of the two text files took its body.
+TEST_F(CompressBesideBoardTest, LateArrivalsInTheOldFilesAreCarriedOver) {
+    start_with_one_deleted(3);
+    std::unique_ptr<BoardHandles> old_files;
+    HookedOps ops;
+    ops.after_rename = [&](int rename) {
+        if (rename == 1) {
+            // The text file has just been replaced: one message wholly into the old files,
+            // one whose body goes to the new text file and whose record to the old header.
+            board_writes(old_files->header, old_files->text, "into the old pair");
+            const int new_text = open(ctx.base.text_path.c_str(), O_WRONLY);
+            board_writes(old_files->header, new_text, "split across the renames");
+            close(new_text);
+        }
+        if (rename == 2) board_writes(old_files->header, old_files->text, "after both renames");
+    };
+    old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    EXPECT_EQ(outcome.carried_over, 3u);
+    EXPECT_EQ(bodies(),
+              (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
+                                        "into the old pair", "split across the renames",
+                                        "after both renames"}));
+}
+
+TEST_F(CompressBesideBoardTest, ABoardKeepingTheFilesOpenIsNamedAndNothingChanges) {
+    start_with_one_deleted(3);
+    BoardWriter board(temp.dir(), {.count = 100, .pause_us = 50000, .keep_open = true});
+    ASSERT_TRUE(board.started());
+    while (board.appended() == 0) usleep(1000);
+    const std::string notice = notice_of();
+    const std::string pid = std::to_string(board.pid());
+    EXPECT_EQ(notice.find("  Compress refused: board_sim (process " + pid + ")  "), 0u) << notice;
+    EXPECT_NE(notice.find("|  has pcplus."), std::string::npos) << notice;
+    EXPECT_NE(notice.find(" open, and a Compress would cut it off."), std::string::npos) << notice;
+    EXPECT_NE(notice.find("|  Close it first. The message base is unchanged."), std::string::npos)
+        << notice;
+    EXPECT_FALSE(fs::exists(base_dir() / "PCHDR.TMP") || fs::exists(base_dir() / "PCMSG.TMP"));
+    board.stop();
+    ASSERT_TRUE(count_messages(ctx.base));
+    std::vector<std::string> expected = {"Body of message 1.", "Body of message 2.",
+                                         "Body of message 3."};
+    for (const std::string& body : board.bodies()) expected.push_back(body);
+    // A kill between the board's body and its record leaves at most one body unreferenced.
+    EXPECT_EQ(bodies(), expected);
+}
+
+// 32,769 records that share one 65,535-byte body: copied apart they would make a text file
+// past 2 GB, which the format's 31-bit offsets cannot address.
+TEST_F(CompressBesideBoardTest, ACopyThatWouldPassTwoGigabytesIsRefusedBeforeWriting) {
+    const unsigned records = 32769;
+    MessageHeader shared;
+    shared.body_length = 65535;
+    std::string headers;
+    for (unsigned n = 1; n <= records; ++n) {
+        shared.number = static_cast<std::uint16_t>(n);
+        const HeaderBytes record = encode_header(shared);
+        headers.append(record.begin(), record.end());
+    }
+    temp.write_file(header_file_name, headers);
+    temp.write_file(text_file_name, std::string(65535, 'x'));
+    start();
+    const std::string notice = notice_of();
+    EXPECT_NE(notice.find("Compress failed: the new message text file would pass 2 GB."),
+              std::string::npos)
+        << notice;
+    EXPECT_EQ(temp.bytes(header_file_name), headers);
+    EXPECT_FALSE(fs::exists(base_dir() / "PCHDR.TMP") || fs::exists(base_dir() / "PCMSG.TMP"));
+}
+
+}  // namespace

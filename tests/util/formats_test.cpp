@@ -1,0 +1,120 @@
+// The conversions papyron-util is built on: dates and their pivot, code page 437 and UTF-8,
+// base64, the mail header texts, and raw output refused on a terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "util/base64.h"
+#include "util/dates.h"
+#include "util/encoding.h"
+#include "util/exit_status.h"
+#include "util/mail_format.h"
+#include "util/output.h"
+
+namespace {
+
+TEST(UtilDates, HeaderDatesReadWithThePivot) {
+    const struct {
+        const char* text;
+        int key;  // 0: does not parse
+    } cases[] = {
+        {"03/05/88", 19880305}, {"12/31/99", 19991231},
+        {"01/01/00", 20000101}, {"06/15/79", 20790615},
+        {"01/01/80", 19800101}, {"02/29/00", 20000229},
+        {"02/29/99", 0},        {"13/01/88", 0},
+        {"00/10/88", 0},        {"04/31/88", 0},
+        {"3/5/88", 0},          {"03/05/88 ", 0},
+        {"03-05-88", 0},        {"", 0},
+        {"0a/05/88", 0},
+    };
+    for (const auto& c : cases) {
+        const auto date = parse_header_date(c.text);
+        EXPECT_EQ(date ? date->key() : 0, c.key) << c.text;
+    }
+    EXPECT_EQ(parse_date_argument("2002-01-15")->key(), 20020115);
+    EXPECT_EQ(parse_date_argument("12/31/99")->key(), 19991231);
+    EXPECT_FALSE(parse_date_argument("2002-02-30"));
+    EXPECT_EQ(parse_header_time("23:59:59"), 86399);
+    EXPECT_FALSE(parse_header_time("24:00:00"));
+    EXPECT_FALSE(parse_header_time("12:60:00"));
+    EXPECT_EQ(mail_date({1988, 3, 5}, 14 * 3600 + 7 * 60 + 9), "Sat, 05 Mar 1988 14:07:09 +0000");
+    EXPECT_EQ(mail_date({2000, 2, 29}, 0), "Tue, 29 Feb 2000 00:00:00 +0000");
+    EXPECT_EQ(iso_timestamp({1999, 12, 31}, 86399), "1999-12-31T23:59:59Z");
+}
+
+TEST(UtilEncoding, EveryByteButNulComesBackFromItsGlyph) {
+    for (int b = 1; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        Utf8Failure failure;
+        const auto back = utf8_to_cp437(cp437_to_utf8(byte), failure);
+        ASSERT_TRUE(back) << b;
+        EXPECT_EQ(*back, byte) << b;
+        for (unsigned char c : cp437_to_utf8(byte)) EXPECT_FALSE(c < 0x20 || c == 0x7F) << b;
+    }
+    EXPECT_EQ(cp437_to_utf8(std::string(1, '\0')), " ");
+    Utf8Failure failure;
+    EXPECT_FALSE(utf8_to_cp437("ab\xC3", failure));
+    EXPECT_TRUE(failure.not_utf8);
+    EXPECT_EQ(failure.at, 2u);
+    EXPECT_FALSE(utf8_to_cp437("a\xC0\xAF", failure));  // an overlong '/'
+    EXPECT_FALSE(utf8_to_cp437("ab\u4e2d", failure));
+    EXPECT_FALSE(failure.not_utf8);
+    EXPECT_EQ(failure.at, 2u);
+}
+
+TEST(UtilBase64, EncodesAndDecodes) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xff\xfe\0", 3), "//4A"}};
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(base64(bytes), text);
+        EXPECT_EQ(from_base64(text), bytes);
+    }
+    for (const char* bad : {"Zg=", "Z===", "Zm9v!A==", "Zg=a"})
+        EXPECT_FALSE(from_base64(bad)) << bad;
+}
+
+TEST(UtilMail, HeaderTextsAddressesAndQuotedFromLines) {
+    EXPECT_EQ(mail_header_text("Modem help"), "Modem help");
+    EXPECT_EQ(mail_header_text("Caf\x82"), "=?UTF-8?B?" + base64("Caf\u00e9") + "?=");
+    // Long texts become several words, none cut inside a character.
+    const std::string long_text = mail_header_text(std::string(36, '\x82'));
+    EXPECT_NE(long_text.find("?=\n =?UTF-8?B?"), std::string::npos);
+    for (std::size_t at = 0; (at = long_text.find("=?UTF-8?B?", at)) != std::string::npos;
+         at += 10) {
+        const std::size_t end = long_text.find("?=", at + 10);
+        EXPECT_LE(end + 2 - at, 75u);
+        const auto word = from_base64(long_text.substr(at + 10, end - at - 10));
+        ASSERT_TRUE(word);
+        EXPECT_EQ(word->size() % 2, 0u);  // whole two-byte characters
+    }
+    EXPECT_EQ(mail_address("JOHN SMITH"), "john.smith@papyron.invalid");
+    EXPECT_EQ(mail_address(" -- "), "unknown@papyron.invalid");
+    EXPECT_EQ(mboxrd_quoted("From me"), ">From me");
+    EXPECT_EQ(mboxrd_quoted(">>From me"), ">>>From me");
+    EXPECT_EQ(mboxrd_quoted("From:me"), "From:me");
+    EXPECT_EQ(mboxrd_quoted(" From me"), " From me");
+}
+
+TEST(UtilOutput, RawIsRefusedOnATerminal) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    {
+        Output out(terminal, "the terminal");
+        EXPECT_THROW(out.set_raw(true), UsageError);
+        out.cp437("\x1b[2J");
+    }
+    char seen[64] = {};
+    const ssize_t got = read(master, seen, sizeof seen - 1);
+    EXPECT_GT(got, 0);
+    EXPECT_EQ(std::string(seen).find('\x1b'), std::string::npos);
+    close(terminal);
+    close(master);
+}
+
+}  // namespace
