@@ -20,11 +20,6 @@ class LockWaiter {
     virtual void stop_waiting() = 0;
 };
 
-/// Locks the whole of an open file as BaseWriteLock does; true also when its file system has
-/// no such locks. Without a waiter it waits; with one it tries without blocking and asks it
-/// between tries, errno EWOULDBLOCK when it gave up.
-bool lock_whole_file(int fd, LockWaiter* waiter);
-
 class BaseWriteLock {
   public:
     /// Waits until this process alone may write the base at its paths (asking the base's
