@@ -13,7 +13,7 @@ if [ "${1:-}" = "test" ]; then
     packages+=("${packaging[@]}" man-db)
     # The end-to-end test in real terminal emulators on a virtual X server, and the
     # descriptions of the terminal types the key test reads.
-    packages+=(xvfb xdotool xterm rxvt-unicode stterm ncurses-term)
+    packages+=(xvfb xfonts-base xdotool xterm rxvt-unicode stterm ncurses-term)
 fi
 if [ "${1:-}" = "package" ]; then
     packages+=("${packaging[@]}")

@@ -24,6 +24,28 @@ bool taken_elsewhere(int code) {
     return code == EAGAIN || code == EACCES;
 }
 
+/// Reopens an open base when a file at its paths is no longer the one it has open (the old
+/// handles stay when the new files cannot be opened), and recounts the messages. False,
+/// with errno set, when that fails.
+bool refresh_message_base(MessageBase& base) {
+    const int header_check = path_check(base.header_file, base.header_path);
+    const int text_check = path_check(base.text_file, base.text_path);
+    for (int check : {header_check, text_check}) {
+        if (check == 0 || check == ESTALE) continue;
+        errno = check;  // the paths cannot be looked at: keep the files open as they are
+        return false;
+    }
+    if (header_check == 0 && text_check == 0) return count_messages(base);
+    // Another instance put new files at the paths: open those, and only then let go of ours.
+    MessageBase fresh = base;
+    std::string reason;
+    if (!open_message_base(fresh, reason)) return false;
+    close_message_base(base);
+    base = fresh;
+    ++base.replaced_count;
+    return true;
+}
+
 }  // namespace
 
 bool lock_whole_file(int fd, LockWaiter* waiter) {
@@ -50,25 +72,6 @@ bool lock_whole_file(int fd, LockWaiter* waiter) {
     if (waited) waiter->stop_waiting();
     errno = code;
     return code == 0;
-}
-
-bool refresh_message_base(MessageBase& base) {
-    const int header_check = path_check(base.header_file, base.header_path);
-    const int text_check = path_check(base.text_file, base.text_path);
-    for (int check : {header_check, text_check}) {
-        if (check == 0 || check == ESTALE) continue;
-        errno = check;  // the paths cannot be looked at: keep the files open as they are
-        return false;
-    }
-    if (header_check == 0 && text_check == 0) return count_messages(base);
-    // Another instance put new files at the paths: open those, and only then let go of ours.
-    MessageBase fresh = base;
-    std::string reason;
-    if (!open_message_base(fresh, reason)) return false;
-    close_message_base(base);
-    base = fresh;
-    ++base.replaced_count;
-    return true;
 }
 
 bool follow_files_at_paths(MessageBase& base) {

@@ -20,11 +20,6 @@ class LockWaiter {
     virtual void stop_waiting() = 0;
 };
 
-/// Locks the whole of an open file as BaseWriteLock does; true also when its file system has
-/// no such locks. Without a waiter it waits; with one it tries without blocking and asks it
-/// between tries, errno EWOULDBLOCK when it gave up.
-bool lock_whole_file(int fd, LockWaiter* waiter);
-
 class BaseWriteLock {
   public:
     /// Waits until this process alone may write the base at its paths (asking the base's
@@ -55,10 +50,8 @@ class BaseWriteLock {
     bool compress_unfinished_ = false;
 };
 
-/// Reopens an open base when a file at its paths is no longer the one it has open (the old
-/// handles stay when the new files cannot be opened), and recounts the messages. False,
-/// with errno set, when that fails.
-bool refresh_message_base(MessageBase& base);
-/// The same without the lock, as the main screen does while it waits for a key; nothing is
-/// done (false) while another instance's Compress is between its renames.
+/// Brings an open base up to date with the files at its paths without the lock, as the main
+/// screen does while it waits for a key: reopens both files when another program replaced
+/// them (and counts that in replaced_count) and takes message_count afresh. Nothing is done
+/// (false) while another instance's Compress is between its renames, or when that fails.
 bool follow_files_at_paths(MessageBase& base);

@@ -196,9 +196,23 @@ bool flush_to_disk(Copy& copy) {
            copy.ops.sync(copy.text.fd) == 0 && copy.ops.sync(copy.header.fd) == 0;
 }
 
+/// True when the last record points past the text file's end: a writer that puts the record
+/// first has not written the body yet.
+bool body_still_coming(Copy& copy, unsigned last, off_t text_length) {
+    HeaderBytes bytes;
+    const off_t at = static_cast<off_t>(last - 1) * static_cast<off_t>(header_record_size);
+    if (read_fully(copy.ops, copy.base.header_file, bytes.data(), bytes.size(), at) !=
+        static_cast<ssize_t>(bytes.size()))
+        return false;
+    const MessageHeader header = decode_header(bytes);
+    return std::uint64_t{header.body_offset} + header.body_length >
+           static_cast<std::uint64_t>(text_length);
+}
+
 /// With the copies on disk, looks at the old files again: a board appends without the lock.
 /// New whole records are copied with their bodies, and the look repeated, until one finds
-/// no growth; a text file grown without a record is given a moment for the record to follow.
+/// no growth; a text file grown without a record, or a record whose body is not all there,
+/// is given a moment for the rest to follow.
 bool copy_growth(Copy& copy) {
     int looks_without_record = 0;
     for (;;) {
@@ -212,7 +226,11 @@ bool copy_growth(Copy& copy) {
             header_status.st_size / static_cast<off_t>(header_record_size), max_message_count));
         const bool text_grew = text_status.st_size > copy.text_seen;
         copy.text_seen = text_status.st_size;
-        if (records > copy.records_copied) {
+        if (records > copy.records_copied &&
+            body_still_coming(copy, records, text_status.st_size) &&
+            looks_without_record++ < looks_for_a_record) {
+            copy.ops.pause();
+        } else if (records > copy.records_copied) {
             if (!copy_records(copy, copy.records_copied + 1, records)) return false;
             looks_without_record = 0;
         } else if (text_grew && looks_without_record++ < looks_for_a_record) {

@@ -3,6 +3,7 @@
 // the write lock, which must not write between the two renames.
 #include <string>
 
+#include "msgbase/base_lock.h"
 #include "msgbase/compress_files.h"
 
 /// The header copy and the text copy, next to the message files (the files their links
@@ -28,3 +29,9 @@ bool sync_directory(const MessageBase& base, const CompressFileOps& ops);
 /// byte 0 to the end of the text file: a pair that start-up finishes after a cut-off.
 bool header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
                            const CompressFileOps& ops);
+
+/// Locks the whole of an open file as BaseWriteLock does (Compress locks its header copy so,
+/// before it becomes the header file); true also when its file system has no such locks.
+/// Without a waiter it waits; with one it tries without blocking and asks it between tries,
+/// errno EWOULDBLOCK when it gave up.
+bool lock_whole_file(int fd, LockWaiter* waiter);

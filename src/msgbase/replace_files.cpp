@@ -60,8 +60,9 @@ bool write_copies(Replacement& r, const PairWriter& write_pair) {
         return false;
     errno = 0;
     if (!write_pair(r.text_fd, r.header_fd, r.problem)) return r.fail();
+    // The header copy stays open: its handle is locked before it becomes the header file.
     if (r.ops.sync(r.text_fd) != 0 || r.ops.sync(r.header_fd) != 0 || !close_copy(r, r.text_fd) ||
-        !close_copy(r, r.header_fd) || !sync_directory(r.base, r.ops))
+        !sync_directory(r.base, r.ops))
         return r.fail();
     if (!header_copy_fits_text(r.names.header_copy, r.names.text_copy, r.ops))
         return r.fail("the new pair is not numbered 1 to n with its bodies back to back, so a "
@@ -109,6 +110,9 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
         remove_copies(r);
         return not_replaced(r.problem, FileStep::copying);
     }
+    // Locked as Compress locks its header copy: an instance that finds the new file at the
+    // path waits until the base is open on it here.
+    lock_whole_file(r.header_fd, nullptr);
     // Onto the files the paths lead to, so that a link stays a link.
     const std::string header_target = link_target(base.header_path);
     if (ops.rename_file(r.names.text_copy, link_target(base.text_path)) != 0) {
@@ -119,13 +123,16 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
     if (!sync_directory(base, ops) || ops.rename_file(r.names.header_copy, header_target) != 0 ||
         !sync_directory(base, ops)) {
         r.fail();
+        close_copy(r, r.header_fd);
         close_message_base(base);
         base.message_count = 0;
         return outcome_of(CompressResult::unfinished, {r.problem, {}, FileStep::renaming});
     }
     close_message_base(base);
     std::string reason;
-    if (!open_message_base(base, reason)) {
+    const bool reopened = open_message_base(base, reason);
+    close_copy(r, r.header_fd);  // the new header file's lock goes with it
+    if (!reopened) {
         base.message_count = 0;
         return outcome_of(CompressResult::unfinished, {reason, base.header_path, FileStep::reopening});
     }

@@ -26,6 +26,10 @@ sigset_t watched_signals() {
     return signals;
 }
 
+long long milliseconds_of(const timespec& time) {
+    return static_cast<long long>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 TerminalInput::TerminalInput(int fd, KeyTable keys) : fd_(fd), keys_(std::move(keys)) {
@@ -72,7 +76,7 @@ TerminalInput::Event TerminalInput::next(KeyCode& key, int timeout_ms) {
         const DecodedKey decoded =
             decode_key(std::string_view(pending_).substr(start_), keys_, waited_ || gone_);
         if (decoded.kind == DecodedKey::Kind::need_more) {
-            if (!wait_for_bytes(escape_delay_ms)) waited_ = true;
+            if (!wait_for_more_bytes()) waited_ = true;
             continue;
         }
         start_ += decoded.length;
@@ -107,6 +111,19 @@ void TerminalInput::run_timer() {
     action(timer_argument_);
 }
 
+bool TerminalInput::wait_for_more_bytes() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long deadline = milliseconds_of(now) + escape_delay_ms;
+    // A signal or the timer may end a wait early: the sequence still gets its whole delay.
+    for (long long left = escape_delay_ms; left > 0 && !gone_;) {
+        if (wait_for_bytes(static_cast<int>(left))) return true;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        left = deadline - milliseconds_of(now);
+    }
+    return false;
+}
+
 bool TerminalInput::wait_for_bytes(int timeout_ms) {
     // The terminal, its signals and the timer; a closed descriptor (-1) is left out by poll.
     pollfd watched[3] = {{fd_, POLLIN, 0}, {signals_fd_, POLLIN, 0}, {timer_fd_, POLLIN, 0}};
@@ -128,6 +145,9 @@ void TerminalInput::read_bytes() {
     char buffer[read_size];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
+        // Decoded bytes go before the buffer grows, so a long paste never piles up.
+        pending_.erase(0, start_);
+        start_ = 0;
         pending_.append(buffer, static_cast<std::size_t>(n));
         waited_ = false;
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {

@@ -29,6 +29,8 @@ class TerminalInput {
   private:
     /// Waits at most the time (-1: no limit) for bytes or a signal; whether bytes came.
     bool wait_for_bytes(int timeout_ms);
+    /// Waits the Esc delay for the rest of a sequence; whether bytes came.
+    bool wait_for_more_bytes();
     void read_bytes();
     void read_signals();
     void run_timer();

@@ -13,9 +13,10 @@
 
 namespace {
 
-// After the terminal is put back: what happened, and where unsaved work went.
+// After the terminal is put back: what happened, and where unsaved work went. A hang-up with
+// nothing to tell ends silently, as the signal always ended the program.
 int report_lost_terminal(const TerminalLost& lost) {
-    std::fprintf(stderr, "papyron: %s\n", lost.what());
+    if (!lost.hang_up() || !lost.note().empty()) std::fprintf(stderr, "papyron: %s\n", lost.what());
     if (!lost.note().empty()) std::fprintf(stderr, "papyron: %s\n", lost.note().c_str());
     end_as_hang_up(lost);
     return 1;

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "messages/composer_internal.h"
 #include "messages/save_notice.h"
 #include "messages/save_notice_internal.h"
@@ -232,6 +237,46 @@ TEST_F(ComposerTest, ContinueKeepsTheTextAndAbortWritesNothing) {
     EXPECT_EQ(file_bytes("pcplus.hdr"), files);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctx.grid.data()), 9), "Draft two");
     expect_screen_as(before);
+}
+
+// The terminal lost in the middle of a text: the text goes to dead.letter in the home
+// directory, after what the file held, and the exception says so; the base is not touched.
+TEST_F(ComposerTest, ALostTerminalKeepsTheTextInDeadLetter) {
+    write_base(numbered_messages(2));
+    start();
+    const auto files = file_bytes("pcplus.hdr");
+    const std::filesystem::path home = dir / "home";
+    std::filesystem::create_directory(home);
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    setenv("HOME", home.c_str(), 1);
+    std::ofstream(home / "dead.letter") << "An earlier letter.\n";
+    const auto lose_terminal = [] { throw TerminalLost(true); };
+    std::string note;
+    script({"jane roe", key::enter, "lunch", key::enter, 'n', "First line.", key::enter,
+            "Second line.", lose_terminal});
+    try {
+        add();
+        ADD_FAILURE() << "TerminalLost did not come through";
+    } catch (const TerminalLost& lost) {
+        note = lost.note();
+    }
+    // A blank text leaves nothing to keep.
+    script({"joe", key::enter, "blank", key::enter, 'n', lose_terminal});
+    EXPECT_THROW(add(), TerminalLost);
+    if (old_home) setenv("HOME", saved_home.c_str(), 1);
+
+    EXPECT_EQ(note, "the unsaved message was added to " + (home / "dead.letter").string());
+    std::stringstream letter;
+    letter << std::ifstream(home / "dead.letter").rdbuf();
+    const std::string text = letter.str();
+    EXPECT_EQ(text.rfind("An earlier letter.\nFrom papyron ", 0), 0u) << text;
+    EXPECT_NE(text.find("\nTo: JANE ROE\nFrom: SYSOP\nRe: LUNCH\n\nFirst line.\nSecond line.\n\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("BLANK"), std::string::npos);
+    EXPECT_EQ(file_bytes("pcplus.hdr"), files);
+    EXPECT_FALSE(std::filesystem::exists(base_dir() / "dead.letter"));
 }
 
 TEST_F(ComposerTest, BlankTextSavesAnEmptyBody) {

@@ -68,8 +68,20 @@ wait_idle() {
 keys() { xdotool key --delay 40 "$@"; wait_idle "$pid"; }
 typed() { xdotool type --delay 30 "$1"; wait_idle "$pid"; }
 
+# After papyron: xterm's Meta is as it was before (an 8-bit character, not ESC before the key).
+check_meta_back() {
+    sleep 0.5  # the shell puts the terminal in raw mode
+    local before after
+    before=$(stat -c %s "$base/after" 2>/dev/null || echo 0)
+    xdotool key alt+1
+    for _ in $(seq 50); do (($(stat -c %s "$base/after" 2>/dev/null || echo 0) > before)) && break; sleep 0.1; done
+    after=$(tail -c +$((before + 1)) "$base/after" | od -An -tx1 | tr -d ' \n')
+    [[ -n $after && $after != 1b31 ]] || fail "after the end Alt-1 sends '$after', not what it sent before"
+}
+
 # run_emulator NAME FEATURES COMMAND...: papyron in the emulator, the keys pressed, the
-# results checked. FEATURES lists what the emulator passes on: ctrl-home, alt-home.
+# results checked. FEATURES lists what the emulator passes on (ctrl-home, alt-home) and
+# meta-back where Meta must be as it was once papyron has ended.
 run_emulator() {
     emulator=$1
     local features=$2
@@ -80,11 +92,17 @@ run_emulator() {
     local records_before
     records_before=$(md5sum <"$base/pcplus.hdr")
     "$@" -e env HOME="$base/home" PCPLUS="$base" ASAN_OPTIONS=detect_leaks=0 \
-        bash -c 'echo $$ >"$0/pid"; exec "$1" 2>"$0/stderr"' "$base" "$papyron" \
+        bash -c 'echo $$ >"$0/shell"; "$1" 2>"$0/stderr"; : >"$0/done"
+                 stty raw -echo; exec cat >"$0/after"' "$base" "$papyron" \
         >"$base/emulator.log" 2>&1 &
     emulator_pid=$!
-    for _ in $(seq 100); do [[ -s $base/pid ]] && break; sleep 0.1; done
-    pid=$(cat "$base/pid" 2>/dev/null)
+    # papyron runs in a shell that reads the keys after it has ended (see check_modes_back).
+    pid=
+    for _ in $(seq 100); do
+        [[ -s $base/shell ]] && pid=$(pgrep -P "$(cat "$base/shell")" | head -1)
+        [[ -n $pid ]] && break
+        sleep 0.1
+    done
     [[ -n $pid ]] || { fail "did not start: $(head -3 "$base/emulator.log")"; return; }
     local window=
     for _ in $(seq 100); do
@@ -133,8 +151,8 @@ run_emulator() {
     keys Escape s
     keys q
 
-    for _ in $(seq 100); do [[ -d /proc/$pid ]] || break; sleep 0.1; done
-    [[ -d /proc/$pid ]] && fail "papyron did not quit: the keys went astray"
+    for _ in $(seq 100); do [[ -e $base/done ]] && break; sleep 0.1; done
+    [[ -e $base/done ]] || fail "papyron did not quit: the keys went astray"
     local line1="one -twoY" line2="BXreeZ"
     [[ $features == *ctrl-home* ]] && line1="Aone -twoY"
     [[ $features == *alt-home* ]] && line1="C$line1" line2="${line2}W"
@@ -145,12 +163,13 @@ run_emulator() {
     [[ $(head -c $((6 * 128)) "$base/pcplus.hdr" | md5sum) == "$records_before" ]] ||
         fail "the keys changed the records that were there"
     [[ ! -s $base/stderr ]] || fail "papyron said: $(cat "$base/stderr")"
+    [[ $features == *meta-back* ]] && check_meta_back
     kill "$emulator_pid" 2>/dev/null
     wait "$emulator_pid" 2>/dev/null
     emulator_pid=
 }
 
-run_emulator xterm ctrl-home,alt-home xterm -geometry 80x25 -tn xterm
+run_emulator xterm ctrl-home,alt-home,meta-back xterm -geometry 80x25 -tn xterm
 run_emulator xterm-256color ctrl-home,alt-home xterm -geometry 80x25 -tn xterm-256color
 run_emulator rxvt-unicode ctrl-home,alt-home urxvt -geometry 80x25
 # st sends plain Home for Ctrl-Home and for Alt-Home, and plain keys for every Alt-named key.

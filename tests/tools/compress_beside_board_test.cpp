@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <utility>
 
 #include "msgbase/compress_files.h"
 #include "support/board_writer.h"
@@ -48,6 +49,11 @@ struct HookedOps : CompressFileOps {
     int hook_sync = 0;
     std::function<void()> at_sync;
     std::function<void(int)> after_rename;
+    mutable std::function<void()> at_pause;
+    void pause() const override {
+        if (at_pause) std::exchange(at_pause, nullptr)();
+        CompressFileOps::pause();
+    }
     int sync(int fd) const override {
         const int result = CompressFileOps::sync(fd);
         if (++syncs == hook_sync && at_sync) at_sync();
@@ -93,6 +99,28 @@ TEST_F(CompressBesideBoardTest, WhatTheBoardAppendsDuringTheCopyIsCopiedToo) {
     ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                                   "during the copy"}));
+}
+
+TEST_F(CompressBesideBoardTest, ARecordWrittenBeforeItsBodyWaitsForTheBody) {
+    start_with_one_deleted(3);
+    const std::string body = "record first";
+    HookedOps ops;
+    ops.hook_sync = 2;
+    ops.at_sync = [&] {
+        BoardHandles board(ctx.base.header_path, ctx.base.text_path);
+        MessageHeader header;
+        header.body_offset = static_cast<std::uint32_t>(lseek(board.text, 0, SEEK_END));
+        header.body_length = static_cast<std::uint16_t>(body.size());
+        const HeaderBytes record = encode_header(header);
+        ASSERT_EQ(pwrite(board.header, record.data(), 128, lseek(board.header, 0, SEEK_END)), 128);
+        ops.at_pause = [&, at = header.body_offset] {
+            BoardHandles later(ctx.base.header_path, ctx.base.text_path);
+            ASSERT_EQ(pwrite(later.text, body.data(), body.size(), at),
+                      static_cast<ssize_t>(body.size()));
+        };
+    };
+    ASSERT_EQ(compress_files(ctx.base, ops).result, CompressResult::compressed);
+    EXPECT_EQ(bodies().back(), body);
 }
 
 // A board that opened the old files before the renames writes into them after: the message

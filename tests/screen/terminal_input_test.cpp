@@ -1,0 +1,99 @@
+#include "screen/terminal_input.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+// The input read from a pipe, as it would be from a terminal.
+struct TerminalInputTest : ::testing::Test {
+    int ends[2] = {-1, -1};
+    void SetUp() override { ASSERT_EQ(pipe(ends), 0); }
+    void TearDown() override {
+        if (ends[0] >= 0) close(ends[0]);
+        close_writer();
+    }
+    void send(std::string_view bytes) const {
+        ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void close_writer() {
+        if (ends[1] >= 0) close(ends[1]);
+        ends[1] = -1;
+    }
+    // The next key, or 0 when the next event is not a key.
+    static KeyCode next_key(TerminalInput& input) {
+        KeyCode key = 0;
+        return input.next(key) == TerminalInput::Event::key ? key : 0;
+    }
+};
+
+TEST_F(TerminalInputTest, KeysComeInOrderThenTheEnd) {
+    TerminalInput input(ends[0], make_key_table({}));
+    send("a\033[Ab\033");
+    close_writer();
+    EXPECT_EQ(next_key(input), 'a');
+    EXPECT_EQ(next_key(input), key::up);
+    EXPECT_EQ(next_key(input), 'b');
+    EXPECT_EQ(next_key(input), key::esc);  // nothing more can come: Esc as it stands
+    KeyCode key = 0;
+    EXPECT_EQ(input.next(key), TerminalInput::Event::gone);
+    EXPECT_EQ(input.next(key), TerminalInput::Event::gone);  // and stays gone
+}
+
+TEST_F(TerminalInputTest, ASequenceSplitBetweenReadsIsOneKey) {
+    TerminalInput input(ends[0], make_key_table({}));
+    send("\033[1;");
+    std::thread rest([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        send("5Fz");
+    });
+    EXPECT_EQ(next_key(input), key::ctrl_end);
+    EXPECT_EQ(next_key(input), 'z');
+    rest.join();
+}
+
+TEST_F(TerminalInputTest, ALoneEscWaitsOnlyTheEscDelay) {
+    TerminalInput input(ends[0], make_key_table({}));
+    send("\033");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(next_key(input), key::esc);
+    // Generous: the delay is 25 ms, a busy machine may take longer, a stall would be forever.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(TerminalInputTest, TheTimerRunsWhileWaitingForAKey) {
+    TerminalInput input(ends[0], make_key_table({}));
+    bool ran = false;
+    input.after(10, [](void* flag) { *static_cast<bool*>(flag) = true; }, &ran);
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        send("k");
+    });
+    EXPECT_EQ(next_key(input), 'k');
+    EXPECT_TRUE(ran);
+    later.join();
+}
+
+TEST_F(TerminalInputTest, AHangUpEndsTheInput) {
+    {
+        TerminalInput input(ends[0], make_key_table({}));
+        send("q");
+        raise(SIGHUP);  // blocked while the input is open: it becomes an event
+        EXPECT_EQ(next_key(input), 'q');
+        KeyCode key = 0;
+        EXPECT_EQ(input.next(key), TerminalInput::Event::gone);
+        EXPECT_TRUE(input.hung_up());
+    }
+    // After a hang-up SIGHUP stays blocked for the program's last words; the test takes it back.
+    sigset_t hang_up;
+    sigemptyset(&hang_up);
+    sigaddset(&hang_up, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hang_up, nullptr);
+}
+
+}  // namespace
