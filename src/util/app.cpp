@@ -76,7 +76,8 @@ int run_util(int argc, const char* const* argv, Output& out, std::string& errors
     UtilContext ctx(out, pcplus);
     CLI::App app(
         "The message base of papyron from the shell: list, show, search, export, "
-        "count and check its messages.",
+        "count and check its messages; post, import, mark and purge them; compress, "
+        "restore and repair the base.",
         program_name);
     app.set_version_flag("--version", version_text());
     app.require_subcommand(1);
