@@ -14,30 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_scratch.h"
 #include "fuzz/fuzz_support.h"
 #include "util/base64.h"
 #include "util/command.h"
 
 namespace {
 
-/// One scratch directory for the whole run, in memory where the system has it, removed at
-/// the end of the run.
-struct ScratchDirectory {
-    std::string path;
-    ScratchDirectory() {
-        path = (std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp") +
-               std::string("/papyron-util-fuzz-XXXXXX");
-        FUZZ_CHECK(mkdtemp(path.data()) != nullptr);
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 const std::string& scratch_directory() {
-    static const ScratchDirectory directory;
-    return directory.path;
+    static const FuzzScratchDirectory directory("papyron-util-fuzz");
+    return directory.path();
 }
 
 void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {

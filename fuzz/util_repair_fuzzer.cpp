@@ -3,36 +3,20 @@
 // nothing to mend; with --renumber it always mends.
 //
 // Input: two bytes of header file length, the header file, the text file.
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_scratch.h"
 #include "fuzz/fuzz_support.h"
 #include "util/command.h"
 
 namespace {
 
-/// One scratch directory for the whole run, removed at the end of it.
-struct ScratchDirectory {
-    std::string path;
-    ScratchDirectory() {
-        path = (std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp") +
-               std::string("/papyron-repair-fuzz-XXXXXX");
-        FUZZ_CHECK(mkdtemp(path.data()) != nullptr);
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 const std::string& scratch() {
-    static const ScratchDirectory directory;
-    return directory.path;
+    static const FuzzScratchDirectory directory("papyron-repair-fuzz");
+    return directory.path();
 }
 
 void write_file(const std::string& name, const std::string& bytes) {
