@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -62,7 +63,13 @@ std::vector<bool> files_open_in(const std::string& proc_dir, const std::vector<H
     while (const dirent* entry = readdir(fds)) {
         struct stat status;
         if (entry->d_name[0] == '.') continue;
-        if (fstatat(dirfd(fds), entry->d_name, &status, 0) != 0) continue;
+        if (fstatat(dirfd(fds), entry->d_name, &status, 0) != 0) {
+            // Whether a process's open files may be looked at is decided once for the
+            // process, not per file: a process that lists its descriptors but refuses the
+            // first (another user namespace's init) refuses them all.
+            if (errno == EACCES || errno == EPERM) break;
+            continue;
+        }
         for (std::size_t i = 0; i < ids.size(); ++i)
             if (status.st_dev == ids[i].device && status.st_ino == ids[i].inode)
                 any = found[i] = true;
