@@ -53,6 +53,17 @@ bool same_program(const std::string& proc_dir, const OwnProgram& own) {
     return program_name(proc_dir) == own.name;
 }
 
+/// True when a descriptor could not be looked at because the process may not be: the system
+/// decides that once for the whole process (the container's init lists hundreds of
+/// descriptors and refuses each), so the rest need not be tried. Reading the link itself
+/// tells that refusal from one of the file it leads to, which concerns that file alone.
+bool process_refuses(int fd_dir, const char* name) {
+    if (errno != EACCES && errno != EPERM) return false;
+    char target[1];
+    return readlinkat(fd_dir, name, target, sizeof target) < 0 &&
+           (errno == EACCES || errno == EPERM);
+}
+
 /// Which of the files the process has open, one flag per file; empty when it has none (or
 /// may not be looked at: another user's process, or one that has just ended).
 std::vector<bool> files_open_in(const std::string& proc_dir, const std::vector<HeldFile>& ids) {
@@ -64,10 +75,7 @@ std::vector<bool> files_open_in(const std::string& proc_dir, const std::vector<H
         struct stat status;
         if (entry->d_name[0] == '.') continue;
         if (fstatat(dirfd(fds), entry->d_name, &status, 0) != 0) {
-            // Whether a process's open files may be looked at is decided once for the
-            // process, not per file: a process that lists its descriptors but refuses the
-            // first (another user namespace's init) refuses them all.
-            if (errno == EACCES || errno == EPERM) break;
+            if (process_refuses(dirfd(fds), entry->d_name)) break;
             continue;
         }
         for (std::size_t i = 0; i < ids.size(); ++i)
