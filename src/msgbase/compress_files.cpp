@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "msgbase/base_lock.h"
@@ -28,10 +29,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t text_buffer_size = std::size_t{1} << 20;
+// Runs of bodies at least this long are copied by the system itself (as fast as by hand on a
+// plain disk, far faster where the file system can share or copy the blocks itself); shorter
+// ones, scattered between deleted messages, go through the buffer, where many share one
+// write: the system's copy of a few kilobytes at a time costs twice the time.
+constexpr std::size_t kernel_copy_least = 64 * 1024;
+// How much of a copy is written before the system is asked to start putting it on disk: the
+// flush before the renames then waits for the last part only.
+constexpr off_t writeback_step = off_t{2} << 20;
 // A body that has grown the old text file without its record yet: how often to look again,
 // a pause apart, before leaving it (a body with no record is dropped by a Compress anyway).
 constexpr int looks_for_a_record = 20;
 constexpr const char* too_long = "the new message text file would pass 2 GB";
+constexpr const char* shrank = "the message text file became shorter during the Compress";
 
 /// One temporary file being written: its descriptor, what is buffered and where it goes.
 struct OutputFile {
@@ -39,6 +49,7 @@ struct OutputFile {
     std::vector<std::uint8_t> buffer;
     std::size_t used = 0;
     off_t written = 0;
+    off_t handed_to_disk = 0;  // where the last start of writeback reached
 };
 
 /// A run of the old text file held in memory: bodies usually follow one another, so one
@@ -46,6 +57,13 @@ struct OutputFile {
 struct InputWindow {
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(text_buffer_size);
     off_t start = 0;
+    std::size_t length = 0;
+};
+
+/// Kept bodies that lie back to back in the old text file, not yet copied: they go into the
+/// text copy as one piece.
+struct PendingRun {
+    off_t from = 0;
     std::size_t length = 0;
 };
 
@@ -60,10 +78,12 @@ struct Copy {
     int error = 0;
     std::string problem;  // a failure that no errno names
     std::uint32_t next_number = 1;
-    std::uint64_t output_offset = 0;  // the text copy's length so far
+    std::uint64_t output_offset = 0;  // the text copy's length so far, the run included
     unsigned records_copied = 0;      // the old header file's records looked at
     off_t text_seen = 0;              // the old text file's length at the last look
     Clock::time_point last_look{};
+    PendingRun run{};
+    bool kernel_copy = true;  // until the system says it cannot copy these files itself
 
     bool fail() {
         if (error == 0 && problem.empty()) error = errno ? errno : EIO;
@@ -75,10 +95,19 @@ struct Copy {
     }
 };
 
+/// Counts bytes written to a copy, and every few megabytes has the system start writing
+/// them to disk.
+void advance(OutputFile& out, off_t bytes) {
+    out.written += bytes;
+    if (out.written - out.handed_to_disk < writeback_step) return;
+    start_writeback(out.fd, out.handed_to_disk, out.written - out.handed_to_disk);
+    out.handed_to_disk = out.written;
+}
+
 bool flush(Copy& copy, OutputFile& out) {
     if (out.used == 0) return true;
     if (!write_all(copy.ops, out.fd, out.buffer.data(), out.used, out.written)) return copy.fail();
-    out.written += static_cast<off_t>(out.used);
+    advance(out, static_cast<off_t>(out.used));
     out.used = 0;
     return true;
 }
@@ -97,39 +126,73 @@ ssize_t bytes_at(Copy& copy, off_t offset) {
     return in.start + static_cast<off_t>(in.length) - offset;
 }
 
-/// Copies a body into the text copy in pieces, whatever its length. A body that runs past
-/// the end of the old text file is copied as far as it exists; the count copied is stored
-/// in copied.
-bool copy_body(Copy& copy, const MessageHeader& header, std::uint16_t& copied) {
-    off_t from = static_cast<off_t>(header.body_offset);
-    std::size_t left = header.body_length;
-    copied = 0;
+/// Copies bytes of the old text file into the text copy through the buffer, in pieces.
+bool copy_through_buffer(Copy& copy, off_t from, std::size_t left) {
     while (left > 0) {
         if (copy.text.used == copy.text.buffer.size() && !flush(copy, copy.text)) return false;
         const ssize_t held = bytes_at(copy, from);
         if (held < 0) return copy.fail();
-        if (held == 0) break;  // the old text file ends here
+        if (held == 0) return copy.fail(shrank);
         const std::size_t piece = std::min(
             {left, copy.text.buffer.size() - copy.text.used, static_cast<std::size_t>(held)});
         std::memcpy(copy.text.buffer.data() + copy.text.used,
                     copy.input.buffer.data() + (from - copy.input.start), piece);
         copy.text.used += piece;
-        copied = static_cast<std::uint16_t>(copied + piece);
         from += static_cast<off_t>(piece);
         left -= piece;
     }
     return true;
 }
 
+/// Puts the pending run into the text copy: a long one by the system's own copy where it
+/// offers one, the rest (or all of it, where it does not) through the buffer.
+bool copy_run(Copy& copy) {
+    PendingRun run = std::exchange(copy.run, {});
+    if (copy.kernel_copy && run.length >= kernel_copy_least) {
+        if (!flush(copy, copy.text)) return false;
+        std::size_t copied = 0;
+        const KernelCopy end = copy_in_kernel(copy.ops, copy.base.text_file, run.from,
+                                              copy.text.fd, copy.text.written, run.length, copied);
+        if (end == KernelCopy::failed) return copy.fail();
+        advance(copy.text, static_cast<off_t>(copied));
+        if (end == KernelCopy::not_offered) copy.kernel_copy = false;
+        run.from += static_cast<off_t>(copied);
+        run.length -= copied;
+    }
+    return copy_through_buffer(copy, run.from, run.length);
+}
+
+/// Adds a body to the pending run when it follows the run's end in the old text file;
+/// otherwise copies the run and starts a new one with it.
+bool add_to_run(Copy& copy, off_t from, std::size_t length) {
+    if (length == 0) return true;
+    if (copy.run.length > 0 && copy.run.from + static_cast<off_t>(copy.run.length) == from) {
+        copy.run.length += length;
+        return true;
+    }
+    if (!copy_run(copy)) return false;
+    copy.run = {from, length};
+    return true;
+}
+
+/// How much of a body the old text file holds, as long as it was at the last look: a body
+/// that runs past its end is copied as far as it exists.
+std::uint16_t bytes_held(const Copy& copy, const MessageHeader& header) {
+    const off_t offset = header.body_offset;
+    if (offset >= copy.text_seen) return 0;
+    return static_cast<std::uint16_t>(
+        std::min<off_t>(header.body_length, copy.text_seen - offset));
+}
+
 /// Adds one kept message to the copies, renumbered and placed at the end of the text copy.
 bool copy_message(Copy& copy, MessageHeader& header) {
-    std::uint16_t copied = 0;
-    if (!copy_body(copy, header, copied)) return false;
-    if (copy.output_offset + copied > max_text_file_size) return copy.fail(too_long);
+    const std::uint16_t kept = bytes_held(copy, header);
+    if (copy.output_offset + kept > max_text_file_size) return copy.fail(too_long);
+    if (!add_to_run(copy, header.body_offset, kept)) return false;
     header.number = static_cast<std::uint16_t>(copy.next_number++);
     header.body_offset = static_cast<std::uint32_t>(copy.output_offset);
-    header.body_length = copied;
-    copy.output_offset += copied;
+    header.body_length = kept;
+    copy.output_offset += kept;
     if (copy.header.used == copy.header.buffer.size() && !flush(copy, copy.header)) return false;
     const HeaderBytes record = encode_header(header);
     std::memcpy(copy.header.buffer.data() + copy.header.used, record.data(), record.size());
@@ -143,56 +206,66 @@ MessageHeader record_in_run(const std::uint8_t* records, unsigned i) {
     return decode_header(bytes);
 }
 
-/// Copies every message not marked deleted among the old header file's records first to last.
-bool copy_records(Copy& copy, unsigned first, unsigned last) {
-    const auto copy_run = [&](unsigned, const std::uint8_t* records, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            MessageHeader header = record_in_run(records, i);
-            if (header.flags & MSG_DELETED) continue;
-            if (!copy_message(copy, header)) return false;
-        }
+/// The old header file's records first to last, read once.
+bool read_records(Copy& copy, unsigned first, unsigned last, std::vector<std::uint8_t>& records) {
+    records.clear();
+    if (last >= first) records.reserve(std::size_t{last - first + 1} * header_record_size);
+    const auto keep_run = [&](unsigned, const std::uint8_t* run, unsigned count) {
+        records.insert(records.end(), run, run + std::size_t{count} * header_record_size);
         return true;
     };
-    switch (for_each_record_run(copy.ops, copy.base.header_file, first, last, copy_run)) {
+    switch (for_each_record_run(copy.ops, copy.base.header_file, first, last, keep_run)) {
         case RunsEnd::all_read:
-            break;
         case RunsEnd::stopped:
-            return false;
+            return true;
         case RunsEnd::read_failed:
             return copy.fail();
         case RunsEnd::file_ended:
-            return copy.fail("the header file ended before its last message");
+            break;
     }
-    copy.records_copied = last;
+    return copy.fail("the header file ended before its last message");
+}
+
+/// Copies every message not marked deleted among the records read, which follow the ones
+/// copied before.
+bool copy_kept(Copy& copy, const std::vector<std::uint8_t>& records) {
+    const auto count = static_cast<unsigned>(records.size() / header_record_size);
+    for (unsigned i = 0; i < count; ++i) {
+        MessageHeader header = record_in_run(records.data(), i);
+        if (header.flags & MSG_DELETED) continue;
+        if (!copy_message(copy, header)) return false;
+    }
+    copy.records_copied += count;
     return true;
+}
+
+/// Copies the messages among the old header file's records first to last.
+bool copy_records(Copy& copy, unsigned first, unsigned last) {
+    std::vector<std::uint8_t> records;
+    return read_records(copy, first, last, records) && copy_kept(copy, records);
 }
 
 /// The bytes the kept bodies take (each as far as the text file holds it), added up before
 /// anything is written: a text file past 2 GB is outside the format.
-bool new_text_fits(Copy& copy, off_t text_length) {
-    const auto held = static_cast<std::uint64_t>(text_length);
+bool new_text_fits(Copy& copy, const std::vector<std::uint8_t>& records) {
+    const auto held = static_cast<std::uint64_t>(copy.text_seen);
     std::uint64_t total = 0;
     // Only three fields of each record matter here: read them in place, little-endian.
-    const auto add_run = [&](unsigned, const std::uint8_t* records, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            const std::uint8_t* record = records + std::size_t{i} * header_record_size;
-            if (record[header_field::flags_at] & MSG_DELETED) continue;
-            const std::uint8_t* at = record + header_field::body_offset_at;
-            const std::uint64_t offset = at[0] | at[1] << 8 | at[2] << 16 | std::uint64_t{at[3]} << 24;
-            const std::uint8_t* length = record + header_field::body_length_at;
-            if (offset < held)
-                total += std::min<std::uint64_t>(length[0] | length[1] << 8, held - offset);
-        }
-        return total <= max_text_file_size;
-    };
-    const RunsEnd end =
-        for_each_record_run(copy.ops, copy.base.header_file, 1, copy.base.message_count, add_run);
-    if (end == RunsEnd::read_failed) return copy.fail();
-    return end == RunsEnd::stopped ? copy.fail(too_long) : true;
+    for (std::size_t at = 0; at + header_record_size <= records.size(); at += header_record_size) {
+        const std::uint8_t* record = records.data() + at;
+        if (record[header_field::flags_at] & MSG_DELETED) continue;
+        const std::uint8_t* offset_bytes = record + header_field::body_offset_at;
+        const std::uint64_t offset = offset_bytes[0] | offset_bytes[1] << 8 |
+                                     offset_bytes[2] << 16 | std::uint64_t{offset_bytes[3]} << 24;
+        const std::uint8_t* length = record + header_field::body_length_at;
+        if (offset < held)
+            total += std::min<std::uint64_t>(length[0] | length[1] << 8, held - offset);
+    }
+    return total <= max_text_file_size ? true : copy.fail(too_long);
 }
 
 bool flush_to_disk(Copy& copy) {
-    return flush(copy, copy.text) && flush(copy, copy.header) &&
+    return copy_run(copy) && flush(copy, copy.text) && flush(copy, copy.header) &&
            copy.ops.sync(copy.text.fd) == 0 && copy.ops.sync(copy.header.fd) == 0;
 }
 
@@ -294,15 +367,16 @@ bool make_copies(Copy& copy) {
     if (header_status.st_size / static_cast<off_t>(header_record_size) > max_message_count)
         return copy.fail("the header file holds more than 65,535 messages");
     copy.text_seen = text_status.st_size;
-    return new_text_fits(copy, text_status.st_size) &&
-           remove_stale(copy, copy.names.header_copy) &&
+    std::vector<std::uint8_t> records;  // the header file read once, for the check and the copy
+    return read_records(copy, 1, copy.base.message_count, records) &&
+           new_text_fits(copy, records) && remove_stale(copy, copy.names.header_copy) &&
            remove_stale(copy, copy.names.text_copy) &&
            create_copy(copy, copy.text, copy.names.text_copy, copy.base.text_file,
                        text_buffer_size) &&
            create_copy(copy, copy.header, copy.names.header_copy, copy.base.header_file,
                        records_per_run * header_record_size) &&
-           copy_records(copy, 1, copy.base.message_count) && copy_growth(copy) &&
-           close_copy(copy, copy.text) && sync_directory(copy.base, copy.ops);
+           copy_kept(copy, records) && copy_growth(copy) && close_copy(copy, copy.text) &&
+           sync_directory(copy.base, copy.ops);
 }
 
 /// Undoes the copying: the header copy goes first, so that no moment leaves a header copy

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,17 @@ bool same_program(const std::string& proc_dir, const OwnProgram& own) {
     return program_name(proc_dir) == own.name;
 }
 
+/// True when a descriptor could not be looked at because the process may not be: the system
+/// decides that once for the whole process (the container's init lists hundreds of
+/// descriptors and refuses each), so the rest need not be tried. Reading the link itself
+/// tells that refusal from one of the file it leads to, which concerns that file alone.
+bool process_refuses(int fd_dir, const char* name) {
+    if (errno != EACCES && errno != EPERM) return false;
+    char target[1];
+    return readlinkat(fd_dir, name, target, sizeof target) < 0 &&
+           (errno == EACCES || errno == EPERM);
+}
+
 /// Which of the files the process has open, one flag per file; empty when it has none (or
 /// may not be looked at: another user's process, or one that has just ended).
 std::vector<bool> files_open_in(const std::string& proc_dir, const std::vector<HeldFile>& ids) {
@@ -62,7 +74,10 @@ std::vector<bool> files_open_in(const std::string& proc_dir, const std::vector<H
     while (const dirent* entry = readdir(fds)) {
         struct stat status;
         if (entry->d_name[0] == '.') continue;
-        if (fstatat(dirfd(fds), entry->d_name, &status, 0) != 0) continue;
+        if (fstatat(dirfd(fds), entry->d_name, &status, 0) != 0) {
+            if (process_refuses(dirfd(fds), entry->d_name)) break;
+            continue;
+        }
         for (std::size_t i = 0; i < ids.size(); ++i)
             if (status.st_dev == ids[i].device && status.st_ino == ids[i].inode)
                 any = found[i] = true;

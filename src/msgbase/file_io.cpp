@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,18 @@ int FileOps::sync(int fd) const {
 }
 int FileOps::truncate(int fd, off_t length) const {
     return ftruncate(fd, length);
+}
+
+ssize_t FileOps::copy_range(int from, off_t from_offset, int to, off_t to_offset,
+                           std::size_t size) const {
+#ifdef __linux__
+    loff_t in = from_offset, out = to_offset;
+    return copy_file_range(from, &in, to, &out, size, 0);
+#else
+    (void)from, (void)from_offset, (void)to, (void)to_offset, (void)size;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 const FileOps& system_file_ops() {
@@ -87,6 +100,41 @@ bool append_all(const FileOps& ops, int fd, const void* data, std::size_t size, 
                                                  : find_appended(ops, fd, data, size, unit, start, end);
     if (at < 0) errno = EIO;
     return at >= 0;
+}
+
+namespace {
+
+/// The errors with which a system says it cannot copy between two files itself (another file
+/// system, an old kernel, a file system without the call): the caller copies by hand instead.
+constexpr int not_offered_errors[] = {EXDEV, ENOSYS, EOPNOTSUPP, ENOTSUP, EINVAL};
+
+bool copy_not_offered(int error) {
+    return std::find(std::begin(not_offered_errors), std::end(not_offered_errors), error) !=
+           std::end(not_offered_errors);
+}
+
+}  // namespace
+
+KernelCopy copy_in_kernel(const FileOps& ops, int from, off_t from_at, int to, off_t to_at,
+                          std::size_t size, std::size_t& copied) {
+    copied = 0;
+    while (copied < size) {
+        const auto done = static_cast<off_t>(copied);
+        const ssize_t moved = ops.copy_range(from, from_at + done, to, to_at + done, size - copied);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0) return copy_not_offered(errno) ? KernelCopy::not_offered : KernelCopy::failed;
+        if (moved == 0) return KernelCopy::source_ended;
+        copied += static_cast<std::size_t>(moved);
+    }
+    return KernelCopy::done;
+}
+
+void start_writeback(int fd, off_t offset, off_t length) {
+#ifdef __linux__
+    sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd, (void)offset, (void)length;
+#endif
 }
 
 bool write_all(const FileOps& ops, int fd, const void* data, std::size_t size, off_t offset) {

@@ -17,6 +17,10 @@ struct FileOps {
     virtual ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const;
     virtual int sync(int fd) const;
     virtual int truncate(int fd, off_t length) const;
+    /// Copies up to size bytes from one file to another inside the system, without passing
+    /// them through this program; the count copied (0 at the end of the source) or -1.
+    virtual ssize_t copy_range(int from, off_t from_offset, int to, off_t to_offset,
+                               std::size_t size) const;
 };
 const FileOps& system_file_ops();
 
@@ -34,6 +38,21 @@ bool write_all(const FileOps& ops, int fd, const void* data, std::size_t size, o
 /// write came between two pieces of a short write).
 bool append_all(const FileOps& ops, int fd, const void* data, std::size_t size, std::size_t unit,
                 off_t& at);
+
+enum class KernelCopy {
+    done,          // all size bytes copied
+    not_offered,   // the system cannot copy between these files: copy them by read and write
+    source_ended,  // the source gave no more bytes before size
+    failed,        // a copy failed, errno set
+};
+/// Copies size bytes from one file's offset to another's by the system's own copy, going on
+/// after short copies; copied says how many went over, whatever the end.
+KernelCopy copy_in_kernel(const FileOps& ops, int from, off_t from_at, int to, off_t to_at,
+                          std::size_t size, std::size_t& copied);
+
+/// Asks the system to start writing a file's range to disk now, without waiting: a later
+/// flush then finds less to do. Only a hint; the flush is still what makes the bytes safe.
+void start_writeback(int fd, off_t offset, off_t length);
 
 /// How many header records one read brings: 64 KB, a few reads for the largest base.
 constexpr unsigned records_per_run = 512;

@@ -13,6 +13,7 @@ papyron=$(realpath "$1")
 build=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
+source "$here/../support/message_files.sh"
 need_tmux
 command -v strace >/dev/null || { echo "SKIP: strace is not installed"; exit 0; }
 
@@ -32,12 +33,15 @@ pass() {
     passed=$((passed + 1))
 }
 
-# The base every case starts from: some messages marked deleted, so Compress has work; its
-# header file fills whole 4 KiB pages (320 x 128 bytes), so a new record needs a new page.
+# The base every case starts from: two messages marked deleted, so Compress has work, and
+# the kept bodies in a run long enough for the system's own copy (copy_file_range) and a
+# shorter one copied by hand (pwrite64); its header file fills whole 4 KiB pages (320 x 128
+# bytes), so a new record needs a new page.
 count=320
 new_row="║   $((count + 1)) "
 mkdir "$work/seed"
 "$build/make_base" "$work/seed" "$count" 9
+long_runs "$work/seed" 200
 cp -r "$work/seed" "$work/before"
 
 # fresh_base DIR: DIR holds a copy of the seed base and nothing else.
@@ -123,6 +127,15 @@ pad_text() {
     head -c $((target - size)) /dev/zero >>"$1/pcplus.msg"
     cp "$1/pcplus.msg" "$work/before/pcplus.msg"
 }
+# copy_met LOG ERROR: in the strace log, the system's copy of the bodies met the error (or a
+# write did, where the system does not offer that copy).
+copy_met() {
+    if grep -qE 'copy_file_range\(.*(EXDEV|ENOSYS|EOPNOTSUPP|EINVAL)' "$1"; then
+        grep -qE 'pwrite64\(.*'"$2" "$1"
+    else
+        grep -qE 'copy_file_range\(.*'"$2" "$1"
+    fi
+}
 restore_before() { cp "$work/seed/pcplus.msg" "$work/before/pcplus.msg"; }
 
 body="A message long enough to pass the end of the room left on the disk: it is typed in words"
@@ -145,12 +158,15 @@ grep -q 'EFBIG' "$work/limit.log" || fail "no EFBIG after the short write"
 unchanged "$limited" "Save past a file size limit (a short write of 40 bytes, then EFBIG)"
 restore_before
 
-# The same limit below the size of the new text file during Compress.
+# The same limit below the size of the new text file during Compress, inside the long run
+# that the system copies.
 fresh_base "$limited"
 blocks=$(($(stat -c %s "$limited/pcplus.msg") / 2048))
-run_in "$limited" bash -c 'ulimit -f '"$blocks"'; exec "$0"' "$papyron"
+run_in "$limited" strace -f -o "$work/limit.log" -e trace=copy_file_range,pwrite64 \
+    bash -c 'ulimit -f '"$blocks"'; exec "$0"' "$papyron"
 compress_base
 expect_compress_notice "a file would pass the largest size allowed."
+copy_met "$work/limit.log" EFBIG || fail "Compress: the system's copy did not meet EFBIG"
 unchanged "$limited" "Compress past a file size limit"
 
 # --- A small tmpfs in a private mount namespace: ENOSPC. ---
@@ -229,9 +245,10 @@ if [ -n "$namespace_pid" ] && in_namespace test -e "$small/.mounted" 2>/dev/null
     # Compress with room for a part of the copies only.
     on_tmpfs
     fill_disk $(($(stat -c %s "$work/seed/pcplus.msg") / 2))
-    run_on_tmpfs "$papyron"
+    run_on_tmpfs strace -f -o "$work/nospace.log" -e trace=copy_file_range,pwrite64 "$papyron"
     compress_base
     expect_compress_notice "the disk is full."
+    copy_met "$work/nospace.log" ENOSPC || fail "Compress: the system's copy did not meet ENOSPC"
     copy_out "Compress on a full disk"
     run_on_tmpfs "$papyron"
     quit_program "restart on the full disk"
@@ -243,7 +260,7 @@ fi
 
 # --- The order of flushes and renames, from a recorded system-call log. ---
 traced=$work/traced
-calls=fsync,fdatasync,rename,renameat,renameat2,write,pwrite64,openat
+calls=fsync,fdatasync,rename,renameat,renameat2,write,pwrite64,copy_file_range,openat
 # check_order LOG: every rename's source was flushed after its last write, every name made
 # (a file created, a rename) was flushed with its directory before the next rename and
 # after the last, and both copies were on disk before the first rename. A Save flushes its
@@ -265,6 +282,11 @@ check_order() {
         if (n == "pcplus.hdr" && dirty["pcplus.msg"]) fail("header written before the body was flushed")
         next
     }
+    / copy_file_range\(/ {
+        split(substr($0, index($0, "copy_file_range(") + 16), arg, ", ")
+        n = name[arg[3]]; dirty[n] = 1; written[n] = 1; ++system_copies
+        next
+    }
     / f(data)?sync\(/ {
         match($0, /sync\([0-9]+/); fd = substr($0, RSTART + 5, RLENGTH - 5)
         if ($NF != 0) fail("a flush failed: " $0)
@@ -283,7 +305,7 @@ check_order() {
         if (failed) exit 1
         for (n in dirty) if (dirty[n]) { print "order: " n " never flushed after its last write"; exit 1 }
         if (renames && !dir_synced) { print "order: the directory not flushed after the last rename"; exit 1 }
-        print renames " renames, the flushes before them in order"
+        print renames " renames, the flushes before them in order (" system_copies + 0 " copies by the system)"
     }' "$1"
 }
 fresh_base "$traced"

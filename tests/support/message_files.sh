@@ -9,3 +9,15 @@ last_body() {
     length=$(od -An -tu2 -j $((record + 6)) -N 2 "$dir/pcplus.hdr" | tr -d ' ')
     dd if="$dir/pcplus.msg" bs=1 skip="$offset" count="$length" 2>/dev/null
 }
+
+# long_runs DIR EVERY: marks every EVERYth message of the base in DIR deleted and the others
+# not, so that the kept bodies lie in long runs (which a Compress copies by the system's own
+# copy).
+long_runs() {
+    perl -e 'open my $f, "+<:raw", $ARGV[0] or die; local $/; my $d = <$f>;
+        for (my $at = 0; $at + 128 <= length $d; $at += 128) {
+            my $flags = ord substr($d, $at + 8, 1);
+            substr($d, $at + 8, 1) = chr(($at / 128) % $ARGV[1] ? $flags & ~2 : $flags | 2);
+        }
+        seek $f, 0, 0; print $f $d;' "$1/pcplus.hdr" "$2"
+}

@@ -5,16 +5,20 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
+source "$here/../support/message_files.sh"
 e2e_setup "$@"
 command -v strace >/dev/null || { echo "SKIP: strace is not installed"; exit 0; }
 
 export ASAN_OPTIONS=detect_leaks=0
-# Enough messages for several buffered writes to each copy.
+# Enough messages for several writes to each copy, their kept bodies in runs of about 64 KiB:
+# some long enough for the system's own copy, the others copied through the buffer.
 mkdir "$work/old" "$work/new" "$work/base"
 "$build/make_base" "$work/old" 3000 5
+long_runs "$work/old" 150
 
-# The program writes the terminal with write(); the copies use pwrite64 alone.
-calls=pwrite64,fsync,rename
+# The program writes the terminal with write(); the copies use pwrite64 and, for the long
+# runs of bodies, copy_file_range.
+calls=pwrite64,copy_file_range,fsync,rename
 
 reset_base() {
     rm -f "$work/base"/*

@@ -29,6 +29,10 @@ struct FailingOps : CompressFileOps {
         return fails() ? -1 : CompressFileOps::write_at(fd, data, size, offset);
     }
     int sync(int fd) const override { return fails() ? -1 : CompressFileOps::sync(fd); }
+    ssize_t copy_range(int from, off_t from_at, int to, off_t to_at,
+                       std::size_t size) const override {
+        return fails() ? -1 : CompressFileOps::copy_range(from, from_at, to, to_at, size);
+    }
     int create_new(const std::string& path) const override {
         return fails() ? -1 : CompressFileOps::create_new(path);
     }
@@ -329,6 +333,91 @@ TEST_F(CompressTest, EveryFailingCallLeavesTheOldPairOrAFinishableNewOne) {
     // Opening and flushing the directory after the first rename, the second rename, opening
     // and flushing the directory after it.
     EXPECT_EQ(unfinished_runs, 5);
+}
+
+/// The system's copy between files as different systems answer it: a few kilobytes at a
+/// time, or not offered at all (errno), or claiming the source has ended after some bytes.
+struct KernelCopyOps : CompressFileOps {
+    std::size_t most = 0;  // 0: the system's own answer
+    int error = 0;         // every call fails with it
+    std::size_t ends_after = 0;  // answers 0 once this many bytes went over
+    mutable std::size_t moved = 0;
+    mutable int calls = 0;
+    ssize_t copy_range(int from, off_t from_at, int to, off_t to_at,
+                       std::size_t size) const override {
+        ++calls;
+        if (error != 0) return errno = error, -1;
+        if (ends_after != 0 && moved >= ends_after) return 0;
+        const ssize_t got = CompressFileOps::copy_range(from, from_at, to, to_at,
+                                                        most ? std::min(size, most) : size);
+        if (got > 0) moved += static_cast<std::size_t>(got);
+        return got;
+    }
+};
+
+/// Long bodies back to back (runs the system copies itself), one deleted between them and a
+/// short one at the end.
+std::vector<TestMessage> long_runs() {
+    auto messages = numbered_messages(6);
+    for (int i = 0; i < 5; ++i)
+        messages[i].body.assign(40000, static_cast<char>('a' + i));
+    messages[2].flags = MSG_DELETED;
+    return messages;
+}
+
+// However the system copies (in short pieces, or not at all, or stopping early), the new
+// pair is the one a copy by hand makes; a full disk in its middle leaves the old pair.
+TEST_F(CompressTest, TheSystemsCopyOfLongRunsGivesTheSamePairAsACopyByHand) {
+    write_base(long_runs());
+    start();
+    KernelCopyOps refused;
+    refused.error = ENOSYS;
+    compress(refused);
+    EXPECT_EQ(refused.calls, 1) << "not asked again once refused";
+    const Bytes by_hand_header = file_bytes("pcplus.hdr"), by_hand_text = file_bytes("pcplus.msg");
+    ASSERT_EQ(by_hand_text.size(), 4u * 40000u + 18u);
+    close_message_base(ctx.base);
+    struct Case {
+        const char* what;
+        KernelCopyOps ops;
+    };
+    Case cases[] = {{"the system's own", {}}, {"pieces of 4 KB", {}}, {"EXDEV", {}},
+                    {"EOPNOTSUPP", {}}, {"EINVAL", {}}, {"the source ends early", {}}};
+    cases[1].ops.most = 4096;
+    cases[2].ops.error = EXDEV;
+    cases[3].ops.error = EOPNOTSUPP;
+    cases[4].ops.error = EINVAL;
+    cases[5].ops.ends_after = 50000;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_with(long_runs());
+        compress(c.ops);
+        EXPECT_GT(c.ops.calls, 0);
+        EXPECT_EQ(file_bytes("pcplus.hdr"), by_hand_header);
+        EXPECT_EQ(file_bytes("pcplus.msg"), by_hand_text);
+        EXPECT_FALSE(temporaries_left());
+        close_message_base(ctx.base);
+    }
+    // The disk fills after a few short copies.
+    struct FillingOps : KernelCopyOps {
+        ssize_t copy_range(int from, off_t from_at, int to, off_t to_at,
+                           std::size_t size) const override {
+            if (calls == 3) return errno = ENOSPC, -1;
+            return KernelCopyOps::copy_range(from, from_at, to, to_at, size);
+        }
+    } filling;
+    filling.most = 4096;
+    start_with(long_runs());
+    std::string notice;
+    platform.on_keys_exhausted = [&]() -> KeyCode {
+        notice = row(10, 7, 68);
+        platform.on_keys_exhausted = nullptr;
+        return ' ';
+    };
+    compress(filling);
+    EXPECT_EQ(notice.find("  Compress failed: the disk is full."), 0u) << notice;
+    EXPECT_TRUE(unchanged());
+    EXPECT_FALSE(temporaries_left());
 }
 
 TEST_F(CompressTest, HeaderFileBeyondTheLastAddressableMessageIsRefused) {
