@@ -43,7 +43,7 @@ int report_parse_end(CLI::App& app, const CLI::ParseError& e, Output& out, std::
     return exit_status::usage;
 }
 
-/// "papyron-util 0.9.0 (git v0.9.0-12-gabcdef)", the revision left out when unknown.
+/// "papyron-util 1.0.0 (git v1.0.0-12-gabcdef)", the revision left out when unknown.
 std::string version_text() {
     std::string text = std::string(program_name) + " " + std::string(papyron_version);
     if (!papyron_revision.empty()) text += " (git " + std::string(papyron_revision) + ")";
