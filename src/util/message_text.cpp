@@ -1,5 +1,7 @@
 #include "util/message_text.h"
 
+#include <charconv>
+#include <iterator>
 #include <string>
 
 #include "util/encoding.h"
@@ -20,8 +22,11 @@ std::string padded_number(unsigned number, std::size_t width) {
 
 void write_list_line(Output& out, const MessageHeader& h) {
     const bool raw = out.raw();
-    std::string number = std::to_string(h.number);
-    out.write(std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number + ' ');
+    char digits[8];
+    const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, std::end(digits), h.number).ptr - digits);
+    if (length < 5) out.blanks(5 - length);
+    out.write(std::string_view(digits, length));
+    out.write(' ');
     out.cp437_padded(shown_field(h.to, raw), 30);
     out.write(' ');
     out.cp437_padded(shown_field(h.from, raw), 30);
@@ -31,9 +36,10 @@ void write_list_line(Output& out, const MessageHeader& h) {
     out.cp437_padded(shown_field(h.date, raw), 8);
     out.write(' ');
     out.cp437(shown_field(h.time, raw));
-    std::string marks = flag_marks(h);
-    marks.erase(marks.find_last_not_of(' ') + 1);
-    if (!marks.empty()) out.write(std::string(" ") + marks);
+    if (const std::string_view marks = flag_marks(h); !marks.empty()) {
+        out.write(' ');
+        out.write(marks);
+    }
     out.write('\n');
 }
 

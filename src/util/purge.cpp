@@ -2,6 +2,7 @@
 // of what it would mark and free, and an optional Compress afterwards.
 #include <memory>
 
+#include "util/base_damage.h"
 #include "util/compress_job.h"
 #include "util/compress_preview.h"
 #include "util/flag_changes.h"
@@ -47,14 +48,30 @@ PurgeRules rules_of(const PurgeOptions& options) {
     return rules;
 }
 
-/// What the rules need of every message, in one read of the header file.
-std::vector<PurgeEntry> read_entries(const MessageBase& base, const MessageFilter& filter) {
+/// The look for damage comes before everything else: a text that cannot be used is told
+/// only for a base that is not damaged.
+MessageFilter filter_for(const MessageBase& base, const FilterOptions& options) {
+    try {
+        return MessageFilter(options, base.message_count);
+    } catch (const UsageError&) {
+        refuse_damaged_base(base);
+        throw;
+    }
+}
+
+/// What the rules need of every message, in the one read of the header file that also looks
+/// for the damage every write command refuses.
+std::vector<PurgeEntry> read_entries(const MessageBase& base, const FilterOptions& options) {
+    const MessageFilter filter = filter_for(base, options);
+    DamageScan damage(base);
     std::vector<PurgeEntry> entries;
     entries.reserve(base.message_count);
-    if (!visit_headers(base, [&](unsigned, const MessageHeader& header) {
+    if (!visit_headers(base, [&](unsigned n, const MessageHeader& header) {
+            damage.add(n, header);
             entries.push_back(purge_entry(header, filter));
         }))
-        throw_read_failure("header file", base.header_path, errno);
+        refuse_damage(base, damage.finish_after_read_failure(errno));
+    refuse_damage(base, damage.finish());
     return entries;
 }
 
@@ -114,9 +131,7 @@ void report_marks(PurgeReport& report, const MessageBase& base, const PurgeDecis
 
 int preview_purge(UtilContext& ctx, const PurgeOptions& options, const PurgeRules& rules) {
     OpenedBase opened(ctx);
-    refuse_damaged_base(opened.base);
-    const MessageFilter filter(options.filter, opened.base.message_count);
-    const PurgeDecision decision = decide_purge(read_entries(opened.base, filter), rules);
+    const PurgeDecision decision = decide_purge(read_entries(opened.base, options.filter), rules);
     PurgeReport report(ctx, opened.base, true, opened.header_size, opened.text_size);
     report_marks(report, opened.base, decision);
     report.finish(decision, options.dry_run, nullptr);
@@ -132,9 +147,7 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
     std::unique_ptr<PurgeReport> report;
     {
         const CommandLock lock(base, options.write.wait_seconds);
-        refuse_damaged_base(base);
-        const MessageFilter filter(options.filter, base.message_count);
-        const std::vector<PurgeEntry> entries = read_entries(base, filter);
+        const std::vector<PurgeEntry> entries = read_entries(base, options.filter);
         decision = decide_purge(entries, rules);
         std::vector<FlagChange> changes;
         for (unsigned n = 1; n <= entries.size(); ++n)

@@ -108,7 +108,10 @@ CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
 }
 
 void refuse_damaged_base(const MessageBase& base) {
-    const std::vector<std::string> damage = base_damage(base);
+    refuse_damage(base, base_damage(base));
+}
+
+void refuse_damage(const MessageBase& base, const std::vector<std::string>& damage) {
     if (damage.empty()) return;
     throw UtilError(exit_status::unreadable,
                     "The message base in " + base_place(base) + " is damaged (" + damage.front() +
