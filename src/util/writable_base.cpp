@@ -137,7 +137,12 @@ std::uint64_t open_file_size(int fd) {
 
 bool visit_headers(const MessageBase& base,
                    const std::function<void(unsigned, const MessageHeader&)>& visit) {
-    if (base.message_count == 0) return true;
+    return visit_headers(base, 1, base.message_count, visit);
+}
+
+bool visit_headers(const MessageBase& base, unsigned first, unsigned last,
+                   const std::function<void(unsigned, const MessageHeader&)>& visit) {
+    if (first > last) return true;
     const auto visit_run = [&](unsigned first, const std::uint8_t* records, unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
             HeaderBytes record;
@@ -147,7 +152,7 @@ bool visit_headers(const MessageBase& base,
         return true;
     };
     const RunsEnd end =
-        for_each_record_run(system_file_ops(), base.header_file, 1, base.message_count, visit_run);
+        for_each_record_run(system_file_ops(), base.header_file, first, last, visit_run);
     if (end == RunsEnd::file_ended) errno = EIO;
     return end == RunsEnd::all_read;
 }

@@ -80,6 +80,9 @@ void refuse_damage(const MessageBase& base, const std::vector<std::string>& dama
 /// (errno set) when a read fails or the file ends first.
 bool visit_headers(const MessageBase& base,
                    const std::function<void(unsigned, const MessageHeader&)>& visit);
+/// The same for the messages first to last (positions from 1, last at most message_count).
+bool visit_headers(const MessageBase& base, unsigned first, unsigned last,
+                   const std::function<void(unsigned, const MessageHeader&)>& visit);
 
 /// The size of an open file; 0 when it cannot be asked.
 std::uint64_t open_file_size(int fd);
