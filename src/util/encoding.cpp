@@ -48,19 +48,23 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::
 
 }  // namespace
 
-void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
-    // Room for the longest glyphs first, then each glyph's four table bytes stored whole and
-    // the end moved by its length: no append call per byte, where listings spend their time.
+char* put_cp437_as_utf8(char* to, std::string_view bytes) {
+    // Each glyph's four table bytes stored whole and the end moved by its length: no call
+    // per byte, where listings spend their time.
     const GlyphTable& table = glyph_table();
-    const std::size_t start = out.size();
-    out.resize(start + 3 * bytes.size() + 1);
-    char* at = out.data() + start;
     for (const char byte : bytes) {
         const auto& glyph = table.utf8[static_cast<unsigned char>(byte)];
-        std::memcpy(at, glyph.data(), glyph.size());
-        at += glyph[3];
+        std::memcpy(to, glyph.data(), glyph.size());
+        to += glyph[3];
     }
-    out.resize(static_cast<std::size_t>(at - out.data()));
+    return to;
+}
+
+void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
+    const std::size_t start = out.size();
+    out.resize(start + 3 * bytes.size() + 1);  // room for the longest glyphs
+    char* const end = put_cp437_as_utf8(out.data() + start, bytes);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string cp437_to_utf8(std::string_view bytes) {
