@@ -49,11 +49,17 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::
 }  // namespace
 
 char* put_cp437_as_utf8(char* to, std::string_view bytes) {
-    // Each glyph's four table bytes stored whole and the end moved by its length: no call
-    // per byte, where listings spend their time.
+    // Printable ASCII is its own glyph, and most of what a base holds; any other byte's four
+    // table bytes are stored whole and the end moved by its length: no call per byte, where
+    // listings spend their time.
     const GlyphTable& table = glyph_table();
     for (const char byte : bytes) {
-        const auto& glyph = table.utf8[static_cast<unsigned char>(byte)];
+        const auto code = static_cast<unsigned char>(byte);
+        if (code >= 0x20 && code < 0x7F) {
+            *to++ = byte;
+            continue;
+        }
+        const auto& glyph = table.utf8[code];
         std::memcpy(to, glyph.data(), glyph.size());
         to += glyph[3];
     }
