@@ -10,7 +10,10 @@
 #   post of one message           at most 2x append_message's own writes and flushes (a
 #                                 body's and a record's bytes appended and flushed, dd)
 #
-#   bash bench/util_write.sh [BUILD_DIR]        (default build-bench; Release)
+#   bash bench/util_write.sh [BUILD_DIR] [EARLIER_UTIL]   (default build-bench; Release)
+#
+# With EARLIER_UTIL (another build's papyron-util, say main's), its purge lines are measured
+# in the same run, beside this build's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -20,6 +23,7 @@ jobs=$(nproc)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPAPYRON_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target papyron-util >/dev/null
 util=$(realpath "$build/papyron-util")
+earlier=${2:+$(realpath "$2")}
 
 # On the build's disk, not a memory file system: the flushes are what is measured.
 work=$(mktemp -d -p "$(realpath "$build")")
@@ -41,15 +45,32 @@ cat "$work/compress.md"
 echo
 
 # The purge marks 30,000 messages, the oldest: one byte written in each of their records.
+# Every line is a process (or two) that hyperfine starts through the same shell, its output
+# to /dev/null unless the line says a pipe; the listing of the 30,000 (3.6 MB) is part of
+# both purge lines, as it is of the command's job.
 rules="--max-messages 30000"
 # They lie among the first 36,000 records or so: 36,000 x 128 bytes in runs of 64 KB.
 marked_blocks=$((36000 * 128 / 65536 + 1))
+purge_lines=()
+for which in ${earlier:+earlier} this; do
+    bin=$util
+    [ "$which" = earlier ] && bin=$earlier
+    purge_lines+=(
+        --prepare "$reset" -n "$which: purge --dry-run" "$bin purge -d $base $rules --dry-run"
+        --prepare "$reset" -n "$which: purge --dry-run, its listing through a pipe" \
+        "$bin purge -d $base $rules --dry-run | cat >/dev/null"
+        --prepare "$reset" -n "$which: purge --dry-run with a rule that marks none (no listing)" \
+        "$bin purge -d $base --max-messages 65535 --dry-run"
+        --prepare "$reset" -n "$which: purge (30,000 marks)" "$bin purge -d $base $rules --yes"
+    )
+done
 hyperfine --warmup 2 --runs 20 --export-markdown "$work/purge.md" \
     --prepare "$reset" -n "read of the header file" "cat $base/pcplus.hdr" \
+    --prepare "$reset" -n "read of the header file through a pipe" "cat $base/pcplus.hdr | cat >/dev/null" \
     --prepare "$reset" -n "read of the header file, the marked records written and flushed" \
     "cat $base/pcplus.hdr >/dev/null && dd if=$full/pcplus.hdr of=$base/pcplus.hdr bs=64k count=$marked_blocks conv=notrunc,fsync status=none" \
-    --prepare "$reset" -n "purge --dry-run" "$util purge -d $base $rules --dry-run" \
-    --prepare "$reset" -n "purge (30,000 marks)" "$util purge -d $base $rules --yes" \
+    --prepare "$reset" -n "start and end of the process alone (--version)" "$util --version" \
+    "${purge_lines[@]}" \
     >/dev/null 2>&1
 cat "$work/purge.md"
 echo

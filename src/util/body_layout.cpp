@@ -12,9 +12,12 @@ void BodyLayout::add(unsigned position, const MessageHeader& header) {
 
 BodyLayout::Gaps BodyLayout::analyse(std::uint64_t text_size,
                                      const std::function<void(const Overlap&)>& on_overlap) {
-    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) {
+    const auto by_place = [](const Span& a, const Span& b) {
         return a.offset != b.offset ? a.offset < b.offset : a.position < b.position;
-    });
+    };
+    // Bodies are appended in the order of their records, so a base is mostly in order already.
+    if (!std::is_sorted(spans_.begin(), spans_.end(), by_place))
+        std::sort(spans_.begin(), spans_.end(), by_place);
     Gaps gaps;
     std::uint64_t covered = 0;  // bytes below this are covered (within the file)
     std::uint64_t reach = 0;    // the furthest end of a body so far

@@ -1,6 +1,7 @@
 #include "util/encoding.h"
 
 #include <array>
+#include <cstring>
 
 #include "screen/cp437.h"
 
@@ -47,12 +48,29 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::
 
 }  // namespace
 
-void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
+char* put_cp437_as_utf8(char* to, std::string_view bytes) {
+    // Printable ASCII is its own glyph, and most of what a base holds; any other byte's four
+    // table bytes are stored whole and the end moved by its length: no call per byte, where
+    // listings spend their time.
     const GlyphTable& table = glyph_table();
     for (const char byte : bytes) {
-        const auto& glyph = table.utf8[static_cast<unsigned char>(byte)];
-        out.append(glyph.data(), static_cast<std::size_t>(glyph[3]));
+        const auto code = static_cast<unsigned char>(byte);
+        if (code >= 0x20 && code < 0x7F) {
+            *to++ = byte;
+            continue;
+        }
+        const auto& glyph = table.utf8[code];
+        std::memcpy(to, glyph.data(), glyph.size());
+        to += glyph[3];
     }
+    return to;
+}
+
+void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
+    const std::size_t start = out.size();
+    out.resize(start + 3 * bytes.size() + 1);  // room for the longest glyphs
+    char* const end = put_cp437_as_utf8(out.data() + start, bytes);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string cp437_to_utf8(std::string_view bytes) {

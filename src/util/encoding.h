@@ -10,6 +10,8 @@
 /// Appends the UTF-8 of each byte's screen glyph: control bytes (0-31, 127) become their
 /// glyphs, never controls, and NUL becomes a blank.
 void append_cp437_as_utf8(std::string& out, std::string_view bytes);
+/// The same into memory at to, which has room for 3 x bytes.size() + 1; returns the end.
+char* put_cp437_as_utf8(char* to, std::string_view bytes);
 std::string cp437_to_utf8(std::string_view bytes);
 
 /// The byte whose glyph is the character: ASCII as itself, then the upper half (with the

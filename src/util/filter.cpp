@@ -70,8 +70,11 @@ MessageFilter::MessageFilter(const FilterOptions& options, unsigned message_coun
 bool MessageFilter::matches(const MessageHeader& header) const {
     if ((header.flags & required_flags_) != required_flags_ || (header.flags & refused_flags_) != 0)
         return false;
-    if (!to_.found_in(header_text(header.to)) || !from_.found_in(header_text(header.from)) ||
-        !subject_.found_in(header_text(header.re)))
+    // A field is looked at only for a text given: most runs give none, over every record.
+    const auto holds = [](const FoldedFinder& finder, const auto& field) {
+        return finder.pattern().empty() || finder.found_in(header_text(field));
+    };
+    if (!holds(to_, header.to) || !holds(from_, header.from) || !holds(subject_, header.re))
         return false;
     if (!filters_dates()) return true;
     const auto date = parse_header_date(header_text(header.date));

@@ -107,10 +107,9 @@ std::string counted(std::uint64_t value, const std::string& noun) {
     return with_commas(value) + " " + noun + (value == 1 ? "" : "s");
 }
 
-std::string flag_marks(const MessageHeader& header) {
-    std::string marks = {header.flags & MSG_PRIVATE ? 'P' : ' ', ' ',
-                         header.flags & MSG_DELETED ? 'D' : ' '};
-    return marks;
+std::string_view flag_marks(const MessageHeader& header) {
+    static constexpr std::string_view marks[] = {"", "P", "  D", "P D"};  // by deleted, private
+    return marks[(header.flags & MSG_DELETED ? 2 : 0) | (header.flags & MSG_PRIVATE ? 1 : 0)];
 }
 
 Json base_json(const std::string& header_path, const std::string& text_path) {

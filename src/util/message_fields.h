@@ -40,8 +40,8 @@ std::string with_commas(std::uint64_t value);
 /// "1 message", "65,535 messages": a count and its noun.
 std::string counted(std::uint64_t value, const std::string& noun);
 
-/// The "P D" marks of a list line, blanks where a flag is clear.
-std::string flag_marks(const MessageHeader& header);
+/// The "P D" marks of a list line, blanks where a flag is clear and none after the last mark.
+std::string_view flag_marks(const MessageHeader& header);
 
 /// One JSON object written member by member: the fixed members first, then one array whose
 /// elements are written one at a time, so a base of any size takes no more memory.

@@ -1,5 +1,9 @@
 #include "util/message_text.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <string>
 
 #include "util/encoding.h"
@@ -18,23 +22,63 @@ std::string padded_number(unsigned number, std::size_t width) {
 
 }  // namespace
 
+namespace {
+
+/// One list line put together in memory and written in one piece: a listing of a whole
+/// base is tens of thousands of them.
+class ListLine {
+  public:
+    explicit ListLine(bool raw) : raw_(raw) {}
+    void number(unsigned value, std::size_t width) {
+        char digits[8];
+        const auto length = static_cast<std::size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits);
+        blanks(width - std::min(width, length));
+        text(std::string_view(digits, length));
+    }
+    template <std::size_t N>
+    void field(const std::array<char, N>& bytes, std::size_t width) {
+        const std::string_view shown = shown_field(bytes, raw_);
+        if (raw_) {
+            text(shown);
+        } else {
+            end_ = put_cp437_as_utf8(end_, shown);
+        }
+        blanks(width - std::min(width, shown.size()));
+    }
+    void text(std::string_view bytes) { end_ = std::copy(bytes.begin(), bytes.end(), end_); }
+    std::string_view done() const { return {line_, static_cast<std::size_t>(end_ - line_)}; }
+
+  private:
+    void blanks(std::size_t count) { end_ = std::fill_n(end_, count, ' '); }
+
+    // Every field at three bytes a glyph, the blanks between them, the number and the marks.
+    static constexpr std::size_t capacity = 3 * sizeof(MessageHeader) + 64;
+    bool raw_;
+    char line_[capacity];
+    char* end_ = line_;
+};
+
+}  // namespace
+
 void write_list_line(Output& out, const MessageHeader& h) {
-    const bool raw = out.raw();
-    std::string number = std::to_string(h.number);
-    out.write(std::string(number.size() < 5 ? 5 - number.size() : 0, ' ') + number + ' ');
-    out.cp437_padded(shown_field(h.to, raw), 30);
-    out.write(' ');
-    out.cp437_padded(shown_field(h.from, raw), 30);
-    out.write(' ');
-    out.cp437_padded(shown_field(h.re, raw), 36);
-    out.write(' ');
-    out.cp437_padded(shown_field(h.date, raw), 8);
-    out.write(' ');
-    out.cp437(shown_field(h.time, raw));
-    std::string marks = flag_marks(h);
-    marks.erase(marks.find_last_not_of(' ') + 1);
-    if (!marks.empty()) out.write(std::string(" ") + marks);
-    out.write('\n');
+    ListLine line(out.raw());
+    line.number(h.number, 5);
+    line.text(" ");
+    line.field(h.to, 30);
+    line.text(" ");
+    line.field(h.from, 30);
+    line.text(" ");
+    line.field(h.re, 36);
+    line.text(" ");
+    line.field(h.date, 8);
+    line.text(" ");
+    line.field(h.time, 0);
+    if (const std::string_view marks = flag_marks(h); !marks.empty()) {
+        line.text(" ");
+        line.text(marks);
+    }
+    line.text("\n");
+    out.write(line.done());
 }
 
 void write_viewer_header(Output& out, const MessageHeader& header) {

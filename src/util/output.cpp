@@ -31,6 +31,12 @@ void Output::write(std::string_view bytes) {
     if (buffer_.size() >= buffer_limit) flush();
 }
 
+void Output::blanks(std::size_t count) {
+    std::string& to = sink_ ? *sink_ : buffer_;
+    to.append(count, ' ');
+    if (!sink_ && buffer_.size() >= buffer_limit) flush();
+}
+
 void Output::cp437(std::string_view bytes) {
     if (raw_) return write(bytes);
     if (sink_) return append_cp437_as_utf8(*sink_, bytes);
@@ -40,7 +46,7 @@ void Output::cp437(std::string_view bytes) {
 
 void Output::cp437_padded(std::string_view bytes, std::size_t width) {
     cp437(bytes);
-    if (bytes.size() < width) write(std::string(width - bytes.size(), ' '));
+    if (bytes.size() < width) blanks(width - bytes.size());
 }
 
 void Output::set_raw(bool raw) {

@@ -18,6 +18,8 @@ class Output {
     /// Writes bytes as they are (UTF-8 made by the program, or JSON).
     void write(std::string_view bytes);
     void write(char byte) { write(std::string_view(&byte, 1)); }
+    /// Writes count blanks.
+    void blanks(std::size_t count);
     /// Writes code page 437 bytes from the base: their glyphs in UTF-8, or as stored when raw.
     void cp437(std::string_view bytes);
     /// The same, padded with blanks to width characters (one byte is one character).

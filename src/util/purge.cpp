@@ -1,7 +1,9 @@
 // purge: marks for deletion by age, by count and by the list's text filters, with a preview
 // of what it would mark and free, and an optional Compress afterwards.
+#include <algorithm>
 #include <memory>
 
+#include "util/base_damage.h"
 #include "util/compress_job.h"
 #include "util/compress_preview.h"
 #include "util/flag_changes.h"
@@ -47,14 +49,31 @@ PurgeRules rules_of(const PurgeOptions& options) {
     return rules;
 }
 
-/// What the rules need of every message, in one read of the header file.
-std::vector<PurgeEntry> read_entries(const MessageBase& base, const MessageFilter& filter) {
+/// The look for damage comes before everything else: a text that cannot be used is told
+/// only for a base that is not damaged.
+MessageFilter filter_for(const MessageBase& base, const FilterOptions& options) {
+    try {
+        return MessageFilter(options, base.message_count);
+    } catch (const UsageError&) {
+        refuse_damaged_base(base);
+        throw;
+    }
+}
+
+/// What the rules need of every message, in the one read of the header file that also looks
+/// for the damage every write command refuses.
+std::vector<PurgeEntry> read_entries(const MessageBase& base, const FilterOptions& options,
+                                     std::uint64_t text_size) {
+    const MessageFilter filter = filter_for(base, options);
+    DamageScan damage(base);
     std::vector<PurgeEntry> entries;
     entries.reserve(base.message_count);
-    if (!visit_headers(base, [&](unsigned, const MessageHeader& header) {
-            entries.push_back(purge_entry(header, filter));
+    if (!visit_headers(base, [&](unsigned n, const MessageHeader& header) {
+            damage.add(n, header);
+            entries.push_back(purge_entry(header, filter, text_size));
         }))
-        throw_read_failure("header file", base.header_path, errno);
+        refuse_damage(base, damage.finish_after_read_failure(errno));
+    refuse_damage(base, damage.finish());
     return entries;
 }
 
@@ -66,10 +85,14 @@ class PurgeReport {
         : ctx_(ctx), preview_(preview), estimate_(header_size, text_size),
           document_(messages_json(ctx, base, {{"dry_run", preview}})) {}
 
-    void add(unsigned position, MessageHeader header, bool marked) {
-        if (marked) header.flags |= MSG_DELETED;
-        estimate_.add(header);
-        if (!marked) return;
+    /// What a Compress would keep once the marks are made.
+    void count(const std::vector<PurgeEntry>& entries, const PurgeDecision& decision) {
+        for (unsigned n = 1; n <= entries.size(); ++n)
+            if (!(entries[n - 1].flags & MSG_DELETED) && !decision.marked[n])
+                estimate_.add_kept(entries[n - 1].text_bytes);
+    }
+    void list(unsigned position, MessageHeader header) {
+        header.flags |= MSG_DELETED;
         if (document_)
             document_->add(header_json(position, header));
         else
@@ -103,22 +126,29 @@ class PurgeReport {
     std::unique_ptr<JsonArrayDocument> document_;
 };
 
-/// The marked messages listed, read again from the header file (in memory by now), and
-/// every message counted for what a Compress would free.
-void report_marks(PurgeReport& report, const MessageBase& base, const PurgeDecision& decision) {
-    if (!visit_headers(base, [&](unsigned n, const MessageHeader& header) {
-            report.add(n, header, n < decision.marked.size() && decision.marked[n]);
+/// What a Compress would free, from the entries, and the marked messages listed, read again
+/// from the header file (in memory by now) from the first marked to the last.
+void report_marks(PurgeReport& report, const MessageBase& base, const std::vector<PurgeEntry>& entries,
+                  const PurgeDecision& decision) {
+    report.count(entries, decision);
+    const auto& marked = decision.marked;
+    const auto first = std::find(marked.begin(), marked.end(), true);
+    if (first == marked.end()) return;
+    const auto last = std::find(marked.rbegin(), marked.rend(), true);
+    const auto first_n = static_cast<unsigned>(first - marked.begin());
+    const auto last_n = static_cast<unsigned>(marked.rend() - last - 1);
+    if (!visit_headers(base, first_n, last_n, [&](unsigned n, const MessageHeader& header) {
+            if (marked[n]) report.list(n, header);
         }))
         throw_read_failure("header file", base.header_path, errno);
 }
 
 int preview_purge(UtilContext& ctx, const PurgeOptions& options, const PurgeRules& rules) {
     OpenedBase opened(ctx);
-    refuse_damaged_base(opened.base);
-    const MessageFilter filter(options.filter, opened.base.message_count);
-    const PurgeDecision decision = decide_purge(read_entries(opened.base, filter), rules);
+    const std::vector<PurgeEntry> entries = read_entries(opened.base, options.filter, opened.text_size);
+    const PurgeDecision decision = decide_purge(entries, rules);
     PurgeReport report(ctx, opened.base, true, opened.header_size, opened.text_size);
-    report_marks(report, opened.base, decision);
+    report_marks(report, opened.base, entries, decision);
     report.finish(decision, options.dry_run, nullptr);
     return exit_status::done;
 }
@@ -132,9 +162,8 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
     std::unique_ptr<PurgeReport> report;
     {
         const CommandLock lock(base, options.write.wait_seconds);
-        refuse_damaged_base(base);
-        const MessageFilter filter(options.filter, base.message_count);
-        const std::vector<PurgeEntry> entries = read_entries(base, filter);
+        const std::vector<PurgeEntry> entries =
+            read_entries(base, options.filter, open_file_size(base.text_file));
         decision = decide_purge(entries, rules);
         std::vector<FlagChange> changes;
         for (unsigned n = 1; n <= entries.size(); ++n)
@@ -144,7 +173,7 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
         write_flag_changes(base, changes);
         report = std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base.header_file),
                                                open_file_size(base.text_file));
-        report_marks(*report, base, decision);
+        report_marks(*report, base, entries, decision);
     }
     if (!options.compress) {
         report->finish(decision, false, nullptr);

@@ -43,9 +43,10 @@ std::int32_t days_before(const CalendarDate& today, unsigned days) {
     return civil_from_days(days_from_civil(today.year, today.month, today.day) - days).key();
 }
 
-PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter) {
+PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter, std::uint64_t text_size) {
     const auto date = parse_header_date(header_text(header.date));
-    return {header.flags, filter.matches(header), date ? date->key() : 0};
+    return {header.flags, filter.matches(header),
+            static_cast<std::uint16_t>(body_bytes_within(header, text_size)), date ? date->key() : 0};
 }
 
 PurgeDecision decide_purge(const std::vector<PurgeEntry>& entries, const PurgeRules& rules) {

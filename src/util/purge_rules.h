@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "msgbase/header.h"
+#include "util/compress_estimate.h"
 #include "util/dates.h"
 #include "util/filter.h"
 
@@ -33,9 +34,10 @@ struct PurgeDecision {
 struct PurgeEntry {
     std::uint8_t flags = 0;
     bool selected = false;      // passes --to, --from and --subject
+    std::uint16_t text_bytes = 0;  // of its body that lie within the text file
     std::int32_t date_key = 0;  // yyyymmdd; 0 when the date does not parse
 };
-PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter);
+PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter, std::uint64_t text_size);
 
 /// The day DAYS before today, as a date key.
 std::int32_t days_before(const CalendarDate& today, unsigned days);

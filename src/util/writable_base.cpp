@@ -108,7 +108,10 @@ CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
 }
 
 void refuse_damaged_base(const MessageBase& base) {
-    const std::vector<std::string> damage = base_damage(base);
+    refuse_damage(base, base_damage(base));
+}
+
+void refuse_damage(const MessageBase& base, const std::vector<std::string>& damage) {
     if (damage.empty()) return;
     throw UtilError(exit_status::unreadable,
                     "The message base in " + base_place(base) + " is damaged (" + damage.front() +
@@ -134,7 +137,12 @@ std::uint64_t open_file_size(int fd) {
 
 bool visit_headers(const MessageBase& base,
                    const std::function<void(unsigned, const MessageHeader&)>& visit) {
-    if (base.message_count == 0) return true;
+    return visit_headers(base, 1, base.message_count, visit);
+}
+
+bool visit_headers(const MessageBase& base, unsigned first, unsigned last,
+                   const std::function<void(unsigned, const MessageHeader&)>& visit) {
+    if (first > last) return true;
     const auto visit_run = [&](unsigned first, const std::uint8_t* records, unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
             HeaderBytes record;
@@ -144,7 +152,7 @@ bool visit_headers(const MessageBase& base,
         return true;
     };
     const RunsEnd end =
-        for_each_record_run(system_file_ops(), base.header_file, 1, base.message_count, visit_run);
+        for_each_record_run(system_file_ops(), base.header_file, first, last, visit_run);
     if (end == RunsEnd::file_ended) errno = EIO;
     return end == RunsEnd::all_read;
 }

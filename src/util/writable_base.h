@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "msgbase/base_lock.h"
 #include "msgbase/failure.h"
@@ -69,6 +70,8 @@ class CommandLock {
 
 /// A UtilError (3) when check would report an error: the first of them, and where to go.
 void refuse_damaged_base(const MessageBase& base);
+/// The same for the errors of a DamageScan.
+void refuse_damage(const MessageBase& base, const std::vector<std::string>& damage);
 
 /// A change of the files that failed, as a UtilError (3) in plain words.
 [[noreturn]] void throw_file_failure(const std::string& what_failed, const FileFailure& failure);
@@ -76,6 +79,9 @@ void refuse_damaged_base(const MessageBase& base);
 /// Calls visit(position, header) for every message of the open base in file order; false
 /// (errno set) when a read fails or the file ends first.
 bool visit_headers(const MessageBase& base,
+                   const std::function<void(unsigned, const MessageHeader&)>& visit);
+/// The same for the messages first to last (positions from 1, last at most message_count).
+bool visit_headers(const MessageBase& base, unsigned first, unsigned last,
                    const std::function<void(unsigned, const MessageHeader&)>& visit);
 
 /// The size of an open file; 0 when it cannot be asked.
