@@ -6,6 +6,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
 source "$here/../support/message_files.sh"
+source "$here/../support/crash_lib.sh"
 e2e_setup "$@"
 command -v strace >/dev/null || { echo "SKIP: strace is not installed"; exit 0; }
 
@@ -20,11 +21,6 @@ long_runs "$work/old" 150
 # runs of bodies, copy_file_range.
 calls=pwrite64,copy_file_range,fsync,rename
 
-reset_base() {
-    rm -f "$work/base"/*
-    cp -p "$work/old/pcplus.hdr" "$work/old/pcplus.msg" "$work/base/"
-}
-
 # run_compress [STRACE ARGS...]: starts the program (under strace when given), compresses.
 # Under an injection the program dies during the Compress; otherwise it quits.
 run_compress() {
@@ -34,19 +30,6 @@ run_compress() {
     send c
     wait_for "Press Y or N"
     send y
-}
-
-# Starts the program on the base (its start-up finishes or clears a cut-off Compress), quits.
-restart_and_quit() {
-    tmux -L "$TMUX_SOCKET" kill-session -t e2e 2>/dev/null || true
-    start_pane 80 25 env -C "$work/base" TERM=xterm-256color PCPLUS="$work/base" "$papyron"
-    wait_for "Select a message and a menu operation" 10
-    send q
-    [ "$(wait_exit 10)" = 0 ] || fail "the restarted program failed"
-}
-
-same_pair() {
-    cmp -s "$work/base/pcplus.hdr" "$1/pcplus.hdr" && cmp -s "$work/base/pcplus.msg" "$1/pcplus.msg"
 }
 
 # The expected new pair, from a run that is not interrupted; it also counts the calls.
@@ -59,32 +42,15 @@ cp "$work/base/pcplus.hdr" "$work/base/pcplus.msg" "$work/new/"
 same_pair "$work/old" && fail "the uninterrupted Compress changed nothing"
 [ "$(stat -c %s "$work/new/pcplus.hdr")" -gt 0 ] || fail "the new header file is empty"
 
-runs=0
-for call in ${calls//,/ }; do
-    count=$(grep -c " $call(" "$work/trace" || true)
-    [ "$count" -gt 0 ] || fail "no $call call in the uninterrupted run"
-    # Bounded: at most 12 points of each kind, the last ones included.
-    for ((n = 1; n <= count; n++)); do
-        ((count <= 12 || n <= 6 || n > count - 6)) || continue
-        reset_base
-        run_compress strace -f -o /dev/null -e trace=$calls -e inject=$call:signal=SIGKILL:when=$n
-        wait_exit 20 >/dev/null
-        restart_and_quit
-        if same_pair "$work/old"; then
-            result=old
-        elif same_pair "$work/new"; then
-            result=new
-        else
-            fail "killed at $call $n of $count: the base is neither the old pair nor the new one"
-        fi
-        for tmp in PCHDR.TMP PCMSG.TMP; do
-            [ ! -e "$work/base/$tmp" ] || fail "killed at $call $n: $tmp left after the restart"
-        done
-        echo "killed at $call $n of $count: $result pair"
-        runs=$((runs + 1))
-    done
-done
-echo "$runs crash points checked"
+# The Compress killed at the Nth such call; the program dies during it.
+kill_compress_at() {
+    run_compress strace -f -o /dev/null -e trace=$calls -e inject=$1:signal=SIGKILL:when=$2
+    wait_exit 20 >/dev/null
+}
+
+# At most 12 points of each kind, the last ones included.
+kill_at_each_call 6 "" kill_compress_at
+echo "$crash_runs crash points checked"
 
 # Killed between the two renames, then a board appends twice (its bodies go to the new text
 # file at the path, its records to the old header file): the next start keeps every message,
