@@ -7,14 +7,9 @@
 #      65,535 messages).
 #
 #   bash bench/startup.sh [BUILD_DIR]        (default build-bench; Release, -DPAPYRON_BENCH=ON)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/bench_setup.sh"
 build=${1:-build-bench}
-bash devtools/install_deps.sh bench
-jobs=$(nproc)
-[ "$jobs" -gt 8 ] && jobs=8
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPAPYRON_BENCH=ON -DPAPYRON_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" >/dev/null
+build_release "$build" 8 "" -DPAPYRON_BENCH=ON
 
 bases=$(mktemp -d)
 trap 'rm -rf "$bases"' EXIT

@@ -7,14 +7,9 @@
 # and the peak memory of each command on 1,000 and on 65,535 messages (flat in the size).
 #
 #   bash bench/util.sh [BUILD_DIR]        (default build-bench; Release)
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/bench_setup.sh"
 build=${1:-build-bench}
-bash devtools/install_deps.sh bench
-jobs=$(nproc)
-[ "$jobs" -gt 6 ] && jobs=6
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPAPYRON_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target papyron-util >/dev/null
+build_release "$build" 6 papyron-util
 util=$(realpath "$build/papyron-util")
 
 work=$(mktemp -d)

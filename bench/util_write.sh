@@ -14,14 +14,9 @@
 #
 # With EARLIER_UTIL (another build's papyron-util, say main's), its purge lines are measured
 # in the same run, beside this build's.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "$0")/bench_setup.sh"
 build=${1:-build-bench}
-bash devtools/install_deps.sh bench
-jobs=$(nproc)
-[ "$jobs" -gt 6 ] && jobs=6
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPAPYRON_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target papyron-util >/dev/null
+build_release "$build" 6 papyron-util
 util=$(realpath "$build/papyron-util")
 earlier=${2:+$(realpath "$2")}
 
