@@ -16,6 +16,7 @@
 
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_util_run.h"
 #include "util/base64.h"
 #include "util/command.h"
 
@@ -39,14 +40,8 @@ struct Run {
 Run run(std::vector<std::string> args) {
     args.insert(args.begin(), "papyron-util");
     args.insert(args.end(), {"-d", scratch_directory()});
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
     Run result{};
-    {
-        Output out(result.out);
-        result.status =
-            run_util(static_cast<int>(argv.size()), argv.data(), out, result.err, nullptr);
-    }
+    result.status = run_util_with(args, result.out, result.err);
     FUZZ_CHECK(result.status == 0 || result.status == 1);
     FUZZ_CHECK(result.err.empty());
     return result;
@@ -61,10 +56,7 @@ nlohmann::json parsed(const Run& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzInput input(data, size);
-    std::size_t header_size = 0, text_size = 0;
-    const std::uint8_t* headers = input.take(input.u16(), header_size);
-    const std::uint8_t* texts = input.rest(text_size);
+    const auto [headers, header_size, texts, text_size] = message_files_input(data, size);
     const std::string& dir = scratch_directory();
     write_file(dir + "/pcplus.hdr", headers, header_size);
     write_file(dir + "/pcplus.msg", texts, text_size);

@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_scratch.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_util_run.h"
 #include "util/command.h"
 
 namespace {
@@ -36,23 +37,14 @@ struct Run {
 Run run(std::vector<std::string> args) {
     args.insert(args.begin(), "papyron-util");
     args.insert(args.end(), {"-d", scratch(), "--wait", "0"});
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
     Run result{};
-    {
-        Output out(result.out);
-        result.status = run_util(static_cast<int>(argv.size()), argv.data(), out, result.err, nullptr);
-    }
+    result.status = run_util_with(args, result.out, result.err);
     return result;
 }
 
 int check_errors() {
-    std::vector<std::string> args = {"papyron-util", "check", "--errors-only", "-d", scratch()};
-    std::vector<const char*> argv;
-    for (const auto& arg : args) argv.push_back(arg.c_str());
-    std::string out_text, err;
-    Output out(out_text);
-    return run_util(static_cast<int>(argv.size()), argv.data(), out, err, nullptr);
+    std::string out, err;
+    return run_util_with({"papyron-util", "check", "--errors-only", "-d", scratch()}, out, err);
 }
 
 /// A mended base: no error, and nothing more to mend.
@@ -67,10 +59,7 @@ void expect_mended() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzInput input(data, size);
-    std::size_t header_size = 0, text_size = 0;
-    const std::uint8_t* headers = input.take(input.u16(), header_size);
-    const std::uint8_t* texts = input.rest(text_size);
+    const auto [headers, header_size, texts, text_size] = message_files_input(data, size);
     const std::string header(reinterpret_cast<const char*>(headers), header_size);
     const std::string text(reinterpret_cast<const char*>(texts), text_size);
 
