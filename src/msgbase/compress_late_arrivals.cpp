@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,7 @@ off_t size_of(int fd) {
 struct Carried {
     MessageHeader header;
     std::vector<std::uint8_t> body;
+    bool body_ours = true;  // false: the board's own body, already in the new text file
 };
 
 /// Where the late messages' bodies are expected: each file's bodies follow one another from
@@ -31,7 +33,6 @@ struct Carried {
 struct Cursors {
     off_t old_text = 0;
     off_t new_text = 0;
-    off_t new_text_board_end = 0;  // the new text file's length before anything was carried
     unsigned next_record = 0;
     std::vector<Carried> carried;  // to be looked at once the board has let go of the new pair
 };
@@ -43,16 +44,31 @@ bool read_body_at(int fd, off_t offset, std::size_t length, std::vector<std::uin
     return read_fully(ops, fd, body.data(), length, offset) == static_cast<ssize_t>(length);
 }
 
+/// Moves the new text file's cursor past the bodies carried there: the board's next body in
+/// that file comes after them.
+void skip_own_bodies(Cursors& at) {
+    for (bool moved = true; moved;) {
+        const auto own = std::find_if(at.carried.begin(), at.carried.end(), [&](const Carried& c) {
+            return c.body_ours && c.header.body_offset == at.new_text && !c.body.empty();
+        });
+        moved = own != at.carried.end();
+        if (moved) at.new_text += static_cast<off_t>(own->body.size());
+    }
+}
+
 /// Carries one record: its body already in the new text file, or read from the old one (as
-/// far as it holds it) and appended.
+/// far as it holds it) and appended. A board body in the new text file is looked for at the
+/// file's length now: the board may have written it after the carrying began.
 bool carry_one(const MessageBase& old, MessageBase& fresh, MessageHeader header, Cursors& at,
                const CompressFileOps& ops) {
     const off_t offset = header.body_offset, length = header.body_length;
     FileFailure failure;
     Carried carried;
     const bool in_old = offset == at.old_text && offset + length <= size_of(old.text_file);
-    if (!in_old && offset == at.new_text && offset + length <= at.new_text_board_end) {
+    skip_own_bodies(at);
+    if (!in_old && offset == at.new_text && offset + length <= size_of(fresh.text_file)) {
         at.new_text += length;
+        carried.body_ours = false;
         if (!read_body_at(fresh.text_file, offset, static_cast<std::size_t>(length), carried.body,
                           ops) ||
             !append_record_for_body(fresh, header, failure, ops))
@@ -145,8 +161,7 @@ void keep_carried(MessageBase& fresh, Cursors& at, const CompressFileOps& ops,
 
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
                          const CompressFileOps& ops, CompressOutcome& outcome) {
-    Cursors at{copied.old_text_seen, copied.new_text_end, size_of(fresh.text_file),
-               copied.records + 1, {}};
+    Cursors at{copied.old_text_seen, copied.new_text_end, copied.records + 1, {}};
     const std::vector<HeldFile> old_files =
         open_files({old.header_file, old.text_file}, {old.header_path, old.text_path});
     for (int pause = 0; pause < pauses_while_held; ++pause) {

@@ -186,6 +186,28 @@ TEST_F(CompressBesideBoardTest, ACarriedRecordThatABoardWritesOverIsAppendedAgai
                                         "sought before the carry", "after both renames"}));
 }
 
+// A board that opened the new text file but the old header file writes while the carrying
+// goes on: its body lies behind a carried one, where the carrying began before it came.
+TEST_F(CompressBesideBoardTest, ABodyWrittenIntoTheNewTextFileDuringTheCarryingIsFound) {
+    start_with_one_deleted(3);
+    std::unique_ptr<BoardHandles> old_files;
+    HookedOps ops;
+    ops.after_rename = [&](int rename) {
+        if (rename == 2) board_writes(old_files->header, old_files->text, "after both renames");
+    };
+    ops.at_holder_look = [&] {  // the first message has been carried
+        const int new_text = open(ctx.base.text_path.c_str(), O_WRONLY);
+        board_writes(old_files->header, new_text, "new text, old header, while carrying");
+        close(new_text);
+    };
+    old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
+                                                  "after both renames",
+                                                  "new text, old header, while carrying"}));
+}
+
 TEST_F(CompressBesideBoardTest, ABoardKeepingTheFilesOpenIsNamedAndNothingChanges) {
     start_with_one_deleted(3);
     BoardWriter board(temp.dir(), {.count = 100, .pause_us = 50000, .keep_open = true});
