@@ -15,6 +15,8 @@ struct CopiedExtent {
 /// Waits while another program holds the old files open (up to a second), then appends to
 /// the new base every record the old header file gained past the copied ones, with its body:
 /// from the old text file where the board put it there, or left where it is in the new text
-/// file where the board had already opened that one. Adds to carried_over and not_carried.
+/// file where the board had already opened that one. Once no other program holds the new
+/// pair, each carried message is looked at in place and appended again where a board wrote
+/// over it. Adds to carried_over and not_carried.
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
                          const CompressFileOps& ops, CompressOutcome& outcome);

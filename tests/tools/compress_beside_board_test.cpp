@@ -1,6 +1,7 @@
 // Compress while a board appends without the lock: what it appends during the copy, and
-// after the renames into the old files it still has open, ends up in the new pair; a board
-// that keeps the files open is refused; a base whose kept bodies would pass 2 GB is refused.
+// after the renames into the old files it still has open, ends up in the new pair (again,
+// where the board wrote over it there); a board that keeps the files open is refused; a base
+// whose kept bodies would pass 2 GB is refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -31,11 +32,14 @@ struct BoardHandles {
     }
 };
 
-void board_writes(int header_fd, int text_fd, const std::string& body) {
+/// The record goes at the header file's end, or where the board sought it before (sought_end).
+void board_writes(int header_fd, int text_fd, const std::string& body, off_t sought_end = -1) {
     const off_t at = lseek(text_fd, 0, SEEK_END);
     ASSERT_EQ(write(text_fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
     MessageHeader header;
-    header.number = static_cast<std::uint16_t>(lseek(header_fd, 0, SEEK_END) / 128 + 1);
+    const off_t record_at = lseek(header_fd, sought_end < 0 ? 0 : sought_end,
+                                  sought_end < 0 ? SEEK_END : SEEK_SET);
+    header.number = static_cast<std::uint16_t>(record_at / 128 + 1);
     header.body_offset = static_cast<std::uint32_t>(at);
     header.body_length = static_cast<std::uint16_t>(body.size());
     set_header_text(header.from, "CALLER");
@@ -43,16 +47,23 @@ void board_writes(int header_fd, int text_fd, const std::string& body) {
     ASSERT_EQ(write(header_fd, record.data(), record.size()), 128);
 }
 
-/// The system's calls, with a hook after the nth sync and after each rename.
+/// The system's calls, with a hook after the nth sync, after each rename, at the first pause
+/// and at the first look for holders after the renames.
 struct HookedOps : CompressFileOps {
     mutable int syncs = 0, renames = 0;
     int hook_sync = 0;
     std::function<void()> at_sync;
     std::function<void(int)> after_rename;
     mutable std::function<void()> at_pause;
+    mutable std::function<void()> at_holder_look;
     void pause() const override {
         if (at_pause) std::exchange(at_pause, nullptr)();
         CompressFileOps::pause();
+    }
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
+                                         bool lasting) const override {
+        if (!lasting && at_holder_look) std::exchange(at_holder_look, nullptr)();
+        return CompressFileOps::find_holders(files, lasting);
     }
     int sync(int fd) const override {
         const int result = CompressFileOps::sync(fd);
@@ -148,6 +159,53 @@ TEST_F(CompressBesideBoardTest, LateArrivalsInTheOldFilesAreCarriedOver) {
               (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                         "into the old pair", "split across the renames",
                                         "after both renames"}));
+}
+
+// A board that sought the new header file's end before a late arrival was carried there, and
+// was held up until after the append had looked back at its record, writes over it: the
+// carried message is appended again once the board has let go of the files.
+TEST_F(CompressBesideBoardTest, ACarriedRecordThatABoardWritesOverIsAppendedAgain) {
+    start_with_one_deleted(3);
+    std::unique_ptr<BoardHandles> old_files, new_files;
+    off_t sought = -1;
+    HookedOps ops;
+    ops.after_rename = [&](int rename) {
+        if (rename != 2) return;
+        board_writes(old_files->header, old_files->text, "after both renames");
+        new_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
+        sought = lseek(new_files->header, 0, SEEK_END);
+    };
+    ops.at_holder_look = [&] {  // the carried record has gone in where the board sought
+        board_writes(new_files->header, new_files->text, "sought before the carry", sought);
+    };
+    old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    EXPECT_EQ(bodies(),
+              (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
+                                        "sought before the carry", "after both renames"}));
+}
+
+// A board that opened the new text file but the old header file writes while the carrying
+// goes on: its body lies behind a carried one, where the carrying began before it came.
+TEST_F(CompressBesideBoardTest, ABodyWrittenIntoTheNewTextFileDuringTheCarryingIsFound) {
+    start_with_one_deleted(3);
+    std::unique_ptr<BoardHandles> old_files;
+    HookedOps ops;
+    ops.after_rename = [&](int rename) {
+        if (rename == 2) board_writes(old_files->header, old_files->text, "after both renames");
+    };
+    ops.at_holder_look = [&] {  // the first message has been carried
+        const int new_text = open(ctx.base.text_path.c_str(), O_WRONLY);
+        board_writes(old_files->header, new_text, "new text, old header, while carrying");
+        close(new_text);
+    };
+    old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
+                                                  "after both renames",
+                                                  "new text, old header, while carrying"}));
 }
 
 TEST_F(CompressBesideBoardTest, ABoardKeepingTheFilesOpenIsNamedAndNothingChanges) {
