@@ -503,6 +503,18 @@ bool between_renames(const MessageBase& base) {
     return exists(names.header_copy) && !exists(names.text_copy) && !stray_header_copy(base);
 }
 
+PairRenames rename_pair_into_place(const MessageBase& base, const CompressTemporaries& names,
+                                   const CompressFileOps& ops, Clock::time_point& header_renamed) {
+    const std::string header_target = link_target(base.header_path);
+    if (ops.rename_file(names.text_copy, link_target(base.text_path)) != 0) return PairRenames::none;
+    if (!sync_directory(base, ops)) return PairRenames::text_only;
+    const bool renamed = ops.rename_file(names.header_copy, header_target) == 0;
+    const int rename_error = errno;
+    header_renamed = Clock::now();
+    errno = rename_error;
+    return renamed && sync_directory(base, ops) ? PairRenames::done : PairRenames::text_only;
+}
+
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
     const std::string header_dir = directory_of(link_target(base.header_path));
     const std::string text_dir = directory_of(link_target(base.text_path));
@@ -546,20 +558,16 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
     // The header copy's handle is locked before it becomes the header file: an instance that
     // finds the new file at the path waits until the late arrivals are carried over too.
     lock_whole_file(copy.header.fd, nullptr);
-    // The text file first: until the header file is replaced too, start-up can tell the
-    // header copy that belongs to the new text file and finish the job. Onto the files the
-    // paths lead to, so that a link stays a link.
-    const std::string header_target = link_target(base.header_path);
-    if (ops.rename_file(copy.names.text_copy, link_target(base.text_path)) != 0) {
+    Clock::time_point header_renamed = copy.last_look;
+    const PairRenames renames = rename_pair_into_place(base, copy.names, ops, header_renamed);
+    if (renames == PairRenames::none) {
         copy.fail();
         remove_copies(copy);
         return unchanged(failure_of(copy, FileStep::renaming));
     }
-    const bool renamed = sync_directory(base, ops) &&
-                         ops.rename_file(copy.names.header_copy, header_target) == 0;
     outcome.unguarded =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - copy.last_look);
-    if (!renamed || !sync_directory(base, ops)) {
+        std::chrono::duration_cast<std::chrono::microseconds>(header_renamed - copy.last_look);
+    if (renames == PairRenames::text_only) {
         copy.fail();
         close_copy(copy, copy.header);
         return leave_unfinished(base, failure_of(copy, FileStep::renaming));

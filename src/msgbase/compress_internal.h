@@ -1,6 +1,7 @@
 #pragma once
 // What the parts of Compress share inside the file layer: the copy, the start-up recovery and
 // the write lock, which must not write between the two renames.
+#include <chrono>
 #include <string>
 
 #include "msgbase/base_lock.h"
@@ -24,6 +25,18 @@ bool stray_header_copy(const MessageBase& base);
 
 /// Flushes the directories that hold the message files to disk; false when that fails.
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops);
+
+/// How far putting a new pair in place got.
+enum class PairRenames { done, none, text_only };
+
+/// Puts a new pair in place of the message files: the text copy first (until the header file
+/// is replaced too, start-up can tell the header copy that belongs to the new text file and
+/// finish the job), the directory flushed between the renames and after them, each copy onto
+/// the file its path leads to, so that a link stays a link. header_renamed is when the header
+/// copy's rename returned (when it was tried).
+PairRenames rename_pair_into_place(const MessageBase& base, const CompressTemporaries& names,
+                                   const CompressFileOps& ops,
+                                   std::chrono::steady_clock::time_point& header_renamed);
 
 /// True when the header copy's records number 1 to n and their bodies lie back to back from
 /// byte 0 to the end of the text file: a pair that start-up finishes after a cut-off.

@@ -7,7 +7,6 @@
 #include "msgbase/base_lock.h"
 #include "msgbase/compress_internal.h"
 #include "msgbase/file_holders.h"
-#include "msgbase/link_targets.h"
 
 namespace {
 
@@ -113,15 +112,14 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
     // Locked as Compress locks its header copy: an instance that finds the new file at the
     // path waits until the base is open on it here.
     lock_whole_file(r.header_fd, nullptr);
-    // Onto the files the paths lead to, so that a link stays a link.
-    const std::string header_target = link_target(base.header_path);
-    if (ops.rename_file(r.names.text_copy, link_target(base.text_path)) != 0) {
+    std::chrono::steady_clock::time_point header_renamed;
+    const PairRenames renames = rename_pair_into_place(base, r.names, ops, header_renamed);
+    if (renames == PairRenames::none) {
         r.fail();
         remove_copies(r);
         return not_replaced(r.problem, FileStep::renaming);
     }
-    if (!sync_directory(base, ops) || ops.rename_file(r.names.header_copy, header_target) != 0 ||
-        !sync_directory(base, ops)) {
+    if (renames == PairRenames::text_only) {
         r.fail();
         close_copy(r, r.header_fd);
         close_message_base(base);
