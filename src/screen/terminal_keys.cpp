@@ -259,6 +259,20 @@ KeyCode alternative_for_alt(KeyCode with_alt) {
 
 constexpr char escape = '\033';
 constexpr char line_feed = '\n';
+constexpr char bell = '\a';
+constexpr char cancel = '\030';
+constexpr char substitute = '\032';
+
+// ESC [ M and three bytes for the button and the position: an X10 mouse report.
+constexpr std::string_view mouse_report_start = "\033[M";
+constexpr std::size_t mouse_report_length = 6;
+// OSC, DCS, SOS, PM and APC: a string follows, up to its terminator.
+constexpr std::string_view string_introducers = "]PX^_";
+constexpr std::size_t longest_string = 4096;
+
+bool is_string_introducer(char byte) {
+    return string_introducers.find(byte) != std::string_view::npos;
+}
 
 DecodedKey key_of(KeyCode key, std::size_t length) {
     return {DecodedKey::Kind::key, key, length};
@@ -333,17 +347,20 @@ int unknown_sequence_length(std::string_view bytes) {
 }
 
 DecodedKey decode_escape(std::string_view bytes, const KeyTable& table, bool waited);
+DecodedKey decode_mouse_report(std::string_view bytes, bool waited);
+DecodedKey decode_string_sequence(std::string_view bytes, const KeyTable& table, bool waited);
 
-// ESC before a key: Alt with that key.
+// ESC before a key: Alt with that key where it has an Alt meaning, otherwise the Esc key and
+// then that key (under a multiplexer's key timeout the two come in one read).
 DecodedKey decode_alt(std::string_view bytes, const KeyTable& table, bool waited) {
     const std::string_view rest = bytes.substr(1);
     if (rest[0] == escape) {
+        // ESC ESC ESC: no key starting with ESC ESC has an Alt meaning, so the first is Esc.
+        if (rest.size() > 1 && rest[1] == escape) return key_of(key::esc, 1);
         const DecodedKey inner = decode_escape(rest, table, waited);
         if (inner.kind == DecodedKey::Kind::need_more) return inner;
-        // ESC ESC with nothing complete behind it is two Esc keys.
-        if (inner.kind == DecodedKey::Kind::key && inner.length == 1) return key_of(key::esc, 1);
         const KeyCode alternative = inner.kind == DecodedKey::Kind::key ? alternative_for_alt(inner.key) : 0;
-        return alternative ? key_of(alternative, inner.length + 1) : rejected(inner.length + 1);
+        return alternative ? key_of(alternative, inner.length + 1) : key_of(key::esc, 1);
     }
     if (const KeyCode alternative = alternative_for_alt(static_cast<std::uint8_t>(rest[0])))
         return key_of(alternative, 2);
@@ -351,6 +368,8 @@ DecodedKey decode_alt(std::string_view bytes, const KeyTable& table, bool waited
 }
 
 DecodedKey decode_escape(std::string_view bytes, const KeyTable& table, bool waited) {
+    if (bytes.size() > 1 && is_string_introducer(bytes[1])) return decode_string_sequence(bytes, table, waited);
+    if (bytes.starts_with(mouse_report_start)) return decode_mouse_report(bytes, waited);
     for (std::size_t length = 2; length <= bytes.size(); ++length) {
         const std::string_view head = bytes.substr(0, length);
         if (const KeyCode key = table.find(head)) return key_of(key, length);
@@ -363,6 +382,32 @@ DecodedKey decode_escape(std::string_view bytes, const KeyTable& table, bool wai
         return decode_alt(bytes, table, waited);
     }
     return waited ? key_of(key::esc, 1) : need_more();
+}
+
+// What a terminal sends on its own is never typed: a mouse report and the string sequences
+// are dropped whole, however the reads cut them.
+DecodedKey decode_mouse_report(std::string_view bytes, bool waited) {
+    if (bytes.size() >= mouse_report_length) return rejected(mouse_report_length);
+    return waited ? rejected(bytes.size()) : need_more();
+}
+
+// Pre: the bytes start with ESC and a string introducer. The string runs to ST (ESC \) or
+// BEL; CAN or SUB cancels it, any other ESC ends it and starts a sequence of its own.
+DecodedKey decode_string_sequence(std::string_view bytes, const KeyTable& table, bool waited) {
+    const std::size_t end = std::min(bytes.size(), longest_string);
+    for (std::size_t at = 2; at < end; ++at) {
+        const char byte = bytes[at];
+        if (byte == bell || byte == cancel || byte == substitute) return rejected(at + 1);
+        if (byte != escape) continue;
+        if (at + 1 == bytes.size()) return waited ? rejected(at) : need_more();
+        return rejected(bytes[at + 1] == '\\' ? at + 2 : at);
+    }
+    // Past the longest a terminal sends, it is no reply: dropped as far as it went.
+    if (end == longest_string) return rejected(longest_string);
+    if (!waited) return need_more();
+    // ESC and the introducer alone, with nothing after them: the Esc key, then a character.
+    if (bytes.size() == 2) return decode_alt(bytes, table, waited);
+    return rejected(bytes.size());
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST(TerminalKeys, TypedCharactersBecomeTheirCodePage437Bytes) {
         {"a", key_of('a', 1)},
         {"\033x", key_of(key::esc, 1)},  // Esc, then x
         {"\033\303\251", key_of(key::esc, 1)},  // Esc, then é
-        {"\033\033[A", {DecodedKey::Kind::rejected, 0, 4}},  // Alt-Up is no key
+        {"\033\033[A", key_of(key::esc, 1)},  // Alt-Up is no key: Esc, then Up
         {"\033[99~x", {DecodedKey::Kind::rejected, 0, 5}},  // a key of no use, whole
         {"\033[1;8Qx", {DecodedKey::Kind::rejected, 0, 6}},
         {"\033Ozx", {DecodedKey::Kind::rejected, 0, 3}},
@@ -259,7 +259,8 @@ TEST(TerminalKeys, EveryByteRunIsUsedUp) {
         std::string bytes;
         for (int i = 0; i < 12; ++i) {
             seed = seed * 1103515245 + 12345;
-            const char pool[] = {'\033', '[', 'O', '1', ';', '5', '~', 'A', 'x', '\303', '\251', '\342', '\200', '\377'};
+            const char pool[] = {'\033', '[', 'O', '1', ';', '5', '~', 'A', 'x', '\303', '\251', '\342', '\200', '\377',
+                                 ']', 'P', 'M', '\\', '\a'};
             bytes += pool[(seed >> 16) % sizeof pool];
         }
         std::size_t at = 0;
@@ -271,6 +272,72 @@ TEST(TerminalKeys, EveryByteRunIsUsedUp) {
         }
         EXPECT_EQ(at, bytes.size());
     }
+}
+
+// The keys a run of reads gives, decoded as the terminal's input decodes them: bytes that
+// stop short wait for the next read, and after the last read they have waited in vain.
+std::vector<KeyCode> keys_from_reads(const std::vector<std::string>& reads) {
+    std::string pending;
+    std::vector<KeyCode> keys;
+    const auto decode_pending = [&](bool waited) {
+        while (!pending.empty()) {
+            const DecodedKey decoded = decode_key(pending, builtin_table(), waited);
+            if (decoded.kind == DecodedKey::Kind::need_more) return;
+            if (decoded.kind == DecodedKey::Kind::key) keys.push_back(decoded.key);
+            pending.erase(0, decoded.length);
+        }
+    };
+    for (const std::string& read : reads) {
+        pending += read;
+        decode_pending(false);
+    }
+    decode_pending(true);
+    return keys;
+}
+
+struct StreamCase {
+    const char* what;
+    std::string bytes;
+    std::vector<KeyCode> keys;
+};
+
+// Bytes only a terminal sends never act as keys, and ESC before a key with no Alt meaning is
+// Esc and then that key; the same however the bytes are cut into reads.
+TEST(TerminalKeys, WhatOnlyATerminalSendsIsDroppedWhole) {
+    const StreamCase cases[] = {
+        {"mouse click in column 81", "\033[M q!v", {'v'}},
+        {"mouse report cut off at the end", "\033[M q", {}},
+        {"two mouse reports", "\033[M#q!\033[M q!", {}},
+        {"OSC colour reply ended by ST", "\033]11;rgb:0000/0000/0000\033\\r", {'r'}},
+        {"OSC ended by BEL", "\033]0;title\ar", {'r'}},
+        {"DCS reply", "\033P1$r0m\033\\x", {'x'}},
+        {"APC reply", "\033_Gi=1;OK\033\\x", {'x'}},
+        {"PM and SOS", "\033^pm\033\\\033Xsos\033\\x", {'x'}},
+        {"string ended by another sequence", "\033]no end\033[A", {key::up}},
+        {"string cancelled", "\033]abc\030x\033Pdef\032y", {'x', 'y'}},
+        {"string cut off at the end", "\033]11;rgb:00", {}},
+        {"Esc then ]", "\033]", {key::esc, ']'}},
+        {"Esc then P", "\033P", {key::esc, 'P'}},
+        {"Esc, Ctrl-End", "\033\033[1;5F", {key::esc, key::ctrl_end}},
+        {"Esc, Up", "\033\033[A", {key::esc, key::up}},
+        {"Esc, Ctrl-Home", "\033\033[1;3H", {key::esc, key::ctrl_home}},
+        {"Alt-PgUp", "\033\033[5~", {key::ctrl_pgup}},
+        {"Esc, a key of no use", "\033\033[99~x", {key::esc, 'x'}},
+        {"Esc, a reply", "\033\033]0;t\ax", {key::esc, 'x'}},
+        {"Esc three times", "\033\033\033", {key::esc, key::esc, key::esc}},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keys_from_reads({c.bytes}), c.keys);
+        for (std::size_t cut = 1; cut < c.bytes.size(); ++cut)
+            EXPECT_EQ(keys_from_reads({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.keys) << "cut at " << cut;
+        std::vector<std::string> bytewise;
+        for (const char byte : c.bytes) bytewise.emplace_back(1, byte);
+        EXPECT_EQ(keys_from_reads(bytewise), c.keys) << "a byte a read";
+    }
+    // A string longer than any reply stops being waited for: the input never piles up.
+    const std::string endless = "\033]" + std::string(10000, 'a');
+    EXPECT_EQ(decode_key(endless, builtin_table(), false), (DecodedKey{DecodedKey::Kind::rejected, 0, 4096}));
 }
 
 // Terminal types the program supports; those whose description is installed are checked.

@@ -91,6 +91,16 @@ check_keys() {
     # A typed character whose byte is a control position (or that has none) is dropped.
     tm send-keys -t t -l "←€"
     expect_key 120 x
+    # What only a terminal sends is no key: a mouse click in column 81 (its column byte is
+    # "q"), an OSC colour reply, a DCS reply.
+    tm send-keys -t t -H 1b 5b 4d 20 71 21
+    tm send-keys -t t -H 1b 5d 31 31 3b 72 67 62 3a 30 2f 30 2f 30 1b 5c
+    tm send-keys -t t -H 1b 50 31 24 72 30 6d 1b 5c
+    expect_key 121 y
+    # Esc and Ctrl-End in one burst (a multiplexer's key timeout): Esc, then Ctrl-End.
+    tm send-keys -t t -H 1b 1b 5b 31 3b 35 46
+    count=$((count + 2))
+    wait_for "KEY 373 #$count" || { fail "Esc with Ctrl-End gave '$(screen_text | grep -m1 '^ *KEY [0-9]')'"; count=$(shown_count); }
 }
 
 scroll_lock_label_shown() { screen_text | sed -n 25p | grep -q 'SCRL$'; }

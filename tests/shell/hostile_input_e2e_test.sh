@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program in tmux fed what no keyboard sends: bytes that are not UTF-8, a cut-off
-# sequence, a 20,000-byte raw paste into the editor, 2,000 refused keys; each time the keys
+# sequence, a mouse report and a terminal's replies, a 20,000-byte raw paste into the editor, 2,000 refused keys; each time the keys
 # after them are acted on. Then the pane is killed in the middle of a text, and the text is
 # in ~/dead.letter.
 set -euo pipefail
@@ -46,6 +46,16 @@ run_papyron
 
 # At the main screen: bytes that are not UTF-8, then View and Esc act at once.
 send -H e9 ff c3 80 c0 af ed a0 80 e2 82
+send v
+wait_for "Press ESC to exit"
+send Escape
+wait_for "$main_prompt"
+
+# What only a terminal sends is no key: a mouse click in column 81 (its column byte "q"
+# would quit), an OSC colour reply ("r" would start a Reply), a DCS reply.
+send -H 1b 5b 4d 20 71 21
+send -H 1b 5d 31 31 3b 72 67 62 3a 30 2f 30 2f 30 1b 5c
+send -H 1b 50 31 24 72 30 6d 1b 5c
 send v
 wait_for "Press ESC to exit"
 send Escape
