@@ -42,6 +42,15 @@ void append_digits(std::string& out, int value, int width) {
     out.append(digits, static_cast<std::size_t>(width));
 }
 
+/// "+hh:mm" (ISO 8601) or "+hhmm" (mail) for an offset east of UTC in seconds.
+void append_offset(std::string& out, int offset_seconds, bool with_colon) {
+    out += offset_seconds < 0 ? '-' : '+';
+    const int minutes = (offset_seconds < 0 ? -offset_seconds : offset_seconds) / 60;
+    append_digits(out, minutes / 60, 2);
+    if (with_colon) out += ':';
+    append_digits(out, minutes % 60, 2);
+}
+
 }  // namespace
 
 std::optional<CalendarDate> parse_header_date(std::string_view text) {
@@ -86,7 +95,7 @@ std::string iso_date(const CalendarDate& date) {
     return text;
 }
 
-std::string iso_timestamp(const CalendarDate& date, int seconds) {
+std::string iso_timestamp(const CalendarDate& date, int seconds, int offset_seconds) {
     // Written digit by digit: an export writes one for every message.
     std::string text = iso_date(date);
     text += 'T';
@@ -95,17 +104,19 @@ std::string iso_timestamp(const CalendarDate& date, int seconds) {
     append_digits(text, seconds / 60 % 60, 2);
     text += ':';
     append_digits(text, seconds % 60, 2);
-    text += 'Z';
+    append_offset(text, offset_seconds, true);
     return text;
 }
 
-std::string mail_date(const CalendarDate& date, int seconds) {
+std::string mail_date(const CalendarDate& date, int seconds, int offset_seconds) {
     constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char text[48];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", days[weekday(date)],
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d ", days[weekday(date)],
                   date.day, months[date.month - 1], date.year, seconds / 3600, seconds / 60 % 60,
                   seconds % 60);
-    return text;
+    std::string line = text;
+    append_offset(line, offset_seconds, false);
+    return line;
 }

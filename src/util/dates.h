@@ -27,9 +27,10 @@ std::optional<CalendarDate> parse_date_argument(std::string_view text);
 /// counts as midnight); nullopt when the date does not parse.
 std::optional<std::int64_t> date_time_key(std::string_view date, std::string_view time);
 
-/// "1988-03-05T14:07:09Z".
-std::string iso_timestamp(const CalendarDate& date, int seconds);
-/// The form of a mail's Date: line, "Sat, 05 Mar 1988 14:07:09 +0000".
-std::string mail_date(const CalendarDate& date, int seconds);
+/// "1988-03-05T14:07:09-05:00": the date and time as stored, with offset_seconds, the zone's
+/// offset from UTC (east positive) at that moment.
+std::string iso_timestamp(const CalendarDate& date, int seconds, int offset_seconds);
+/// The form of a mail's Date: line, "Sat, 05 Mar 1988 14:07:09 -0500".
+std::string mail_date(const CalendarDate& date, int seconds, int offset_seconds);
 /// "1988-03-05".
 std::string iso_date(const CalendarDate& date);

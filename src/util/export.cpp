@@ -29,6 +29,10 @@ class ExportWriter {
     virtual void finish(unsigned exported) = 0;
     /// Whether add wants the text laid into the grid (the JSON's bytes alone do not).
     virtual bool needs_grid() const { return true; }
+    /// Whether seen wants every message from the first position on, not only the filter's.
+    virtual bool needs_earlier() const { return false; }
+    /// Each message scanned, exported or not, before add.
+    virtual void seen(const ScannedMessage&) {}
 };
 
 class TextWriter : public ExportWriter {
@@ -47,17 +51,22 @@ class TextWriter : public ExportWriter {
     bool first_ = true;
 };
 
+/// Threads need the messages before the filter's first too: a reply's answered message is
+/// found among all earlier ones, and named only when it is exported.
 class MboxWriter : public ExportWriter {
   public:
     explicit MboxWriter(Output& out) : out_(out) {}
-    void add(const ScannedMessage& message, std::span<const std::uint8_t>,
+    void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
              const TextGrid& grid) override {
-        write_mbox_message(out_, message.position, message.header, grid);
+        write_mbox_message(out_, message.header, grid, threads_.exported(message.header, body));
     }
     void finish(unsigned) override {}
+    bool needs_earlier() const override { return true; }
+    void seen(const ScannedMessage& message) override { threads_.seen(message.header); }
 
   private:
     Output& out_;
+    MailThreads threads_;
 };
 
 /// Every record's 128 bytes and every stored body byte, beside the readable fields, so the
@@ -113,8 +122,10 @@ void export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWrit
     BodyTexts bodies(opened);
     TextGrid grid;
     unsigned exported = 0;
-    scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
-        if (!filter.matches(message.header)) return;
+    const unsigned first = writer.needs_earlier() ? 1 : filter.first();
+    scan_messages(opened, first, filter.last(), [&](const ScannedMessage& message) {
+        writer.seen(message);
+        if (message.position < filter.first() || !filter.matches(message.header)) return;
         const auto body = bodies.stored(message.header);
         if (writer.needs_grid()) {
             const bool whole = body.size() == message.header.body_length;

@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "util/base64.h"
+#include "util/content_hash.h"
 #include "util/dates.h"
 #include "util/encoding.h"
+#include "util/local_clock.h"
 #include "util/text_lines.h"
 
 namespace {
@@ -38,17 +40,59 @@ std::string display_name(std::string_view cp437) {
     return quoted + "\"";
 }
 
+/// The ASCII letters of a code page 437 byte in an address: the letter itself in lower case,
+/// a Latin letter without its accent; empty for anything else.
+std::string_view ascii_letters(unsigned char c) {
+    static constexpr std::string_view upper_half[128] = {
+        "c", "u",  "e",  "a", "a", "a", "a", "c", "e", "e", "e", "i", "i", "i", "a", "a",  // 80
+        "e", "ae", "ae", "o", "o", "o", "u", "u", "y", "o", "u", "",  "",  "",  "",  "f",  // 90
+        "a", "i",  "o",  "u", "n", "n", "a", "o", "",  "",  "",  "",  "",  "",  "",  "",   // A0
+        "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // B0
+        "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // C0
+        "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // D0
+        "",  "ss", "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // E0
+        "",  "",   "",   "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",  "",   // F0
+    };
+    static constexpr std::string_view lower = "abcdefghijklmnopqrstuvwxyz";
+    static constexpr std::string_view digits = "0123456789";
+    if (c >= 0x80) return upper_half[c - 0x80];
+    if (c >= 'A' && c <= 'Z') return lower.substr(c - 'A', 1);
+    if (c >= 'a' && c <= 'z') return lower.substr(c - 'a', 1);
+    if (c >= '0' && c <= '9') return digits.substr(c - '0', 1);
+    return {};
+}
+
+/// Whether the name is what its address gives back upper-cased, dots as spaces: capitals
+/// and digits in words one space apart.
+bool comes_back_from_address(std::string_view name) {
+    if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!kept && !(c == ' ' && name[i - 1] != ' ')) return false;
+    }
+    return true;
+}
+
 std::string mailbox(std::string_view cp437_name) {
     return display_name(cp437_name) + " <" + mail_address(cp437_name) + ">";
 }
 
-/// The From_ line's date, as asctime writes it: "Sat Mar  5 14:07:09 1988".
-std::string from_line_date(const MessageHeader& header) {
+/// The Date: line's text in the local zone's offset for that moment; empty when the date
+/// does not parse (a time that does not parse counts as midnight).
+std::string local_mail_date(const MessageHeader& header) {
     const auto date = parse_header_date(header_text(header.date));
-    const auto time = parse_header_time(header_text(header.time));
+    if (!date) return {};
+    const int seconds = parse_header_time(header_text(header.time)).value_or(0);
+    return mail_date(*date, seconds, local_utc_offset(*date, seconds));
+}
+
+/// The From_ line's date, as asctime writes it, in the stored local time: "Sat Mar  5 14:07:09
+/// 1988".
+std::string from_line_date(const std::string& date_line) {
     // A message without a date that parses gets the first second of the epoch.
     const std::string mail =
-        date ? mail_date(*date, time.value_or(0)) : std::string("Thu, 01 Jan 1970 00:00:00 +0000");
+        date_line.empty() ? std::string("Thu, 01 Jan 1970 00:00:00 +0000") : date_line;
     // "Sat, 05 Mar 1988 14:07:09 +0000" -> "Sat Mar  5 14:07:09 1988"
     std::string day = mail.substr(5, 2);
     if (day[0] == '0') day[0] = ' ';
@@ -83,15 +127,20 @@ std::string mail_header_text(std::string_view cp437) {
 std::string mail_address(std::string_view cp437_name) {
     std::string local;
     for (char c : cp437_name) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        const bool upper = c >= 'A' && c <= 'Z';
-        if (letter || upper)
-            local += upper ? static_cast<char>(c - 'A' + 'a') : c;
+        const std::string_view ascii = ascii_letters(static_cast<unsigned char>(c));
+        if (!ascii.empty())
+            local += ascii;
         else if (!local.empty() && local.back() != '.')
             local += '.';
     }
     while (!local.empty() && local.back() == '.') local.pop_back();
-    return (local.empty() ? std::string("unknown") : local) + "@" + mail_domain;
+    if (local.empty()) local = "unknown";
+    if (!comes_back_from_address(cp437_name)) {
+        ContentHash hash;
+        hash.add(cp437_name);
+        local += "." + hex_digits(hash.value(), 8);
+    }
+    return local + "@" + mail_domain;
 }
 
 std::string mboxrd_quoted(std::string_view line) {
@@ -102,20 +151,22 @@ std::string mboxrd_quoted(std::string_view line) {
     return quoted.append(line);
 }
 
-void write_mbox_message(Output& out, unsigned position, const MessageHeader& header,
-                        const TextGrid& grid) {
+void write_mbox_message(Output& out, const MessageHeader& header, const TextGrid& grid,
+                        const ThreadHeaders& thread) {
     const auto to = header_text(header.to), from = header_text(header.from);
-    std::string head = "From " + mail_address(from) + " " + from_line_date(header) + "\n";
+    const std::string date = local_mail_date(header);
+    std::string head = "From " + mail_address(from) + " " + from_line_date(date) + "\n";
     head += "From: " + mailbox(from) + "\n";
     head += "To: " + mailbox(to) + "\n";
     head += "Subject: " + mail_header_text(header_text(header.re)) + "\n";
-    const auto date = parse_header_date(header_text(header.date));
-    if (date)
-        head +=
-            "Date: " + mail_date(*date, parse_header_time(header_text(header.time)).value_or(0)) +
-            "\n";
-    head += "Message-ID: <" + std::to_string(position) + "." + std::to_string(header.number) + "@" +
-            mail_domain + ">\n";
+    if (!date.empty()) head += "Date: " + date + "\n";
+    head += "Message-ID: " + thread.message_id + "\n";
+    if (!thread.in_reply_to.empty()) {
+        head += "In-Reply-To: " + thread.in_reply_to + "\n";
+        head += "References: " + thread.references + "\n";
+    }
+    head += "Status: O\n";
+    if (header.flags & MSG_DELETED) head += "X-Status: D\n";
     head += "X-Papyron-Number: " + std::to_string(header.number) + "\n";
     head += "X-Papyron-Flags: " + flags_text(header.flags) + "\n";
     head +=

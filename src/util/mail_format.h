@@ -6,16 +6,22 @@
 
 #include "msgbase/body.h"
 #include "msgbase/header.h"
+#include "util/mail_threads.h"
 #include "util/output.h"
 
 /// The mail header text of a code page 437 text: itself when it is printable ASCII, else
 /// RFC 2047 encoded words of its UTF-8.
 std::string mail_header_text(std::string_view cp437);
 /// An address made from a name ("JOHN SMITH" -> john.smith@papyron.invalid): the base
-/// holds names only, and a mail client wants an address.
+/// holds names only, and a mail client wants an address. Letters with accents lose them
+/// (RENÉ -> rene); a name that does not come back from its address (anything but capitals
+/// and digits in words one space apart) gets a hash of its bytes too, so that two names
+/// never meet in one address ("RENÉ" -> rene.1f2e3d4c@..., "RENE" -> rene@...).
 std::string mail_address(std::string_view cp437_name);
 /// A body line as mboxrd stores it: one more '>' before a line that is ">...>From ".
 std::string mboxrd_quoted(std::string_view utf8_line);
 
-void write_mbox_message(Output& out, unsigned position, const MessageHeader& header,
-                        const TextGrid& grid);
+/// The entry of one message: Date: in the local zone's offset for its date and time,
+/// Status: O, X-Status: D when it is marked deleted, the IDs of threads.
+void write_mbox_message(Output& out, const MessageHeader& header, const TextGrid& grid,
+                        const ThreadHeaders& thread);

@@ -4,6 +4,7 @@
 
 #include "util/dates.h"
 #include "util/encoding.h"
+#include "util/local_clock.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ std::string header_json_text(unsigned position, const MessageHeader& h) {
     const auto date = parse_header_date(header_text(h.date));
     const auto time = parse_header_time(header_text(h.time));
     if (date && time)
-        append_json_string(out, iso_timestamp(*date, *time));
+        append_json_string(out, iso_timestamp(*date, *time, local_utc_offset(*date, *time)));
     else
         out += "null";
     out += ',';

@@ -1,12 +1,17 @@
 // export and stats on the awkward base: the lossless JSON, the text form, the counts.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "msgbase/compress_files.h"
+#include "support/local_zone.h"
 #include "util/base64.h"
 #include "util/util_fixture.h"
 
 namespace {
 
 TEST(UtilExport, JsonHoldsEveryRecordAndBodyByte) {
+    LocalZone zone("America/New_York");
     TempBase temp;
     write_awkward_base(temp);
     const std::string headers = temp.bytes(header_file_name);
@@ -30,7 +35,7 @@ TEST(UtilExport, JsonHoldsEveryRecordAndBodyByte) {
     EXPECT_EQ(second["from"], "A\u263A\u2190[2J");
     EXPECT_TRUE(second["body_complete"].get<bool>());
     EXPECT_FALSE(doc["messages"][3]["body_complete"].get<bool>());
-    EXPECT_EQ(doc["messages"][2]["timestamp"], "1999-12-31T23:59:59Z");
+    EXPECT_EQ(doc["messages"][2]["timestamp"], "1999-12-31T23:59:59-05:00");
     EXPECT_EQ(doc["exported"], 4);
 }
 
@@ -67,6 +72,79 @@ TEST(UtilExport, OutputFileIsWholeOrAbsentAndNeverABaseFile) {
     EXPECT_EQ(nowhere.status, 3);
     EXPECT_NE(nowhere.err.find("No such file or directory"), std::string::npos) << nowhere.err;
     EXPECT_EQ(run_util_on({"export", "--format", "mbox", "--raw", "-d", temp.dir()}).status, 2);
+}
+
+/// The value of each "Name: value" header line of an mbox, in order.
+std::vector<std::string> header_values(const std::string& mbox, const std::string& name) {
+    std::vector<std::string> values;
+    const std::string start = "\n" + name + ": ";
+    for (std::size_t at = 0; (at = mbox.find(start, at)) != std::string::npos; ++at) {
+        const std::size_t from = at + start.size();
+        values.push_back(mbox.substr(from, mbox.find('\n', from) - from));
+    }
+    return values;
+}
+
+std::vector<TestMessage> thread_messages() {
+    return {
+        {.to = "ALL",
+         .from = "BOB",
+         .re = "Modem help",
+         .body = "Which modem?\r",
+         .time = "14:09:13"},
+        {.to = "BOB", .from = "ALICE", .re = "Old news", .body = "Gone\r", .flags = MSG_DELETED},
+        {.to = "BOB", .from = "ALICE", .re = "(1)-Modem help", .body = "A 2400\r"},
+        {.to = "ALICE",
+         .from = "BOB",
+         .re = "(3)-Modem help",
+         .body = "Thanks\r",
+         .date = "07/04/88"},
+        {.to = "ALL",
+         .from = "CAROL",
+         .re = "(1)-Other things",
+         .body = "Hm\r",
+         .date = "99/99/99"},
+    };
+}
+
+// Mail readers see the local time with its offset, the deleted one flagged, and threads;
+// the IDs stay with the messages when a Compress renumbers them.
+TEST(UtilExport, MboxCarriesZoneStatusThreadsAndStableIds) {
+    LocalZone zone("America/New_York");
+    TempBase temp;
+    temp.write(thread_messages());
+    const UtilRun run = run_util_on({"export", "--format", "mbox", "-d", temp.dir()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto dates = header_values(run.out, "Date");
+    ASSERT_EQ(dates.size(), 4u);  // the fifth message's date does not parse
+    EXPECT_EQ(dates[0], "Sat, 05 Mar 1988 14:09:13 -0500");
+    EXPECT_EQ(dates[3], "Mon, 04 Jul 1988 14:07:09 -0400");
+    EXPECT_EQ(header_values(run.out, "Status"), std::vector<std::string>(5, "O"));
+    EXPECT_EQ(header_values(run.out, "X-Status"), std::vector<std::string>{"D"});
+    EXPECT_NE(run.out.find("Old news\nDate: Sat, 05 Mar 1988 14:07:09 -0500\nMessage-ID: <"),
+              std::string::npos);
+    const auto ids = header_values(run.out, "Message-ID");
+    ASSERT_EQ(ids.size(), 5u);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 5u);
+    EXPECT_EQ(ids[0].substr(0, 16), "<19880305140913.");
+    EXPECT_EQ(header_values(run.out, "In-Reply-To"), (std::vector<std::string>{ids[0], ids[2]}));
+    EXPECT_EQ(header_values(run.out, "References"),
+              (std::vector<std::string>{ids[0], ids[0] + " " + ids[2]}));
+
+    // Without the deleted message the others move up one; their IDs do not.
+    temp.open();
+    ASSERT_EQ(compress_files(temp.base).result, CompressResult::compressed);
+    const UtilRun after = run_util_on({"export", "--format", "mbox", "-d", temp.dir()});
+    auto kept = ids;
+    kept.erase(kept.begin() + 1);
+    EXPECT_EQ(header_values(after.out, "Message-ID"), kept);
+    EXPECT_EQ(header_values(after.out, "In-Reply-To"), (std::vector<std::string>{ids[0], ids[2]}));
+
+    // An answered message left out of the export is not named.
+    const UtilRun part =
+        run_util_on({"export", "--format", "mbox", "--range", "2-", "-d", temp.dir()});
+    EXPECT_EQ(header_values(part.out, "In-Reply-To"), std::vector<std::string>{ids[2]});
+    EXPECT_EQ(header_values(part.out, "References"), std::vector<std::string>{ids[2]});
 }
 
 TEST(UtilStats, CountsSizesDatesAndNames) {

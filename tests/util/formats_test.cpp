@@ -5,10 +5,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <set>
+
+#include "support/local_zone.h"
 #include "util/base64.h"
 #include "util/dates.h"
 #include "util/encoding.h"
 #include "util/exit_status.h"
+#include "util/local_clock.h"
 #include "util/mail_format.h"
 #include "util/output.h"
 
@@ -38,9 +43,37 @@ TEST(UtilDates, HeaderDatesReadWithThePivot) {
     EXPECT_EQ(parse_header_time("23:59:59"), 86399);
     EXPECT_FALSE(parse_header_time("24:00:00"));
     EXPECT_FALSE(parse_header_time("12:60:00"));
-    EXPECT_EQ(mail_date({1988, 3, 5}, 14 * 3600 + 7 * 60 + 9), "Sat, 05 Mar 1988 14:07:09 +0000");
-    EXPECT_EQ(mail_date({2000, 2, 29}, 0), "Tue, 29 Feb 2000 00:00:00 +0000");
-    EXPECT_EQ(iso_timestamp({1999, 12, 31}, 86399), "1999-12-31T23:59:59Z");
+    EXPECT_EQ(mail_date({1988, 3, 5}, 14 * 3600 + 7 * 60 + 9, -5 * 3600),
+              "Sat, 05 Mar 1988 14:07:09 -0500");
+    EXPECT_EQ(mail_date({2000, 2, 29}, 0, 0), "Tue, 29 Feb 2000 00:00:00 +0000");
+    EXPECT_EQ(iso_timestamp({1999, 12, 31}, 86399, 0), "1999-12-31T23:59:59+00:00");
+    EXPECT_EQ(iso_timestamp({2026, 12, 25}, 3600, 10 * 3600 + 1800), "2026-12-25T01:00:00+10:30");
+}
+
+// The stored time is the board's local time: its offset is the zone's on that date, on
+// either side of a change of the clocks.
+TEST(UtilDates, LocalOffsetFollowsTheZonesRulesForTheDate) {
+    const struct {
+        const char* zone;
+        CalendarDate date;
+        int seconds;
+        int offset_minutes;
+    } cases[] = {
+        {"America/New_York", {2026, 12, 25}, 14 * 3600 + 9 * 60 + 13, -300},
+        {"America/New_York", {2026, 3, 7}, 12 * 3600, -300},  // the day before summer time
+        {"America/New_York", {2026, 3, 8}, 12 * 3600, -240},
+        {"America/New_York", {1988, 7, 4}, 0, -240},
+        {"Europe/Berlin", {2026, 10, 24}, 12 * 3600, 120},
+        {"Europe/Berlin", {2026, 10, 25}, 12 * 3600, 60},        // summer time ended at 03:00
+        {"Australia/Lord_Howe", {2026, 1, 15}, 12 * 3600, 660},  // half an hour of summer time
+        {"Australia/Lord_Howe", {2026, 7, 15}, 12 * 3600, 630},
+        {"UTC", {2026, 7, 15}, 12 * 3600, 0},
+    };
+    for (const auto& c : cases) {
+        LocalZone zone(c.zone);
+        EXPECT_EQ(local_utc_offset(c.date, c.seconds), c.offset_minutes * 60)
+            << c.zone << " " << c.date.key();
+    }
 }
 
 TEST(UtilEncoding, EveryByteButNulComesBackFromItsGlyph) {
@@ -90,7 +123,34 @@ TEST(UtilMail, HeaderTextsAddressesAndQuotedFromLines) {
         EXPECT_EQ(word->size() % 2, 0u);  // whole two-byte characters
     }
     EXPECT_EQ(mail_address("JOHN SMITH"), "john.smith@papyron.invalid");
-    EXPECT_EQ(mail_address(" -- "), "unknown@papyron.invalid");
+    EXPECT_EQ(mail_address("R2D2"), "r2d2@papyron.invalid");
+    // Accents go, and a name that its address does not give back gets its hash: names that
+    // differ never meet in one address.
+    const std::string rene = mail_address("REN\x90");  // RENÉ
+    EXPECT_EQ(rene.substr(0, 5), "rene.");
+    EXPECT_EQ(rene.size(), std::string("rene.12345678@papyron.invalid").size());
+    EXPECT_EQ(mail_address("M\x9AHLE \x91SOP"), mail_address("M\x9AHLE \x91SOP"));
+    const char* names[] = {"RENE",
+                           "REN\x90",
+                           "REN\x82",
+                           "Rene",
+                           "RENE ",
+                           "JOHN SMITH",
+                           "JOHN.SMITH",
+                           "JOHN  SMITH",
+                           "STRA\xE1"
+                           "E",
+                           "STRASSE"};
+    std::set<std::string> addresses;
+    for (const char* name : names) {
+        const std::string address = mail_address(name);
+        EXPECT_TRUE(std::all_of(address.begin(), address.end(), [](char c) {
+            return c > 0x20 && c < 0x7F;
+        })) << address;
+        addresses.insert(address);
+    }
+    EXPECT_EQ(addresses.size(), std::size(names));
+    EXPECT_EQ(mail_address(" -- ").substr(0, 8), "unknown.");
     EXPECT_EQ(mboxrd_quoted("From me"), ">From me");
     EXPECT_EQ(mboxrd_quoted(">>From me"), ">>>From me");
     EXPECT_EQ(mboxrd_quoted("From:me"), "From:me");

@@ -72,7 +72,7 @@ expect 1 search 'no such words anywhere' -d "$work/big"
 expect 0 search --regex 'modem|baud' --in body -d "$work/big"
 
 # --- mbox read back by Python's mailbox module ---
-expect 0 export --format mbox -o "$work/small.mbox" -d "$work/small"
+TZ=America/New_York expect 0 export --format mbox -o "$work/small.mbox" -d "$work/small"
 python3 - "$work/small.mbox" <<'PY' || fail "the mbox export did not read back"
 import mailbox, sys, email.header, email.utils
 box = mailbox.mbox(sys.argv[1])
@@ -82,7 +82,8 @@ first, second = messages
 subject = str(email.header.make_header(email.header.decode_header(first["Subject"])))
 assert subject == "Café meeting", subject
 assert first["X-Papyron-Number"] == "1"
-assert email.utils.parsedate_to_datetime(first["Date"]).isoformat() == "1988-03-05T14:07:09+00:00"
+assert email.utils.parsedate_to_datetime(first["Date"]).isoformat() == "1988-03-05T14:07:09-05:00"
+assert first["Status"] == "O" and second["X-Status"] is None
 body = first.get_payload(decode=True).decode("utf-8").split("\n")
 assert body[:3] == [">From the sysop", ">>From a quote", "Café tonight"], body
 assert "private" in second["X-Papyron-Flags"]
@@ -91,6 +92,14 @@ PY
 expect 0 export --format mbox -o "$work/big.mbox" -d "$work/big"
 python3 -c 'import mailbox, sys; n = len(mailbox.mbox(sys.argv[1])); sys.exit(n != 500 and f"{n} messages")' \
     "$work/big.mbox" || fail "the large mbox export"
+# Every message of a full base has a Message-ID of its own.
+mkdir "$work/full"
+"$build/make_base" "$work/full" 65535 11
+expect 0 export --format mbox -o "$work/full.mbox" -d "$work/full"
+ids=$(grep -c '^Message-ID: <' "$work/full.mbox")
+unique=$(grep '^Message-ID: <' "$work/full.mbox" | sort -u | wc -l)
+[ "$ids" = 65535 ] && [ "$unique" = 65535 ] || fail "$ids Message-IDs, $unique distinct"
+rm -r "$work/full" "$work/full.mbox"
 
 # --- the JSON export holds the files' bytes ---
 expect 0 export --json -d "$work/big" -o "$work/big.json"

@@ -1,0 +1,38 @@
+#pragma once
+// The headers that let a mail reader thread an export: each message's Message-ID, made from
+// its own content (so it stays with the message through Compress and differs between
+// messages), and for a reply whose answered message is in the same export, In-Reply-To and
+// References (the answered message's References and its ID, the last ten at most).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "msgbase/answered_message.h"
+#include "msgbase/header.h"
+
+/// "<19880305140709.0123456789abcdef@papyron.invalid>": the stored date and time when they
+/// parse, and a hash of date, time, From, To, Re and the stored body bytes.
+std::string message_id(const MessageHeader& header, std::span<const std::uint8_t> body);
+
+struct ThreadHeaders {
+    std::string message_id;
+    std::string in_reply_to;  // empty: no answered message in the export
+    std::string references;
+};
+
+class MailThreads {
+  public:
+    /// Every message of the base from position 1 on, exported or not, in file order.
+    void seen(const MessageHeader& header);
+    /// The headers of the message last seen, which is exported.
+    ThreadHeaders exported(const MessageHeader& header, std::span<const std::uint8_t> body);
+
+  private:
+    AnsweredMessages answers_;
+    std::vector<std::uint32_t> answered_;  // by position - 1; 0: none
+    std::unordered_map<std::uint32_t, std::string>
+        references_;  // of exported messages, IDs included
+};
