@@ -52,6 +52,8 @@ papyron_floor(papyron_tools tools SOURCES ${PAPYRON_TOOLS_SOURCES}
 papyron_floor_sources(PAPYRON_SHELL_SOURCES shell)
 list(FILTER PAPYRON_SHELL_SOURCES EXCLUDE REGEX ".*/src/shell/main\\.cpp$")
 papyron_floor(papyron_shell shell SOURCES ${PAPYRON_SHELL_SOURCES} BELOW papyron_tools)
+find_package(CLI11 REQUIRED)
+target_link_libraries(papyron_shell PRIVATE CLI11::CLI11)  # the command line (command_line.cpp)
 
 # Everything but main(), so the program, tests, benchmarks and fuzzers link the same code.
 add_library(papyron_core INTERFACE)

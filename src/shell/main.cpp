@@ -1,6 +1,6 @@
 // PAPYRON: a full-screen mail manager for a bulletin board operator's message base.
-// The program takes no arguments; the message base is found in the current directory or in
-// the directory named by PCPLUS.
+// The message base is in the directory given as the one argument; without it, in the current
+// directory or in the directory named by PCPLUS.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 
 #include "messages/context.h"
 #include "screen/terminal_platform.h"
+#include "shell/command_line.h"
 #include "shell/startup.h"
 
 namespace {
@@ -24,17 +25,26 @@ int report_lost_terminal(const TerminalLost& lost) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // Past a file size limit a write must fail (EFBIG), so that Save and Compress undo it
     // and say why, instead of the signal ending the program in the middle of a write.
     std::signal(SIGXFSZ, SIG_IGN);
     try {
+        std::string out, error;
+        const CommandLine line = parse_command_line(argc, argv, out, error);
+        std::fputs(out.c_str(), stdout);
+        std::fputs(error.c_str(), stderr);
+        if (!line.run) return line.status;
+        // Before the terminal is taken: the error is read where the command was typed.
+        if (!line.directory.empty() && !usable_directory(line.directory, error)) {
+            std::fprintf(stderr, "papyron: %s\n", error.c_str());
+            return 1;
+        }
         TerminalPlatform platform;
         Context ctx(platform);
-        std::string error;
         bool ran = false;
         try {
-            ran = run_program(ctx, std::getenv("PCPLUS"), error);
+            ran = run_program(ctx, BasePlace{std::getenv("PCPLUS"), line.directory}, error);
         } catch (const TerminalLost& lost) {
             platform.shutdown();
             return report_lost_terminal(lost);

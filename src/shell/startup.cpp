@@ -1,5 +1,11 @@
 #include "shell/startup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
 #include "messages/message_list.h"
 #include "msgbase/base_lock.h"
 #include "msgbase/compress_files.h"
@@ -41,12 +47,44 @@ void tell_of_stray_copy(Context& ctx) {
                                          "Compress waits until PCHDR.TMP is moved away.");
 }
 
+void locate(MessageBase& base, const BasePlace& place) {
+    if (place.directory.empty()) {
+        locate_message_files(base, place.pcplus);
+    } else {
+        locate_message_files_in(base, place.directory);
+    }
+}
+
+bool path_exists(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+/// The base's directory as the operator would look for it: an absolute path.
+std::string shown_directory(const MessageBase& base) {
+    const std::string prefix = base.directory_prefix.empty() ? "." : base.directory_prefix;
+    char resolved[PATH_MAX];
+    if (realpath(prefix.c_str(), resolved) == nullptr) return prefix;
+    return resolved;
+}
+
+/// Said once, so that an operator who started the program in the wrong place knows at once.
+void tell_of_new_base(Context& ctx) {
+    show_notice(ctx.console, warning_notice_look,
+                "No message base was found in " + shown_directory(ctx.base) + ": an empty one was created.");
+}
+
 }  // namespace
 
 bool start_program(Context& ctx, const char* pcplus, std::string& error) {
+    return start_program(ctx, BasePlace{pcplus, {}}, error);
+}
+
+bool start_program(Context& ctx, const BasePlace& place, std::string& error) {
     choose_screen_mode(ctx);
     set_cursor_visible(ctx.console, false);
-    locate_message_files(ctx.base, pcplus);
+    locate(ctx.base, place);
+    const bool new_base = !path_exists(ctx.base.header_path) && !path_exists(ctx.base.text_path);
     // Before the lock, which would create a missing file: a link leading nowhere is not followed.
     if (!check_base_files(ctx.base, error)) return false;
     // The screen first, so that a wait for another program's lock is seen on it.
@@ -62,6 +100,7 @@ bool start_program(Context& ctx, const char* pcplus, std::string& error) {
     if (!open_message_base(ctx.base, error)) return false;
     show_first_page(ctx);
     highlight_menu_item(ctx, 0);
+    if (new_base) tell_of_new_base(ctx);
     if (recovery == RecoveryAction::stray_header_copy) tell_of_stray_copy(ctx);
     return true;
 }
@@ -79,7 +118,11 @@ void shut_down_program(Context& ctx) {
 }
 
 bool run_program(Context& ctx, const char* pcplus, std::string& error) {
-    if (!start_program(ctx, pcplus, error)) return false;
+    return run_program(ctx, BasePlace{pcplus, {}}, error);
+}
+
+bool run_program(Context& ctx, const BasePlace& place, std::string& error) {
+    if (!start_program(ctx, place, error)) return false;
     run_menu_loop(ctx);
     shut_down_program(ctx);
     return true;

@@ -43,13 +43,6 @@ int report_parse_end(CLI::App& app, const CLI::ParseError& e, Output& out, std::
     return exit_status::usage;
 }
 
-/// "papyron-util 1.0.0 (git v1.0.0-12-gabcdef)", the revision left out when unknown.
-std::string version_text() {
-    std::string text = std::string(program_name) + " " + std::string(papyron_version);
-    if (!papyron_revision.empty()) text += " (git " + std::string(papyron_revision) + ")";
-    return text;
-}
-
 }  // namespace
 
 CLI::App& add_command(CLI::App& app, UtilContext& ctx, const std::string& name,
@@ -79,7 +72,7 @@ int run_util(int argc, const char* const* argv, Output& out, std::string& errors
         "count and check its messages; post, import, mark and purge them; compress, "
         "restore and repair the base.",
         program_name);
-    app.set_version_flag("--version", version_text());
+    app.set_version_flag("--version", version_line(program_name));
     app.require_subcommand(1);
     app.footer("Run 'papyron-util COMMAND --help' for a command's options, and see papyron-util(1) "
                "for the exit statuses and the JSON fields.");

@@ -45,6 +45,7 @@ TEST_F(ListTest, ControlBytesInTextsAreGlyphs) {
 }
 
 TEST_F(ListTest, NoMessagesRefusesEveryListKey) {
+    platform.push_keys({' '});  // the notice of the empty base made at start-up
     start();
     for (int r = list_first_row; r <= list_last_row; ++r) {
         EXPECT_EQ(row(r, 3, 76), std::string(76, ' '));

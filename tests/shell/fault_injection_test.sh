@@ -468,6 +468,8 @@ empty=$work/empty
 mkdir "$empty"
 tmux -L "$TMUX_SOCKET" kill-session -t e2e 2>/dev/null || true
 start_pane 80 25 env -C "$empty" TERM=xterm-256color PCPLUS="$work/nowhere" "$papyron"
+wait_for "No message base was found in" 10  # said once, a key goes on
+send x
 quit_program "PCPLUS missing, no base"
 [ -f "$empty/pcplus.hdr" ] && [ -f "$empty/pcplus.msg" ] || fail "no empty base made in the current directory"
 [ ! -e "$work/nowhere" ] || fail "the missing PCPLUS directory was made"

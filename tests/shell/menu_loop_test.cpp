@@ -114,7 +114,7 @@ TEST_P(StartupModeTest, ModeColourAndShutdown) {
     Context fresh(platform);  // the console reads the start-up attribute when it is made
     std::string error;
     const std::string pcplus = base_dir().string();
-    platform.push_keys({'q'});
+    platform.push_keys({' ', 'q'});  // past the notice of the empty base made, then Quit
     ASSERT_TRUE(run_program(fresh, pcplus.c_str(), error)) << error;
     EXPECT_EQ(fresh.screen_mode, c.screen_mode);
     EXPECT_EQ(fresh.colors.list_text, c.screen_mode == 3 ? 0x6E : 0x07);
