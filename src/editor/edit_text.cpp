@@ -8,6 +8,7 @@
 #include "editor/edit_text_internal.h"
 #include "editor/editor_dialogs.h"
 #include "editor/editor_state.h"
+#include "editor/quote.h"
 #include "editor/reformat.h"
 #include "screen/services.h"
 
@@ -59,7 +60,7 @@ const std::array<KeyCommand, 8> navigation_keys{{
      }},
 }};
 
-const std::array<KeyCommand, 17> editing_keys{{
+const std::array<KeyCommand, 18> editing_keys{{
     {key::backspace, backspace},
     {key::tab, tab_forward},
     {key::enter, enter},
@@ -72,6 +73,7 @@ const std::array<KeyCommand, 17> editing_keys{{
          auto_reformat(s, s.cursor_col, s.cursor_row);
      }},
     {key::f4, delete_line},
+    {key::f5, insert_quote},
     {key::f10, confirm_erase},
     {key::home, [](EditorState& s) { s.cursor_col = 0; }},
     {key::left, [](EditorState& s) { move_left(s); }},
@@ -100,33 +102,77 @@ KeyCode next_key(EditorState& s) {
     return read_key(s.console);
 }
 
+std::span<std::uint8_t> grid_cells(EditorState& s) {
+    return {s.grid, static_cast<std::size_t>(s.cell_count())};
+}
+
 void start_editing(EditorState& s) {
     s.console.set_attribute(s.window.interior_attr);
     find_text_end(s);  // first, so that the NULs behind a loaded text show as blanks
+    s.undo.start(grid_cells(s));
     redraw_view(s);
+}
+
+bool is_typed_char(KeyCode k) {
+    return k >= 32 && k <= 126;
+}
+
+/// Alt-Backspace: the last change taken back, the cursor where it was; the bell when none.
+void undo_change(EditorState& s) {
+    const std::optional<EditPlace> place = s.undo.take_back(grid_cells(s));
+    if (!place) {
+        ring_bell(s.console);
+        return;
+    }
+    s.top_line = place->top_line;
+    s.cursor_row = place->cursor_row;
+    s.cursor_col = place->cursor_col;
+    s.text_end = place->text_end;
+    redraw_view(s);
+}
+
+/// A key of write mode, then what it changed in the grid noted for undo.
+void run_write_key(EditorState& s, KeyCode k) {
+    if (k == key::alt_backspace) return undo_change(s);
+    const EditPlace before{s.top_line, s.cursor_row, s.cursor_col, s.text_end};
+    bool typed = false;
+    if (!run_key(navigation_keys, s, k) && !run_key(editing_keys, s, k) && is_typed_char(k)) {
+        type_char(s, static_cast<std::uint8_t>(k));
+        typed = true;
+    }
+    s.undo.after_key(grid_cells(s), before, typed);
+}
+
+bool is_exit_key(const EditorState& s, KeyCode k) {
+    return std::find(s.exit_keys.begin(), s.exit_keys.end(), k) != s.exit_keys.end();
 }
 
 }  // namespace
 
-void edit_text(Console& console, const Window& window_copy, int edit_mode, std::uint8_t* grid,
-               int size) {
+KeyCode edit_text(Console& console, const Window& window_copy, int edit_mode, std::uint8_t* grid,
+                  int size, const EditorExtras& extras) {
     EditorState s(console, window_copy, grid, size);
     s.edit_mode = edit_mode;
-    run_editor(s);
+    s.exit_keys = extras.exit_keys;
+    s.quote_source = extras.quote_source;
+    return run_editor(s);
 }
 
-void run_editor(EditorState& s) {
-    if (!s.usable()) return;
+KeyCode run_editor(EditorState& s) {
+    if (!s.usable()) return key::esc;
     start_editing(s);
+    KeyCode k = key::esc;
     for (;;) {
         place_hardware_cursor(s);
-        const KeyCode k = next_key(s);
-        if (k == key::esc) break;
-        if (run_key(navigation_keys, s, k)) continue;
-        if (s.edit_mode == view_mode) continue;
-        if (run_key(editing_keys, s, k)) continue;
-        if (k >= 32 && k <= 126) type_char(s, static_cast<std::uint8_t>(k));
+        k = next_key(s);
+        if (k == key::esc || is_exit_key(s, k)) break;
+        if (s.edit_mode == view_mode) {
+            run_key(navigation_keys, s, k);
+        } else {
+            run_write_key(s, k);
+        }
     }
     s.insert_mode = 0;
     set_edit_cursor_shape(s);
+    return k;
 }

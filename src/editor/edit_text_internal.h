@@ -2,5 +2,5 @@
 // The editor's key loop on its own, for the tests and the fuzzer that start it mid-text.
 #include "editor/editor_state.h"
 
-/// The key loop of edit_text on a state set up by the caller.
-void run_editor(EditorState& s);
+/// The key loop of edit_text on a state set up by the caller; the key that ended it.
+KeyCode run_editor(EditorState& s);

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
+
+#include "editor/undo_log.h"
 
 #include "screen/console.h"
 #include "screen/window.h"
@@ -41,6 +45,10 @@ struct EditorState {
     // The paragraph refill's copies of the grid, taken once for the call.
     std::vector<std::uint8_t> scratch_in;
     std::vector<std::uint8_t> scratch_out;
+    // What the caller added to this call (edit_text's EditorExtras).
+    std::span<const KeyCode> exit_keys;
+    std::span<const std::string> quote_source;
+    UndoLog undo;
 
     int cell_count() const { return line_count * line_width; }
     int last_cell() const { return cell_count() - 1; }

@@ -1,7 +1,9 @@
 #include "messages/composer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "editor/edit_text.h"
 #include "messages/composer_internal.h"
@@ -28,9 +30,10 @@ bool save_message(Context& ctx, MessageHeader& header) {
 
 /// The editor and the MESSAGE ACTION menu until Save (true) or Abort (false); with
 /// menu_first the menu comes before the editor (after a failed save).
-bool compose_body(Context& ctx, const Window& body_window, bool menu_first) {
+bool compose_body(Context& ctx, const Window& body_window, bool menu_first,
+                  std::span<const std::string> quote) {
     for (;;) {
-        if (!menu_first) edit_body(ctx, body_window, write_mode);
+        if (!menu_first) edit_body(ctx, body_window, write_mode, {{}, quote});
         menu_first = false;
         const char choice = message_action_menu(ctx);
         if (choice != 'C') return choice == 'S';
@@ -39,9 +42,10 @@ bool compose_body(Context& ctx, const Window& body_window, bool menu_first) {
 
 /// The editor and the menu until the message is saved or abandoned; after a failed save the
 /// menu comes back with the text as it was, so Save can be tried again.
-bool write_and_save(Context& ctx, const Window& body_window, MessageHeader& header) {
+bool write_and_save(Context& ctx, const Window& body_window, MessageHeader& header,
+                    std::span<const std::string> quote) {
     bool menu_first = false;
-    while (compose_body(ctx, body_window, menu_first)) {
+    while (compose_body(ctx, body_window, menu_first, quote)) {
         if (save_message(ctx, header)) return true;
         menu_first = true;
     }
@@ -63,6 +67,21 @@ void show_new_message(Context& ctx, std::uint16_t number) {
               ctx.colors.list_bar);
 }
 
+/// The lines of message n's text as the viewer shows them, for F5 to quote.
+std::vector<std::string> text_lines(Context& ctx, unsigned n) {
+    MessageHeader header;
+    TextGrid grid;
+    read_message(ctx, n, header, grid);
+    std::vector<std::string> lines;
+    for (int l = 0; l < grid_lines; ++l) {
+        const char* cells = reinterpret_cast<const char*>(grid.data()) + l * grid_width;
+        std::string line(cells, grid_width);
+        std::replace(line.begin(), line.end(), '\0', ' ');  // shown as blanks
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 }  // namespace
 
 std::string reply_subject(std::uint16_t number, std::string_view answered_re) {
@@ -82,11 +101,13 @@ void reply_message(Context& ctx) {
     const MessageHeader answered = decode_header(bytes);
     const std::string to(header_text(answered.from));
     const std::string subject = reply_subject(answered.number, header_text(answered.re));
-    add_message(ctx, to, subject, answered.flags & MSG_PRIVATE ? 'Y' : 'N');
+    const std::vector<std::string> quote = text_lines(ctx, ctx.list.current_message);
+    add_message(ctx, to, subject, answered.flags & MSG_PRIVATE ? 'Y' : 'N', quote);
 }
 
 void add_message(Context& ctx, std::optional<std::string_view> to,
-                 std::optional<std::string_view> subject, char private_choice) {
+                 std::optional<std::string_view> subject, char private_choice,
+                 std::span<const std::string> quote) {
     MessageHeader header;
     auto header_window = open_header_window(ctx.console);
     bool saved = false;
@@ -94,7 +115,7 @@ void add_message(Context& ctx, std::optional<std::string_view> to,
         auto body_window = open_body_window(ctx.console);
         ctx.grid.clear();
         try {
-            saved = write_and_save(ctx, *body_window, header);
+            saved = write_and_save(ctx, *body_window, header, quote);
         } catch (TerminalLost& lost) {
             lost.set_note(keep_dead_letter(header, ctx.grid));  // the text must not be lost too
             throw;

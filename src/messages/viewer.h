@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "editor/edit_text.h"
 #include "messages/context.h"
 #include "screen/window.h"
 
@@ -21,7 +22,18 @@ std::unique_ptr<Window> open_header_window(Console& console);
 /// line divides the two into one box.
 std::unique_ptr<Window> open_body_window(Console& console);
 
-/// Shows the current message; beeps when the base holds none. Changes nothing.
-void view_message(Context& ctx);
-/// Runs the editor (mode view_mode or write_mode) on ctx.grid inside the open body window.
-void edit_body(Context& ctx, const Window& body_window, int mode);
+enum class ViewEnd { closed, reply };
+
+/// Shows the current message; beeps when the base holds none. Right and Left show the next
+/// and the previous message, `<` the one the shown message answers and `>` goes back along
+/// those (a beep where there is none). On Esc, or on R, which asks for a Reply to the
+/// message shown (`reply`), the list's current message is the one last shown, its page
+/// drawn from it when it moved. Changes nothing in the base.
+ViewEnd view_message(Context& ctx);
+/// Reads message n's header and fills the grid with its text; false when the header was cut
+/// short (the grid is then empty).
+bool read_message(Context& ctx, unsigned n, MessageHeader& header, TextGrid& grid);
+/// Runs the editor (mode view_mode or write_mode) on ctx.grid inside the open body window;
+/// the key that ended it.
+KeyCode edit_body(Context& ctx, const Window& body_window, int mode,
+                  const EditorExtras& extras = {});

@@ -12,6 +12,7 @@ constexpr KeyCode enter = 13;
 constexpr KeyCode esc = 27;
 constexpr KeyCode space = 32;
 constexpr KeyCode ctrl_at = 259;  // Ctrl-2 / Ctrl-Space: the PC's NUL key
+constexpr KeyCode alt_backspace = 270;
 constexpr KeyCode shift_tab = 271;
 constexpr KeyCode f1 = 315;
 constexpr KeyCode f2 = 316;

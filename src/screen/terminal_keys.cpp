@@ -249,6 +249,8 @@ constexpr AltKey alt_alternatives[] = {
     {'9', key::f9},  {'0', key::f10}, {'b', key::ctrl_left}, {'f', key::ctrl_right},
     {key::pgup, key::ctrl_pgup}, {key::pgdn, key::ctrl_pgdn}, {key::home, key::ctrl_home},
     {key::end, key::ctrl_end},   {key::left, key::ctrl_left}, {key::right, key::ctrl_right},
+    // Alt-Backspace itself: ESC before the DEL that terminals send for Backspace, or its ^H.
+    {0x7F, key::alt_backspace},  {key::backspace, key::alt_backspace},
 };
 
 KeyCode alternative_for_alt(KeyCode with_alt) {

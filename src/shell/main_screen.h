@@ -8,6 +8,7 @@ constexpr const char* menu_text =
     "    Help   View   Reply   Add   Delete   Private   Find   Compress   Quit       ";
 constexpr const char* menu_hot_letters = "HVRADPFCQ";
 constexpr int menu_help = 0;
+constexpr int menu_reply = 2;
 constexpr int menu_quit = 8;
 
 void draw_main_screen(Context& ctx);

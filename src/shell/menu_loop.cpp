@@ -20,15 +20,6 @@ int item_for_key(KeyCode key) {
     return hot ? static_cast<int>(hot - menu_hot_letters) : -1;
 }
 
-void run_item(Context& ctx, int item) {
-    highlight_menu_item(ctx, item);
-    if (operation_blanks_status(item)) show_status(ctx.console);
-    menu_operation(item)(ctx);
-    if (operation_moves_list(item)) recompute_current_row(ctx.list);
-    // A write that failed after finding another instance's Compress leaves the page stale.
-    redraw_if_replaced(message_list(ctx));
-}
-
 /// The next key; while none comes, a look at the files every second, so that a message that
 /// a board appends shows up on the list.
 KeyCode next_key_following_the_base(Context& ctx, const MessageList& list) {
@@ -53,7 +44,7 @@ void run_menu_loop(Context& ctx) {
             return;
         }
         if (item >= 0) {
-            run_item(ctx, item);
+            run_menu_item(ctx, item);
         } else if (key == key::left) {
             highlight_menu_item(ctx, ctx.menu_item == 0 ? menu_items - 1 : ctx.menu_item - 1);
         } else if (key == key::right) {

@@ -7,7 +7,7 @@
 #include "screen/services.h"
 #include "screen/window.h"
 #include "tools/compress_internal.h"
-#include "tools/list_from.h"
+#include "messages/list_from.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "messages/viewer.h"
 #include "screen/services.h"
 #include "tools/find_internal.h"
-#include "tools/list_from.h"
+#include "messages/list_from.h"
 
 namespace {
 

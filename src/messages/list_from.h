@@ -1,5 +1,5 @@
 #pragma once
-// Find and Compress leave the list with the chosen message on the first list row.
+// Find, Compress and the viewer leave the list with the chosen message on the first list row.
 #include <cstdint>
 
 #include "messages/context.h"

@@ -1,4 +1,4 @@
-#include "tools/list_from.h"
+#include "messages/list_from.h"
 
 #include "messages/message_list.h"
 #include "screen/services.h"
