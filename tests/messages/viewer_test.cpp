@@ -140,3 +140,78 @@ TEST_F(ViewerTest, HeaderCutShortShowsItsFieldsAndNoText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Right and Left step through the list in the same windows; the ends beep; on Esc the list
+// shows the message last shown as Find leaves it.
+TEST_F(ViewerTest, RightAndLeftShowTheNextAndPreviousMessage) {
+    auto messages = numbered_messages(25);
+    messages[23].from = "A LONGER NAME THAN THE OTHERS";
+    messages[24].body = std::string(40, 'z') + "\r" + std::string(30, '\r') + "last";
+    write_base(messages);
+    start();
+    ASSERT_TRUE(handle_list_key(list(), key::end));
+    ASSERT_TRUE(handle_list_key(list(), key::up));  // message 24
+    script({[&] { EXPECT_EQ(row(4, 5, 50), padded("           From: A LONGER NAME THAN THE OTHERS", 50)); },
+            key::right,
+            [&] {
+                EXPECT_EQ(row(3, 5, 12), " Msg: 25    ");
+                EXPECT_EQ(row(4, 5, 50), padded("           From: JOHN DOE", 50)) << "no remnant";
+                EXPECT_EQ(text_row(7), padded(std::string(40, 'z'), grid_width));
+                EXPECT_EQ(platform.beeps(), 0);
+            },
+            key::ctrl_end, key::right,
+            [&] {
+                EXPECT_EQ(platform.beeps(), 1) << "the last message";
+                EXPECT_EQ(row(3, 5, 12), " Msg: 25    ");
+            },
+            key::left, key::left,
+            [&] {
+                EXPECT_EQ(row(3, 5, 12), " Msg: 23    ");
+                EXPECT_EQ(text_row(7), padded("Body of message 23.", grid_width));
+            },
+            key::esc});
+    EXPECT_EQ(view_message(ctx), ViewEnd::closed);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(ctx.list.current_message, 23);
+    EXPECT_EQ(ctx.list.top_message, 23);
+    EXPECT_EQ(ctx.list.current_row, list_first_row);
+    EXPECT_EQ(bar_row(), list_first_row);
+    EXPECT_EQ(row(list_first_row, 3, 6), "   23 ");
+
+    script({key::left, key::left, key::right, key::right, key::esc});
+    view_message(ctx);
+    EXPECT_EQ(ctx.list.top_message, 23) << "back where it started: the list stays";
+    ASSERT_TRUE(handle_list_key(list(), key::home));
+    script({key::left, key::esc});
+    view_message(ctx);
+    EXPECT_EQ(platform.beeps(), 2) << "the first message";
+}
+
+TEST_F(ViewerTest, AnsweredMessageAndBackAndReply) {
+    auto messages = numbered_messages(6);
+    messages[1].from = "ANN";
+    messages[1].re = "Modem";
+    messages[3].from = "BOB";
+    messages[3].to = "ANN";
+    messages[3].re = "(2)-Modem";
+    messages[5].to = "BOB";
+    messages[5].re = "(9)-Modem";  // a stale number: message 4 is BOB's of the subject
+    write_base(messages);
+    start();
+    ASSERT_TRUE(handle_list_key(list(), key::end));
+    script({'<', [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 4     "); },
+            '<', [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 2     "); },
+            '<', [&] { EXPECT_EQ(platform.beeps(), 1) << "message 2 answers nothing"; },
+            '>', [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 4     "); },
+            '>', [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 6     "); },
+            '>', [&] { EXPECT_EQ(platform.beeps(), 2); },
+            '<', 'r'});
+    EXPECT_EQ(view_message(ctx), ViewEnd::reply);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(ctx.list.current_message, 4);
+    EXPECT_EQ(bar_row(), list_first_row);
+}
+
+}  // namespace

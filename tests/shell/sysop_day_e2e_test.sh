@@ -9,6 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
+source "$here/../support/message_files.sh"
 e2e_setup "$@"
 command -v perl >/dev/null || { echo "SKIP: perl is not installed"; exit 0; }
 export LC_ALL=C.UTF-8 ASAN_OPTIONS=detect_leaks=0
@@ -24,13 +25,8 @@ reply_line1="The modem settings are fine now, thanks for the report. I changed"
 reply_line2="the line to 2400 baud and it works."
 added_text="Added through the form."
 
-# record FILE N: message N's header fields, tab-separated: number, body offset, body length,
-# flags, to, from, re, date, time.
-record() {
-    perl -e 'open my $f, "<:raw", $ARGV[0] or die; seek $f, ($ARGV[1] - 1) * 128, 0;
-        read($f, my $r, 128) == 128 or die "no record $ARGV[1]\n";
-        my @v = unpack "v V v C Z31 Z31 Z37 Z9 Z9", $r; print join("\t", @v), "\n"' "$1" "$2"
-}
+# record FILE N: message N's header fields (header_record).
+record() { header_record "$@"; }
 # first_line DIR N: message N's first text line as the viewer shows it (up to CR, 68 at most).
 first_line() {
     local offset length
