@@ -26,7 +26,8 @@ void quote_line(std::string_view line, int usable, std::vector<std::string>& out
             const std::size_t blank_at = line.substr(0, room + 1).find_last_of(' ');
             cut = blank_at == std::string_view::npos || blank_at == 0 ? room : blank_at;
         }
-        out.push_back(std::string(quote_mark) + std::string(without_trailing_blanks(line.substr(0, cut))));
+        out.push_back(std::string(quote_mark) +
+                      std::string(without_trailing_blanks(line.substr(0, cut))));
         line = line.substr(cut);
         line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
     } while (!line.empty());
@@ -87,7 +88,8 @@ void insert_quote(EditorState& s) {
     for (int i = 0; i < count; ++i) {
         std::uint8_t* cells = s.line(at + i);
         std::memset(cells, blank, static_cast<std::size_t>(s.line_width));
-        std::memcpy(cells, lines[static_cast<std::size_t>(i)].data(), lines[static_cast<std::size_t>(i)].size());
+        std::memcpy(cells, lines[static_cast<std::size_t>(i)].data(),
+                    lines[static_cast<std::size_t>(i)].size());
     }
     find_text_end(s);
     move_cursor_to_line(s, std::min(at + count, s.last_line()));

@@ -77,8 +77,7 @@ TEST_F(UndoTest, ChangesGoBackOneAtATimeThenTheBell) {
     EXPECT_EQ(grid.line(0), "one two t");
     EXPECT_EQ(cursor_col(), 9) << "where F4 was";
     at(0, 7);
-    run_keys({' ', 't', 'h', key::left, key::del, key::f4, key::alt_backspace,
-              key::alt_backspace});
+    run_keys({' ', 't', 'h', key::left, key::del, key::f4, key::alt_backspace, key::alt_backspace});
     EXPECT_EQ(grid.line(0), "one two th") << "the Del taken back";
     EXPECT_EQ(cursor_col(), 9);
     EXPECT_EQ(platform.bells(), 0);
@@ -108,9 +107,9 @@ TEST_F(UndoTest, AsManyUndosAsKeysGiveBackTheStartingGrid) {
     const auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(rng);
     };
-    const KeyCode keys[] = {key::del,  key::backspace, key::enter, key::tab,   key::f2,
-                            key::f3,   key::f4,        key::f5,    key::ins,   key::left,
-                            key::right, key::up,       key::down,  key::home,  key::end,
+    const KeyCode keys[] = {key::del,       key::backspace,  key::enter,     key::tab,  key::f2,
+                            key::f3,        key::f4,         key::f5,        key::ins,  key::left,
+                            key::right,     key::up,         key::down,      key::home, key::end,
                             key::ctrl_left, key::ctrl_right, key::shift_tab, key::pgdn};
     for (int round = 0; round < 300; ++round) {
         grid = EditorGrid{};
