@@ -1,5 +1,6 @@
 #include "messages/viewer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "messages/list_from.h"
 #include "msgbase/answered_message.h"
 #include "msgbase/body.h"
+#include "msgbase/file_io.h"
 #include "msgbase/message_base.h"
 #include "screen/services.h"
 
@@ -77,14 +79,26 @@ struct Browsing {
     std::vector<std::uint16_t> back;
 };
 
+/// The message that message n answers, by the rule papyron-util's export threads by; 0 for
+/// none. The messages before it are read in runs of records.
 std::uint16_t answered_by(Context& ctx, std::uint16_t n) {
     MessageHeader reply;
-    if (!read_message_header(ctx, n, reply)) return 0;
-    return answered_message(reply, n, [&ctx](std::uint16_t p) -> std::optional<MessageHeader> {
-        MessageHeader header;
-        if (!read_message_header(ctx, p, header)) return std::nullopt;
-        return header;
-    });
+    if (!read_message_header(ctx, n, reply) || !reply_prefix_number(header_text(reply.re)))
+        return 0;
+    AnsweredMessages earlier;
+    const auto add_run = [&earlier](unsigned, const std::uint8_t* records, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            HeaderBytes bytes;
+            std::copy_n(records + i * header_record_size, header_record_size, bytes.begin());
+            earlier.add(decode_header(bytes));
+        }
+        return true;
+    };
+    // Every earlier record or none: a position counted wrongly would name another message.
+    if (n > 1 && for_each_record_run(system_file_ops(), ctx.base.header_file, 1, n - 1u,
+                                     add_run) != RunsEnd::all_read)
+        return 0;
+    return static_cast<std::uint16_t>(earlier.find(reply).value_or(0));
 }
 
 /// The message that a viewer key moves to, 0 when there is none.
