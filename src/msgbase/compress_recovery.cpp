@@ -63,15 +63,11 @@ CopyFit fit_of(int fd, std::uint64_t text_size, const CompressFileOps& ops) {
 std::vector<MessageHeader> records_of(int fd, unsigned first, unsigned last,
                                       const CompressFileOps& ops) {
     std::vector<MessageHeader> all;
-    const auto keep_run = [&](unsigned, const std::uint8_t* run, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            HeaderBytes bytes;
-            std::memcpy(bytes.data(), run + std::size_t{i} * header_record_size, bytes.size());
-            all.push_back(decode_header(bytes));
-        }
+    const auto keep = [&](unsigned, const HeaderBytes&, const MessageHeader& header) {
+        all.push_back(header);
         return true;
     };
-    if (first <= last && for_each_record_run(ops, fd, first, last, keep_run) != RunsEnd::all_read)
+    if (first <= last && for_each_header(ops, fd, first, last, keep) != RunsEnd::all_read)
         return {};
     return all;
 }

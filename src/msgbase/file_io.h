@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "msgbase/header.h"
+
 /// The file calls through which the message files are read and changed, so that a test can
 /// make one of them fail or fall short. The defaults are the system's own; every call reports
 /// failure as -1 with errno set.
@@ -73,3 +75,12 @@ using RecordRunVisitor =
 /// in runs of up to records_per_run and hands each run to visit, in order.
 RunsEnd for_each_record_run(const FileOps& ops, int fd, unsigned first, unsigned last,
                             const RecordRunVisitor& visit);
+
+/// Receives one record: its position (from 1), its bytes as stored and what they say.
+/// Returns false to stop the walk.
+using HeaderVisitor = std::function<bool(unsigned position, const HeaderBytes& bytes,
+                                         const MessageHeader& header)>;
+
+/// The same walk, record by record, each decoded.
+RunsEnd for_each_header(const FileOps& ops, int fd, unsigned first, unsigned last,
+                        const HeaderVisitor& visit);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "msgbase/compress_files.h"
-#include "util/body_layout.h"
+#include "msgbase/damage_scan.h"
 #include "util/dates.h"
 #include "util/encoding.h"
 #include "util/opened_base.h"
@@ -75,53 +75,70 @@ std::string bytes_range(std::uint64_t from, std::uint64_t to) {
 }
 
 /// The copies a Compress leaves when it is cut off, and what the next start does with them.
-void check_compress_copies(Findings& findings, const OpenedBase& opened) {
+std::string compress_copies_words(const OpenedBase& opened, CompressLeftovers leftovers) {
     const std::string header_copy = opened.base.directory_prefix + header_copy_file_name;
     const std::string text_copy = opened.base.directory_prefix + text_copy_file_name;
-    const auto report = [&](const std::string& text) {
-        findings.error(0, "compress_unfinished", text);
-    };
-    switch (find_compress_leftovers(opened.base)) {
+    switch (leftovers) {
         case CompressLeftovers::none:
-            return;
+            break;
         case CompressLeftovers::both_copies:
-            return report(header_copy + " and " + text_copy +
-                          " are left by a Compress cut off before it replaced a file: the base is "
-                          "the old one, whole, and the next start of papyron removes both copies");
+            return header_copy + " and " + text_copy +
+                   " are left by a Compress cut off before it replaced a file: the base is "
+                   "the old one, whole, and the next start of papyron removes both copies";
         case CompressLeftovers::header_copy_fitting:
-            return report(
-                header_copy +
-                " is left by a Compress cut off between its two renames: "
-                "the text file is already the new one and the header file the old one, so "
-                "the findings below may be wrong; the next start of papyron finishes the "
-                "Compress by renaming " +
-                header_copy + " to " + opened.base.header_path +
-                " (with the records a board appended since)");
+            return header_copy +
+                   " is left by a Compress cut off between its two renames: "
+                   "the text file is already the new one and the header file the old one, so "
+                   "the findings below may be wrong; the next start of papyron finishes the "
+                   "Compress by renaming " +
+                   header_copy + " to " + opened.base.header_path +
+                   " (with the records a board appended since)";
         case CompressLeftovers::header_copy_not_fitting:
-            return report(header_copy + " is left without " + text_copy +
-                          " and does not fit the text file: the next start of papyron leaves it "
-                          "alone and names it, and Compress is refused while it is there; move it "
-                          "aside by hand once the base is checked");
+            return header_copy + " is left without " + text_copy +
+                   " and does not fit the text file: the next start of papyron leaves it "
+                   "alone and names it, and Compress is refused while it is there; move it "
+                   "aside by hand once the base is checked";
         case CompressLeftovers::text_copy_only:
-            return report(text_copy +
-                          " is left by a Compress cut off before it wrote its header copy: the "
-                          "base is the old one, whole, and the next start of papyron removes "
-                          "the copy");
+            return text_copy +
+                   " is left by a Compress cut off before it wrote its header copy: the "
+                   "base is the old one, whole, and the next start of papyron removes "
+                   "the copy";
     }
+    return {};
 }
 
-void check_header_file_size(Findings& findings, const OpenedBase& opened) {
-    const std::uint64_t partial = opened.header_size % header_record_size;
-    if (partial != 0)
-        findings.error(
-            0, "partial_record",
-            "the header file is not a whole number of 128-byte records: " + with_commas(partial) +
-                " bytes follow record " + with_commas(opened.record_count()));
-    if (opened.record_count() > max_message_count)
-        findings.error(
-            0, "too_many_records",
-            "the header file holds " + with_commas(opened.record_count()) +
-                " records; only the first 65,535 can be addressed, the rest are not checked");
+/// What the scan found, in check's words.
+std::string finding_words(const OpenedBase& opened, const Finding& finding) {
+    const auto& n = finding.numbers;
+    switch (finding.kind) {
+        case FindingKind::compress_unfinished:
+            return compress_copies_words(opened, static_cast<CompressLeftovers>(n[0]));
+        case FindingKind::partial_record:
+            return "the header file is not a whole number of 128-byte records: " + with_commas(n[0]) +
+                   " bytes follow record " + with_commas(n[1]);
+        case FindingKind::too_many_records:
+            return "the header file holds " + with_commas(n[0]) +
+                   " records; only the first 65,535 can be addressed, the rest are not checked";
+        case FindingKind::header_unreadable:
+            return "the header file cannot be read: " + plain_reason(static_cast<int>(n[0]));
+        case FindingKind::body_past_end:
+            return "its body (" + bytes_range(n[0], n[1]) + ") runs past the end of the text file (" +
+                   with_commas(n[2]) + " bytes)";
+        case FindingKind::bodies_overlap:
+            return "its body overlaps the body of record " + std::to_string(n[0]) + " (" +
+                   bytes_range(n[1], n[2]) + ")";
+        case FindingKind::unreferenced_bytes:
+            return counted(n[0], "byte") + " of the text file belong to no message, in " +
+                   counted(n[1], "run") + " from byte " + with_commas(n[2]) + "; a Compress drops them";
+    }
+    return {};
+}
+
+void add_findings(Findings& findings, const OpenedBase& opened, const std::vector<Finding>& found) {
+    for (const Finding& finding : found)
+        findings.add(finding.severity == FindingSeverity::error ? Severity::error : Severity::note,
+                     finding.record, finding_kind_name(finding.kind),
+                     finding_words(opened, finding));
 }
 
 template <std::size_t N>
@@ -134,7 +151,7 @@ void check_text_field(Findings& findings, unsigned record, const char* name,
 }
 
 /// The findings that one record shows by itself.
-void check_record(Findings& findings, const OpenedBase& opened, const ScannedMessage& message) {
+void check_record(Findings& findings, const ScannedMessage& message) {
     const MessageHeader& h = message.header;
     const unsigned n = message.position;
     if (h.number != n)
@@ -158,26 +175,6 @@ void check_record(Findings& findings, const OpenedBase& opened, const ScannedMes
     if (!parse_header_time(header_text(h.time)))
         findings.note(n, "bad_time",
                       "the time \"" + cp437_to_utf8(header_text(h.time)) + "\" is not HH:MM:SS");
-    const std::uint64_t end = std::uint64_t{h.body_offset} + h.body_length;
-    if (h.body_length > 0 && end > opened.text_size)
-        findings.error(n, "body_past_end",
-                       "its body (" + bytes_range(h.body_offset, end) +
-                           ") runs past the end of the text file (" +
-                           with_commas(opened.text_size) + " bytes)");
-}
-
-void check_layout(Findings& findings, const OpenedBase& opened, BodyLayout& layout) {
-    const BodyLayout::Gaps gaps =
-        layout.analyse(opened.text_size, [&](const BodyLayout::Overlap& o) {
-            findings.error(o.position, "bodies_overlap",
-                           "its body overlaps the body of record " + std::to_string(o.other) +
-                               " (" + bytes_range(o.from, o.to) + ")");
-        });
-    if (gaps.bytes > 0)
-        findings.note(0, "unreferenced_bytes",
-                      counted(gaps.bytes, "byte") + " of the text file belong to no message, in " +
-                          counted(gaps.runs, "run") + " from byte " + with_commas(gaps.first) +
-                          "; a Compress drops them");
 }
 
 void check_writable(Findings& findings, const OpenedBase& opened) {
@@ -201,15 +198,14 @@ void check_writable(Findings& findings, const OpenedBase& opened) {
 int run_check(UtilContext& ctx, const CheckOptions& options) {
     OpenedBase opened(ctx);
     Findings findings(ctx, opened, options.errors_only);
-    check_compress_copies(findings, opened);
-    check_header_file_size(findings, opened);
-    BodyLayout layout;
-    layout.reserve(opened.base.message_count);
+    DamageScan scan(opened.base);
+    add_findings(findings, opened, scan.take());
     scan_messages(opened, 1, opened.base.message_count, [&](const ScannedMessage& message) {
-        check_record(findings, opened, message);
-        layout.add(message.position, message.header);
+        check_record(findings, message);
+        scan.add(message.position, message.header);
+        add_findings(findings, opened, scan.take());
     });
-    check_layout(findings, opened, layout);
+    add_findings(findings, opened, scan.finish());
     check_writable(findings, opened);
     return findings.finish(opened.base.message_count);
 }

@@ -54,7 +54,7 @@ int run_import(UtilContext& ctx, const ImportOptions& options) {
     unsigned first = 0;
     {
         const CommandLock lock(base, options.write.wait_seconds);
-        refuse_damaged_base(base);
+        refuse_damaged_base(base, Overlaps::allowed);
         refuse_when_too_large(base, messages);
         first = base.message_count + 1u;
         append_each(base, messages);

@@ -64,7 +64,7 @@ int run_mark(UtilContext& ctx, const MarkOptions& options) {
     WritableBase writable(ctx);
     MessageBase& base = writable.base;
     const CommandLock lock(base, options.write.wait_seconds);
-    refuse_damaged_base(base);
+    refuse_damaged_base(base, Overlaps::allowed);
     std::vector<FlagChange> changes;
     unsigned unchanged = 0;
     for (const unsigned n : positions_of(options.messages, base.message_count)) {

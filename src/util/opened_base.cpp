@@ -37,17 +37,12 @@ OpenedBase::~OpenedBase() {
 void scan_messages(OpenedBase& opened, unsigned first, unsigned last,
                    const std::function<void(const ScannedMessage&)>& visit) {
     if (first > last) return;
-    const auto visit_run = [&](unsigned run_first, const std::uint8_t* records, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            HeaderBytes record;
-            std::memcpy(record.data(), records + i * header_record_size, record.size());
-            const MessageHeader header = decode_header(record);
-            visit({run_first + i, record, header});
-        }
+    const auto visit_one = [&](unsigned n, const HeaderBytes& record, const MessageHeader& header) {
+        visit({n, record, header});
         return true;
     };
     const RunsEnd end =
-        for_each_record_run(system_file_ops(), opened.base.header_file, first, last, visit_run);
+        for_each_header(system_file_ops(), opened.base.header_file, first, last, visit_one);
     if (end == RunsEnd::read_failed)
         throw_read_failure("header file", opened.base.header_path, errno);
 }

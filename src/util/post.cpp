@@ -48,7 +48,7 @@ int run_post(UtilContext& ctx, const PostOptions& options) {
                         "the text does not fit the editor's 30 lines: it overflows at line " +
                             std::to_string(layout.line) + " of the text");
     WritableBase writable(ctx);
-    refuse_damaged_base(writable.base);
+    refuse_damaged_base(writable.base, Overlaps::allowed);
     const LockDeadline deadline(writable.base, options.write.wait_seconds);
     FileFailure failure;
     if (!append_message(writable.base, header, grid, local_now(), failure)) {

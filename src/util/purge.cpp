@@ -49,13 +49,18 @@ PurgeRules rules_of(const PurgeOptions& options) {
     return rules;
 }
 
+/// Bodies that overlap stop only a purge that goes on to compress (the marks alone are safe).
+Overlaps overlaps_for(const PurgeOptions& options) {
+    return options.compress ? Overlaps::refused : Overlaps::allowed;
+}
+
 /// The look for damage comes before everything else: a text that cannot be used is told
 /// only for a base that is not damaged.
-MessageFilter filter_for(const MessageBase& base, const FilterOptions& options) {
+MessageFilter filter_for(const MessageBase& base, const FilterOptions& options, Overlaps overlaps) {
     try {
         return MessageFilter(options, base.message_count);
     } catch (const UsageError&) {
-        refuse_damaged_base(base);
+        refuse_damaged_base(base, overlaps);
         throw;
     }
 }
@@ -63,8 +68,8 @@ MessageFilter filter_for(const MessageBase& base, const FilterOptions& options) 
 /// What the rules need of every message, in the one read of the header file that also looks
 /// for the damage every write command refuses.
 std::vector<PurgeEntry> read_entries(const MessageBase& base, const FilterOptions& options,
-                                     std::uint64_t text_size) {
-    const MessageFilter filter = filter_for(base, options);
+                                     std::uint64_t text_size, Overlaps overlaps) {
+    const MessageFilter filter = filter_for(base, options, overlaps);
     DamageScan damage(base);
     std::vector<PurgeEntry> entries;
     entries.reserve(base.message_count);
@@ -72,8 +77,8 @@ std::vector<PurgeEntry> read_entries(const MessageBase& base, const FilterOption
             damage.add(n, header);
             entries.push_back(purge_entry(header, filter, text_size));
         }))
-        refuse_damage(base, damage.finish_after_read_failure(errno));
-    refuse_damage(base, damage.finish());
+        refuse_damage(base, damage.finish_after_read_failure(errno), overlaps);
+    refuse_damage(base, damage.finish(), overlaps);
     return entries;
 }
 
@@ -145,7 +150,7 @@ void report_marks(PurgeReport& report, const MessageBase& base, const std::vecto
 
 int preview_purge(UtilContext& ctx, const PurgeOptions& options, const PurgeRules& rules) {
     OpenedBase opened(ctx);
-    const std::vector<PurgeEntry> entries = read_entries(opened.base, options.filter, opened.text_size);
+    const std::vector<PurgeEntry> entries = read_entries(opened.base, options.filter, opened.text_size, overlaps_for(options));
     const PurgeDecision decision = decide_purge(entries, rules);
     PurgeReport report(ctx, opened.base, true, opened.header_size, opened.text_size);
     report_marks(report, opened.base, entries, decision);
@@ -163,7 +168,7 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
     {
         const CommandLock lock(base, options.write.wait_seconds);
         const std::vector<PurgeEntry> entries =
-            read_entries(base, options.filter, open_file_size(base.text_file));
+            read_entries(base, options.filter, open_file_size(base.text_file), overlaps_for(options));
         decision = decide_purge(entries, rules);
         std::vector<FlagChange> changes;
         for (unsigned n = 1; n <= entries.size(); ++n)

@@ -2,7 +2,7 @@
 #include <memory>
 #include <optional>
 
-#include "util/body_layout.h"
+#include "msgbase/body_layout.h"
 #include "util/compress_estimate.h"
 #include "util/dates.h"
 #include "util/encoding.h"

@@ -107,15 +107,15 @@ CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
                                                      plain_reason(lock_->error()));
 }
 
-void refuse_damaged_base(const MessageBase& base) {
-    refuse_damage(base, base_damage(base));
+void refuse_damaged_base(const MessageBase& base, Overlaps overlaps) {
+    refuse_damage(base, scan_damage(base), overlaps);
 }
 
-void refuse_damage(const MessageBase& base, const std::vector<std::string>& damage) {
-    if (damage.empty()) return;
+void refuse_damage(const MessageBase& base, const std::vector<Finding>& findings, Overlaps overlaps) {
+    const std::optional<std::string> refusal = first_refusal(findings, overlaps);
+    if (!refusal) return;
     throw UtilError(exit_status::unreadable,
-                    "The message base in " + base_place(base) + " is damaged (" + damage.front() +
-                        (damage.size() > 1 ? ", and more" : "") +
+                    "The message base in " + base_place(base) + " is damaged (" + *refusal +
                         "), so nothing was changed: 'papyron-util check' lists the damage and "
                         "'papyron-util repair' mends it");
 }
@@ -143,16 +143,11 @@ bool visit_headers(const MessageBase& base,
 bool visit_headers(const MessageBase& base, unsigned first, unsigned last,
                    const std::function<void(unsigned, const MessageHeader&)>& visit) {
     if (first > last) return true;
-    const auto visit_run = [&](unsigned first, const std::uint8_t* records, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            HeaderBytes record;
-            std::memcpy(record.data(), records + i * header_record_size, record.size());
-            visit(first + i, decode_header(record));
-        }
-        return true;
-    };
-    const RunsEnd end =
-        for_each_record_run(system_file_ops(), base.header_file, first, last, visit_run);
+    const RunsEnd end = for_each_header(system_file_ops(), base.header_file, first, last,
+                                        [&](unsigned n, const HeaderBytes&, const MessageHeader& header) {
+                                            visit(n, header);
+                                            return true;
+                                        });
     if (end == RunsEnd::file_ended) errno = EIO;
     return end == RunsEnd::all_read;
 }

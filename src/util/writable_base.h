@@ -12,6 +12,7 @@
 #include "msgbase/base_lock.h"
 #include "msgbase/failure.h"
 #include "msgbase/message_base.h"
+#include "util/base_damage.h"
 #include "util/command.h"
 
 /// The options every writing command has.
@@ -68,10 +69,12 @@ class CommandLock {
     std::optional<BaseWriteLock> lock_;
 };
 
-/// A UtilError (3) when check would report an error: the first of them, and where to go.
-void refuse_damaged_base(const MessageBase& base);
-/// The same for the errors of a DamageScan.
-void refuse_damage(const MessageBase& base, const std::vector<std::string>& damage);
+/// A UtilError (3) when check would report an error that the command cares about: the first
+/// of them, and where to go.
+void refuse_damaged_base(const MessageBase& base, Overlaps overlaps = Overlaps::refused);
+/// The same for the findings of a DamageScan.
+void refuse_damage(const MessageBase& base, const std::vector<Finding>& findings,
+                   Overlaps overlaps = Overlaps::refused);
 
 /// A change of the files that failed, as a UtilError (3) in plain words.
 [[noreturn]] void throw_file_failure(const std::string& what_failed, const FileFailure& failure);

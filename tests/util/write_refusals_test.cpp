@@ -68,12 +68,6 @@ TEST(UtilWriteRefusals, ADamagedBaseIsRefusedWithExitThreePointingAtCheckAndRepa
         {"a partial record", [](TempBase& t) { t.write_file(header_file_name, t.bytes(header_file_name) + "xx"); }},
         {"a body past the end", [](TempBase& t) { t.write_file(text_file_name, "One\rTwo\r"); }},
         {"a Compress's copies", [](TempBase& t) { t.write_file("PCMSG.TMP", ""); }},
-        {"bodies that overlap",
-         [](TempBase& t) {
-             std::string header = t.bytes(header_file_name);
-             header[header_record_size + header_field::body_offset_at] = 1;  // record 2 starts inside 1
-             t.write_file(header_file_name, header);
-         }},
     };
     for (const auto& damage : damages) {
         TempBase temp;
@@ -88,6 +82,42 @@ TEST(UtilWriteRefusals, ADamagedBaseIsRefusedWithExitThreePointingAtCheckAndRepa
             EXPECT_TRUE(FilesOnDisk(temp) == before) << damage.damage << ", " << command[0];
         }
     }
+}
+
+/// Record 2 starts inside record 1, as a board's own append can leave it.
+void overlap_records(TempBase& temp) {
+    std::string header = temp.bytes(header_file_name);
+    header[header_record_size + header_field::body_offset_at] = 1;
+    temp.write_file(header_file_name, header);
+}
+
+TEST(UtilWriteRefusals, OverlappingBodiesStopOnlyWhatCopiesEveryBody) {
+    TempBase temp;
+    temp.write(three_messages());
+    overlap_records(temp);
+    for (const auto& command : write_commands(temp)) {
+        const bool copies = command[0] == "compress" || command.back() == "--compress";
+        const FilesOnDisk before(temp);
+        const UtilRun run = run_on(temp, command);
+        if (!copies) {
+            EXPECT_EQ(run.status, 0) << command[0] << ": " << run.err;
+            continue;
+        }
+        EXPECT_EQ(run.status, 3) << command.back();
+        EXPECT_NE(run.err.find("record 2: its body overlaps the body of record 1"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("papyron-util repair"), std::string::npos) << run.err;
+        EXPECT_TRUE(FilesOnDisk(temp) == before) << command.back();
+    }
+    // The new messages lie at the end, apart: the one overlap check finds is the old one.
+    const UtilRun check = run_on(temp, {"check", "--errors-only"});
+    EXPECT_EQ(check.out.find("error: record 2: its body overlaps the body of record 1"), 0u) << check.out;
+    EXPECT_EQ(check.out.find("error:", 1), std::string::npos) << check.out;
+    // repair names the record and gives it its own bytes; then compress goes through.
+    const UtilRun plan = run_on(temp, {"repair", "--dry-run"});
+    EXPECT_NE(plan.out.find("record 2: its body overlaps the body of record 1"), std::string::npos) << plan.out;
+    ASSERT_EQ(run_on(temp, {"repair"}).status, 0);
+    EXPECT_EQ(run_on(temp, {"compress"}).status, 0);
 }
 
 TEST(UtilWriteRefusals, AMissingBaseIsExitThreeAndNothingIsCreated) {

@@ -1,4 +1,4 @@
-#include "util/body_layout.h"
+#include "msgbase/body_layout.h"
 
 #include <algorithm>
 
