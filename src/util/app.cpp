@@ -1,7 +1,10 @@
 // The tool as a whole: its commands, the options they share, and how a parse ends.
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include "util/command.h"
+#include "util/command_words.h"
 #include "version.h"
 
 namespace {
@@ -43,6 +46,35 @@ int report_parse_end(CLI::App& app, const CLI::ParseError& e, Output& out, std::
     return exit_status::usage;
 }
 
+std::vector<std::string> command_names(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(command->get_name());
+    return names;
+}
+
+/// The arguments the parser is given: "help" alone becomes --help, "help COMMAND" becomes
+/// COMMAND --help. Empty, with the text in errors, when the command word is no command.
+std::vector<std::string> arguments_to_parse(std::vector<std::string> args,
+                                            const std::vector<std::string>& names,
+                                            std::string& errors) {
+    const auto known = [&](const std::string& word) {
+        return std::find(names.begin(), names.end(), word) != names.end();
+    };
+    auto word = command_word(args, 1);
+    if (word && word->word == "help") {
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(word->index));
+        word = command_word(args, word->index);
+        args.insert(word ? args.begin() + static_cast<std::ptrdiff_t>(word->index + 1) : args.end(),
+                    "--help");
+    }
+    if (word && !known(word->word)) {
+        errors += unknown_command_text(word->word, names);
+        return {};
+    }
+    return args;
+}
+
 }  // namespace
 
 CLI::App& add_command(CLI::App& app, UtilContext& ctx, const std::string& name,
@@ -79,8 +111,14 @@ int run_util(int argc, const char* const* argv, Output& out, std::string& errors
     add_shared_options(app, ctx);
     for (CommandAdder add : read_commands()) add(app, ctx);
     for (CommandAdder add : write_commands()) add(app, ctx);
+    app.add_subcommand("help", "The list of commands; help COMMAND: what it does and its options");
+    std::vector<std::string> args =
+        arguments_to_parse(std::vector<std::string>(argv, argv + argc), command_names(app), errors);
+    if (args.empty()) return exit_status::usage;
+    std::vector<const char*> parsed;
+    for (const std::string& arg : args) parsed.push_back(arg.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(parsed.size()), parsed.data());
         out.flush();
         return ctx.status;
     } catch (const CLI::ParseError& e) {

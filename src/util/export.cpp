@@ -125,7 +125,7 @@ void export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWrit
     const unsigned first = writer.needs_earlier() ? 1 : filter.first();
     scan_messages(opened, first, filter.last(), [&](const ScannedMessage& message) {
         writer.seen(message);
-        if (message.position < filter.first() || !filter.matches(message.header)) return;
+        if (message.position < filter.first() || !filter.matches(message.position, message.header)) return;
         const auto body = bodies.stored(message.header);
         if (writer.needs_grid()) {
             const bool whole = body.size() == message.header.body_length;
@@ -148,7 +148,8 @@ int run_export(UtilContext& ctx, ExportOptions options) {
     OpenedBase opened(ctx);
     const MessageFilter filter(options.filter, opened.base.message_count);
     std::unique_ptr<ExportFile> file;
-    if (!options.output.empty()) file = std::make_unique<ExportFile>(options.output, opened);
+    // "-" is standard output, as it is standard input where a file is read.
+    if (!options.output.empty() && options.output != "-") file = std::make_unique<ExportFile>(options.output, opened);
     Output& out = file ? file->out() : ctx.out;
     apply_raw_option(ctx, out);
     auto writer = writer_for(options, out, opened);
@@ -166,7 +167,7 @@ void add_export_command(CLI::App& app, UtilContext& ctx) {
                                     "mbox file or lossless JSON");
     command.add_option("--format", options->format, "text (default), mbox or json")
         ->check(CLI::IsMember({"text", "mbox", "json"}));
-    command.add_option("-o,--output", options->output, "Write to FILE instead of standard output")
+    command.add_option("-o,--output", options->output, "Write to FILE instead of standard output (-: standard output)")
         ->type_name("FILE");
     command.add_flag(
         "--with-text", options->with_text,

@@ -1,9 +1,10 @@
 #include "util/filter.h"
 
-#include <charconv>
+#include <algorithm>
 
 #include "util/dates.h"
 #include "util/exit_status.h"
+#include "util/positions.h"
 #include "util/text_match.h"
 
 namespace {
@@ -12,16 +13,6 @@ std::int32_t date_key_argument(const std::string& text, const char* option) {
     if (auto date = parse_date_argument(text)) return date->key();
     throw UsageError(std::string(option) + ": \"" + text +
                      "\" is not a date (YYYY-MM-DD or MM/DD/YY)");
-}
-
-/// A position of --range; 0 for an empty side.
-unsigned range_end(std::string_view text, unsigned empty_value, const std::string& whole) {
-    if (text.empty()) return empty_value;
-    unsigned value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0)
-        throw UsageError("--range: \"" + whole + "\" is not A-B (positions from 1)");
-    return value;
 }
 
 }  // namespace
@@ -39,8 +30,8 @@ void add_filter_options(CLI::App& command, FilterOptions& options) {
     command.add_option("--since", options.since, "Dated DATE or later (YYYY-MM-DD or MM/DD/YY)")
         ->type_name("DATE");
     command.add_option("--until", options.until, "Dated DATE or earlier")->type_name("DATE");
-    command.add_option("--range", options.range, "Messages A to B by position (A-B, A-, -B, A)")
-        ->type_name("A-B");
+    command.add_option("--range", options.range, std::string("Messages by position: ") + positions_syntax)
+        ->type_name("N...");
 }
 
 MessageFilter::MessageFilter(const FilterOptions& options, unsigned message_count)
@@ -54,17 +45,23 @@ MessageFilter::MessageFilter(const FilterOptions& options, unsigned message_coun
     if (!options.since.empty()) since_ = date_key_argument(options.since, "--since");
     if (!options.until.empty()) until_ = date_key_argument(options.until, "--until");
     if (!options.range.empty()) {
-        const std::string_view range = options.range;
-        const std::size_t dash = range.find('-');
-        const bool one = dash == std::string_view::npos;
-        first_ = range_end(range.substr(0, dash), 1, options.range);
-        const unsigned last =
-            one ? first_ : range_end(range.substr(dash + 1), message_count, options.range);
-        if (one && first_ == 0) throw UsageError("--range: empty");
-        if (last < first_)
-            throw UsageError("--range: \"" + options.range + "\" ends before it starts");
+        ranges_ = parse_positions({options.range}, message_count, "--range");
+        first_ = ranges_.front().first;
+        unsigned last = 0;
+        for (const PositionRange& range : ranges_) {
+            first_ = std::min(first_, range.first);
+            last = std::max(last, range.last);
+        }
         last_ = std::min(last, message_count);
     }
+}
+
+bool MessageFilter::matches(unsigned position, const MessageHeader& header) const {
+    const auto holds = [position](const PositionRange& range) {
+        return position >= range.first && position <= range.last;
+    };
+    if (ranges_.size() > 1 && std::none_of(ranges_.begin(), ranges_.end(), holds)) return false;
+    return matches(header);
 }
 
 bool MessageFilter::matches(const MessageHeader& header) const {

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "msgbase/header.h"
+#include "util/positions.h"
 #include "util/text_match.h"
 
 struct FilterOptions {
@@ -14,7 +16,7 @@ struct FilterOptions {
     bool deleted_only = false;
     bool not_deleted = false;
     std::string since, until;  // YYYY-MM-DD or MM/DD/YY, both days included
-    std::string range;         // A-B, A-, -B or A: positions
+    std::string range;         // positions: N, A-B, A-, -B, lists of them
 };
 
 void add_filter_options(CLI::App& command, FilterOptions& options);
@@ -29,6 +31,8 @@ class MessageFilter {
     /// True when the header passes every filter (the position is the caller's, by first/last).
     /// A date that does not parse never passes a date filter.
     bool matches(const MessageHeader& header) const;
+    /// The same, and the position is one that --range names.
+    bool matches(unsigned position, const MessageHeader& header) const;
     bool filters_dates() const { return since_ || until_; }
 
   private:
@@ -37,4 +41,5 @@ class MessageFilter {
     std::uint8_t refused_flags_ = 0;
     std::optional<std::int32_t> since_, until_;
     unsigned first_ = 1, last_ = 0;
+    std::vector<PositionRange> ranges_;  // --range; looked at only for a list
 };

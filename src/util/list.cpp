@@ -22,7 +22,7 @@ struct ListOptions {
 std::vector<std::uint64_t> by_date(OpenedBase& opened, const MessageFilter& filter) {
     std::vector<std::uint64_t> order;
     scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
-        if (!filter.matches(message.header)) return;
+        if (!filter.matches(message.position, message.header)) return;
         const auto key =
             date_time_key(header_text(message.header.date), header_text(message.header.time));
         const std::uint64_t rank =
@@ -53,7 +53,7 @@ int run_list(UtilContext& ctx, const ListOptions& options) {
         }
     } else {
         scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
-            if (filter.matches(message.header)) show(message.position, message.header);
+            if (filter.matches(message.position, message.header)) show(message.position, message.header);
         });
     }
     if (json) json->finish({{"matched", matched}});

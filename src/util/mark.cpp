@@ -1,10 +1,10 @@
 // mark: the Delete and Private marks of given messages, the same write as D and P in the
 // list, under the same lock.
-#include <charconv>
 #include <memory>
 
 #include "util/flag_changes.h"
 #include "util/message_fields.h"
+#include "util/positions.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -29,36 +29,6 @@ MarkRule rule_of(const MarkOptions& options) {
     return {MSG_PRIVATE, false, "made public"};
 }
 
-unsigned position_of(std::string_view text, const std::string& whole) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value == 0)
-        throw UsageError("\"" + whole + "\" is not a message number (N or A-B, from 1)");
-    return value;
-}
-
-/// The positions named, in order, each once; a UsageError for one past the base's end.
-std::vector<unsigned> positions_of(const std::vector<std::string>& arguments, unsigned count) {
-    std::vector<bool> named(count + 1, false);
-    std::vector<unsigned> positions;
-    for (const std::string& argument : arguments) {
-        const std::size_t dash = argument.find('-');
-        const std::string_view text = argument;
-        const unsigned first = position_of(text.substr(0, dash), argument);
-        const unsigned last = dash == std::string::npos ? first : position_of(text.substr(dash + 1), argument);
-        if (last < first) throw UsageError("\"" + argument + "\" ends before it starts");
-        if (last > count)
-            throw UsageError("there is no message " + std::to_string(last) + ": the base holds " +
-                             std::to_string(count));
-        for (unsigned n = first; n <= last; ++n)
-            if (!named[n]) {
-                named[n] = true;
-                positions.push_back(n);
-            }
-    }
-    return positions;
-}
-
 int run_mark(UtilContext& ctx, const MarkOptions& options) {
     const MarkRule rule = rule_of(options);
     WritableBase writable(ctx);
@@ -67,7 +37,9 @@ int run_mark(UtilContext& ctx, const MarkOptions& options) {
     refuse_damaged_base(base, Overlaps::allowed);
     std::vector<FlagChange> changes;
     unsigned unchanged = 0;
-    for (const unsigned n : positions_of(options.messages, base.message_count)) {
+    const auto ranges = parse_positions(options.messages, base.message_count, "mark");
+    refuse_past_end(ranges, base.message_count);
+    for (const unsigned n : each_position(ranges)) {
         HeaderBytes record;
         if (!read_header(base, n, record))
             throw UtilError(exit_status::unreadable, "Cannot read record " + std::to_string(n) +
@@ -101,7 +73,7 @@ void add_mark_command(CLI::App& app, UtilContext& ctx) {
     CLI::App& command = add_command(app, ctx, "mark",
                                     "Set or clear the Delete or Private mark of messages, as D "
                                     "and P do in the list");
-    command.add_option("N", options->messages, "Message numbers (positions), or ranges A-B")
+    command.add_option("N", options->messages, std::string("Messages by position, 1 the first: ") + positions_syntax)
         ->required()
         ->type_name("N...");
     auto* marks = command.add_option_group("mark", "The mark to set or clear");

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "util/hints.h"
+
 namespace {
 
 std::uint64_t file_size(int fd, const std::string& path, const char* what) {
@@ -24,6 +26,7 @@ OpenedBase::OpenedBase(const UtilContext& ctx) {
         locate_message_files(base, ctx.pcplus);
     else
         locate_message_files_in(base, ctx.directory);
+    refuse_missing_base(ctx, base);
     std::string error;
     if (!open_message_base_read_only(base, error)) throw UtilError(exit_status::unreadable, error);
     header_size = file_size(base.header_file, base.header_path, "header file");

@@ -137,7 +137,7 @@ int run_search(UtilContext& ctx, const SearchOptions& options) {
     const auto json =
         messages_document(ctx, opened, {{"pattern", options.pattern}, {"regex", options.regex}});
     scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
-        if (!filter.matches(message.header)) return;
+        if (!filter.matches(message.position, message.header)) return;
         const std::vector<Match> found = matches_in(message, pattern, fields, bodies, grid);
         if (found.empty()) return;
         ++matched;

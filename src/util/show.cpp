@@ -4,30 +4,25 @@
 
 #include "util/message_text.h"
 #include "util/opened_base.h"
+#include "util/positions.h"
 #include "util/read_commands.h"
 
 namespace {
 
 struct ShowOptions {
-    std::vector<unsigned> positions;
+    std::vector<std::string> positions;
 };
-
-void check_positions(const ShowOptions& options, unsigned count) {
-    for (unsigned n : options.positions)
-        if (n == 0 || n > count)
-            throw UsageError("there is no message " + std::to_string(n) + ": the base holds " +
-                             counted(count, "message"));
-}
 
 int run_show(UtilContext& ctx, const ShowOptions& options) {
     apply_raw_option(ctx, ctx.out);
     OpenedBase opened(ctx);
-    check_positions(options, opened.base.message_count);
+    const auto ranges = parse_positions(options.positions, opened.base.message_count, "show");
+    refuse_past_end(ranges, opened.base.message_count);
     BodyTexts bodies(opened);
     TextGrid grid;
     const auto json = messages_document(ctx, opened);
     bool first = true;
-    for (unsigned n : options.positions) {
+    for (unsigned n : each_position(ranges)) {
         const MessageHeader header = read_header_at(opened, n);
         bodies.load(header, grid);
         if (json) {
@@ -49,8 +44,11 @@ void add_show_command(CLI::App& app, UtilContext& ctx) {
     CLI::App& command = add_command(app, ctx, "show",
                                     "Each message as the viewer shows it: the header lines, "
                                     "then the text in the editor's lines");
-    command.add_option("N", options->positions, "Messages by position (1 is the first)")
-        ->required();
+    command
+        .add_option("N", options->positions,
+                    std::string("Messages by position, 1 the first: ") + positions_syntax)
+        ->required()
+        ->type_name("N...");
     add_raw_option(command, ctx);
     command.callback([&ctx, options] { ctx.status = run_show(ctx, *options); });
 }

@@ -10,15 +10,11 @@
 
 #include "msgbase/file_io.h"
 #include "util/base_damage.h"
+#include "util/hints.h"
 
 namespace {
 
 constexpr auto retry_pause = std::chrono::milliseconds(100);
-
-std::string base_place(const MessageBase& base) {
-    return base.directory_prefix.empty() ? std::string("the current directory")
-                                         : base.directory_prefix;
-}
 
 std::string seconds_text(double seconds) {
     char text[32];
@@ -52,6 +48,7 @@ void locate_for(const UtilContext& ctx, MessageBase& base) {
 
 WritableBase::WritableBase(const UtilContext& ctx) {
     locate_for(ctx, base);
+    refuse_missing_base(ctx, base);
     require_file(base.header_path, "header file");
     require_file(base.text_path, "message text file");
     std::string error;

@@ -3,6 +3,7 @@
 
 std::span<const CommandAdder> write_commands() {
     static constexpr CommandAdder commands[] = {
+        add_init_command,
         add_post_command,
         add_import_command,
         add_mark_command,

@@ -4,6 +4,7 @@
 // exit 3 (repair aside), and writes bodies before the records that point at them.
 #include "util/command.h"
 
+void add_init_command(CLI::App& app, UtilContext& ctx);
 void add_post_command(CLI::App& app, UtilContext& ctx);
 void add_import_command(CLI::App& app, UtilContext& ctx);
 void add_mark_command(CLI::App& app, UtilContext& ctx);

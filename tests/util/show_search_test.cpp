@@ -51,7 +51,7 @@ TEST(UtilShow, RawGivesTheStoredBytesAndNoMessageIsAUsageError) {
     EXPECT_NE(raw.out.find(bytes_of("Hi\0junk", 7)), std::string::npos);
     const UtilRun missing = run_util_on({"show", "-d", temp.dir(), "5"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_NE(missing.err.find("there is no message 5: the base holds 4 messages"),
+    EXPECT_NE(missing.err.find("There is no message 5: the base holds 4 messages"),
               std::string::npos)
         << missing.err;
 }

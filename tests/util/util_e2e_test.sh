@@ -52,7 +52,7 @@ expect 2 nosuchcommand
 
 # --- finding the base ---
 expect 3 list -d "$work/empty"
-grep -q "$work/empty/pcplus.hdr" "$work/err" || fail "exit 3 without the path: $(cat "$work/err")"
+grep -q "No message base in $work/empty/" "$work/err" || fail "exit 3 without the path: $(cat "$work/err")"
 [ -z "$(ls -A "$work/empty")" ] || fail "a reading command created files"
 (cd "$work/empty" && PCPLUS="$work/big" "$util" list >/dev/null) || fail "PCPLUS not followed"
 (cd "$work/big" && "$util" list >/dev/null) || fail "the current directory not used"

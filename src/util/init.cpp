@@ -1,0 +1,48 @@
+// init: an empty message base, the two files created as papyron creates them where it finds
+// none, and never where either file is already.
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "util/hints.h"
+#include "util/message_fields.h"
+#include "util/write_commands.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+}
+
+int run_init(UtilContext& ctx) {
+    MessageBase base;
+    locate_message_files_in(base, ctx.directory);
+    refuse_missing_directory(base);
+    for (const std::string& path : {base.header_path, base.text_path})
+        if (exists(path))
+            throw UtilError(exit_status::unreadable,
+                            "A message base is in " + base_place(base) + " already (" + path +
+                                " is there); init creates one only where there is none");
+    std::string error;
+    if (!open_message_base(base, error)) throw UtilError(exit_status::unreadable, error);
+    close_message_base(base);
+    if (ctx.json) {
+        Json doc = base_json(base.header_path, base.text_path);
+        doc["message_count"] = 0;
+        ctx.out.write(doc.dump() + "\n");
+    } else {
+        ctx.out.write("Created an empty message base in " + base_place(base) + ": " +
+                      base.header_path + " and " + base.text_path + "\n");
+    }
+    return exit_status::done;
+}
+
+}  // namespace
+
+void add_init_command(CLI::App& app, UtilContext& ctx) {
+    CLI::App& command = add_command(app, ctx, "init",
+                                    "Create an empty message base (the two files, as papyron "
+                                    "creates them), only where there is none");
+    command.callback([&ctx] { ctx.status = run_init(ctx); });
+}
