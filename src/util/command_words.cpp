@@ -37,7 +37,9 @@ std::optional<CommandWord> command_word(const std::vector<std::string>& args, st
             ++i;
             continue;
         }
-        if (args[i] == "--") return i + 1 < args.size() ? std::optional<CommandWord>({i + 1, args[i + 1]}) : std::nullopt;
+        if (args[i] == "--")
+            return i + 1 < args.size() ? std::optional<CommandWord>({i + 1, args[i + 1]})
+                                       : std::nullopt;
         if (!args[i].empty() && args[i][0] == '-') continue;
         return CommandWord{i, args[i]};
     }

@@ -56,7 +56,9 @@ void refuse_missing_base(const UtilContext& ctx, const MessageBase& base) {
                        header_file_name + " nor " + text_file_name + " is there";
     if (ctx.directory.empty() && ctx.pcplus && *ctx.pcplus)
         text += std::string(", and PCPLUS (") + ctx.pcplus + ") holds no base either";
-    text += ". Name the base's directory with -d DIR or the PCPLUS variable, or create an "
-            "empty base there with: " + util_command(ctx, "init");
+    text +=
+        ". Name the base's directory with -d DIR or the PCPLUS variable, or create an "
+        "empty base there with: " +
+        util_command(ctx, "init");
     throw UtilError(exit_status::unreadable, text);
 }
