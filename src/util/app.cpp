@@ -5,6 +5,7 @@
 
 #include "util/command.h"
 #include "util/command_words.h"
+#include "util/parse_errors.h"
 #include "version.h"
 
 namespace {
@@ -18,12 +19,20 @@ void add_shared_options(CLI::App& command, UtilContext& ctx) {
                     "directory, else $PCPLUS)")
         ->type_name("DIR");
     command.add_flag("--json", ctx.json, "One JSON document on standard output");
+    command.add_flag("-q,--quiet", ctx.quiet,
+                     "Only the summary line and errors: no line for each message, no progress");
+}
+
+/// The command being parsed when the error came (the tool itself before one was named).
+const CLI::App& parsed_command(const CLI::App& app) {
+    const CLI::App* command = &app;
+    for (const CLI::App* sub : app.get_subcommands()) command = sub;
+    return *command;
 }
 
 /// The usage line of the command being parsed when the error came (the tool's otherwise).
 std::string usage_line(const CLI::App& app) {
-    const CLI::App* command = &app;
-    for (const CLI::App* sub : app.get_subcommands()) command = sub;
+    const CLI::App* command = &parsed_command(app);
     auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(command->get_formatter());
     const std::string name = command == &app
                                  ? std::string(program_name)
@@ -41,8 +50,12 @@ int report_parse_end(CLI::App& app, const CLI::ParseError& e, Output& out, std::
         out.write(text.str());
         return exit_status::done;
     }
-    errors += std::string(program_name) + ": " + e.what() + "\n" + usage_line(app) + "Run '" +
-              program_name + " --help' or '" + program_name + " COMMAND --help' for more.\n";
+    const CLI::App& command = parsed_command(app);
+    const std::string help = &command == &app ? std::string(program_name) + " help"
+                                              : std::string(program_name) + " help " +
+                                                    command.get_name();
+    errors += std::string(program_name) + ": " + plain_parse_error(command, e.what()) + ".\n" +
+              usage_line(app) + "Run '" + help + "' for more.\n";
     return exit_status::usage;
 }
 

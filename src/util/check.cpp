@@ -22,7 +22,7 @@ enum class Severity { error, note };
 class Findings {
   public:
     Findings(UtilContext& ctx, const OpenedBase& opened, bool errors_only)
-        : out_(ctx.out), errors_only_(errors_only) {
+        : out_(ctx.out), errors_only_(errors_only), details_(ctx.details()) {
         if (ctx.json)
             document_ = std::make_unique<JsonArrayDocument>(
                 ctx.out, base_json(opened.base.header_path, opened.base.text_path), "findings");
@@ -39,6 +39,7 @@ class Findings {
             document_->add(item);
             return;
         }
+        if (!details_) return;
         out_.write(std::string(word) + ": " +
                    (record ? "record " + std::to_string(record) + ": " : "") + text + "\n");
     }
@@ -66,6 +67,7 @@ class Findings {
   private:
     Output& out_;
     bool errors_only_;
+    bool details_;
     std::unique_ptr<JsonArrayDocument> document_;
     unsigned errors_ = 0, notes_ = 0;
 };

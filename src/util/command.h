@@ -26,6 +26,9 @@ struct UtilContext {
     std::string directory;  // -d DIR; empty: the base is found as papyron finds it
     bool json = false;      // --json: one JSON document instead of text
     bool raw = false;       // --raw, on the commands that have it
+    bool quiet = false;     // -q: the summary line and errors only, for cron
+    /// Whether the lines about each message go out: not with -q (JSON is always whole).
+    bool details() const { return !quiet || json; }
     int status = exit_status::done;
 };
 

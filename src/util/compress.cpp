@@ -29,7 +29,7 @@ int preview_compress(UtilContext& ctx) {
         ++dropped;
         if (document)
             document->add(header_json(message.position, message.header));
-        else
+        else if (ctx.details())
             write_list_line(ctx.out, message.header);
     });
     if (document) {

@@ -4,6 +4,7 @@
 #include "util/backup.h"
 #include "util/compress_preview.h"
 #include "util/holders.h"
+#include "util/hints.h"
 #include "util/writable_base.h"
 
 namespace {
@@ -17,12 +18,12 @@ std::int64_t freed(std::uint64_t before, std::uint64_t after) {
     return static_cast<std::int64_t>(before) - static_cast<std::int64_t>(after);
 }
 
-[[noreturn]] void report_failure(const CompressOutcome& outcome) {
+[[noreturn]] void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
     const FileFailure& failure = outcome.failure;
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable,
                         "The Compress stopped after replacing the text file (" + failure.reason +
-                            "): start papyron, or run papyron-util repair, to finish it");
+                            "): start papyron, or run " + quoted_command(base, "repair") + ", to finish it");
     throw_file_failure("Nothing was compressed, the base is as it was", failure);
 }
 
@@ -47,7 +48,7 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request) 
     const CompressOutcome outcome = compress_files(base, util_compress_ops());
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
-    if (outcome.result != CompressResult::compressed) report_failure(outcome);
+    if (outcome.result != CompressResult::compressed) report_failure(base, outcome);
     report.kept = outcome.message_count;
     sizes_of(base, report.header_after, report.text_after);
     return report;

@@ -106,3 +106,10 @@ std::optional<std::string> utf8_to_cp437(std::string_view utf8, Utf8Failure& fai
     }
     return out;
 }
+
+std::size_t utf8_characters_in(std::string_view utf8, std::size_t bytes) {
+    std::size_t count = 0;
+    for (const char c : utf8.substr(0, bytes))
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}

@@ -25,3 +25,6 @@ struct Utf8Failure {
 /// The code page 437 bytes of a UTF-8 text; nullopt, with where and why in failure, for
 /// the first character that is no UTF-8 or has no byte.
 std::optional<std::string> utf8_to_cp437(std::string_view utf8, Utf8Failure& failure);
+/// The characters in the first `bytes` bytes of a UTF-8 text (bytes that continue none
+/// count each), for a place told in characters, not bytes.
+std::size_t utf8_characters_in(std::string_view utf8, std::size_t bytes);

@@ -38,15 +38,23 @@ void refuse_missing_directory(const MessageBase& base) {
 
 std::string shell_word(const std::string& word) {
     if (!word.empty() && std::all_of(word.begin(), word.end(), plain_shell_byte)) return word;
+    // Double quotes where they are enough, so that a hint can stand in single quotes.
+    if (word.find_first_of("$`\"\\!") == std::string::npos) return "\"" + word + "\"";
     std::string quoted = "'";
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
-std::string util_command(const UtilContext& ctx, const std::string& command) {
+std::string util_command(const MessageBase& base, const std::string& command) {
     std::string text = "papyron-util " + command;
-    if (!ctx.directory.empty()) text += " -d " + shell_word(ctx.directory);
+    std::string directory = base.directory_prefix;
+    if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
+    if (!directory.empty()) text += " -d " + shell_word(directory);
     return text;
+}
+
+std::string quoted_command(const MessageBase& base, const std::string& command) {
+    return "'" + util_command(base, command) + "'";
 }
 
 void refuse_missing_base(const UtilContext& ctx, const MessageBase& base) {
@@ -59,6 +67,6 @@ void refuse_missing_base(const UtilContext& ctx, const MessageBase& base) {
     text +=
         ". Name the base's directory with -d DIR or the PCPLUS variable, or create an "
         "empty base there with: " +
-        util_command(ctx, "init");
+        util_command(base, "init");
     throw UtilError(exit_status::unreadable, text);
 }

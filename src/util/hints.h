@@ -7,11 +7,13 @@
 #include "util/command.h"
 
 /// A word as the shell would take it back: bare when it holds nothing the shell acts on,
-/// else in single quotes.
+/// else in double quotes when they are enough, else in single quotes.
 std::string shell_word(const std::string& word);
 
-/// "papyron-util COMMAND", with " -d DIR" when ctx was given one.
-std::string util_command(const UtilContext& ctx, const std::string& command);
+/// "papyron-util COMMAND" for the base, with " -d DIR" unless it is in the current directory.
+std::string util_command(const MessageBase& base, const std::string& command);
+/// The same in single quotes, for a hint inside a sentence.
+std::string quoted_command(const MessageBase& base, const std::string& command);
 
 /// The directory of the base in words: the path given, or the current one and its path.
 std::string base_place(const MessageBase& base);

@@ -21,11 +21,11 @@ void refuse_when_too_large(const MessageBase& base, const std::vector<ImportedMe
     std::uint64_t text = open_file_size(base.text_file);
     for (const ImportedMessage& m : messages) text += m.body.size();
     if (base.message_count + messages.size() > max_message_count)
-        throw UtilError(exit_status::usage, "the base holds " + with_commas(base.message_count) +
+        throw UtilError(exit_status::usage, "The base holds " + with_commas(base.message_count) +
                                                 " messages: " + with_commas(messages.size()) +
                                                 " more would pass 65,535; nothing was imported");
     if (text > max_text_file_size)
-        throw UtilError(exit_status::usage, "the message text file would pass 2 GB; nothing was imported");
+        throw UtilError(exit_status::usage, "The message text file would pass 2 GB; nothing was imported");
 }
 
 /// Each message by the file layer's append of a stored message, as a board's messages are

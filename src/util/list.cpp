@@ -43,7 +43,7 @@ int run_list(UtilContext& ctx, const ListOptions& options) {
         ++matched;
         if (json)
             json->add_text(header_json_text(position, header));
-        else
+        else if (ctx.details())
             write_list_line(ctx.out, header);
     };
     if (options.sort == "date") {
@@ -57,6 +57,7 @@ int run_list(UtilContext& ctx, const ListOptions& options) {
         });
     }
     if (json) json->finish({{"matched", matched}});
+    if (!ctx.details()) ctx.out.write(counted(matched, "message") + "\n");
     return matched > 0 ? exit_status::done : exit_status::nothing;
 }
 

@@ -76,12 +76,23 @@ void add_mark_command(CLI::App& app, UtilContext& ctx) {
     command.add_option("N", options->messages, std::string("Messages by position, 1 the first: ") + positions_syntax)
         ->required()
         ->type_name("N...");
-    auto* marks = command.add_option_group("mark", "The mark to set or clear");
-    marks->add_flag("--deleted", options->deleted, "Mark for deletion");
-    marks->add_flag("--undeleted", options->undeleted, "Clear the mark for deletion");
-    marks->add_flag("--private", options->is_private, "Mark private");
-    marks->add_flag("--public", options->is_public, "Clear the private mark");
-    marks->require_option(1);
+    // Four flags, exactly one given: checked here rather than by a parser's option group,
+    // whose texts ("[Option Group: ...]") are not the tool's.
+    const struct {
+        const char* name;
+        bool* flag;
+        const char* help;
+    } marks[] = {{"--deleted", &options->deleted, "Mark for deletion"},
+                 {"--undeleted", &options->undeleted, "Clear the mark for deletion"},
+                 {"--private", &options->is_private, "Mark private"},
+                 {"--public", &options->is_public, "Clear the private mark"}};
+    for (const auto& mark : marks) command.add_flag(mark.name, *mark.flag, mark.help);
+    command.parse_complete_callback([options] {
+        const int given = options->deleted + options->undeleted + options->is_private + options->is_public;
+        if (given != 1)
+            throw CLI::ValidationError(given == 0 ? "mark needs one of --deleted, --undeleted, --private or --public"
+                                                  : "mark takes only one of --deleted, --undeleted, --private and --public");
+    });
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_mark(ctx, *options); });
 }

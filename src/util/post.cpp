@@ -25,8 +25,9 @@ struct PostOptions {
 
 /// A header text from its option, refused rather than cut when it is longer than its field.
 template <std::size_t N>
-void set_field(std::array<char, N>& field, const std::string& utf8, const char* option, bool required) {
-    const std::string bytes = cp437_argument(utf8, option);
+void set_field(std::array<char, N>& field, const std::string& utf8, const char* option, bool required,
+               bool lossy) {
+    const std::string bytes = post_field_to_cp437(utf8, option, lossy);
     if (required && bytes.empty()) throw UsageError(std::string(option) + ": empty");
     if (bytes.size() > N - 1)
         throw UsageError(std::string(option) + ": " + std::to_string(bytes.size()) +
@@ -36,16 +37,16 @@ void set_field(std::array<char, N>& field, const std::string& utf8, const char* 
 
 int run_post(UtilContext& ctx, const PostOptions& options) {
     MessageHeader header;
-    set_field(header.to, options.to, "--to", true);
-    set_field(header.from, options.from, "--from", true);
-    set_field(header.re, options.subject, "--subject", false);
+    set_field(header.to, options.to, "--to", true, options.lossy);
+    set_field(header.from, options.from, "--from", true, options.lossy);
+    set_field(header.re, options.subject, "--subject", false, options.lossy);
     header.flags = options.is_private ? MSG_PRIVATE : 0;
     const std::string text = post_text_to_cp437(read_input_file(options.file, longest_input, "a message can be (30 lines of 67)"), options.lossy);
     TextGrid grid;
     LayoutFailure layout;
     if (!lay_out_text(text, grid, layout))
         throw UtilError(exit_status::usage,
-                        "the text does not fit the editor's 30 lines: it overflows at line " +
+                        "The text does not fit the editor's 30 lines: it overflows at line " +
                             std::to_string(layout.line) + " of the text");
     WritableBase writable(ctx);
     refuse_damaged_base(writable.base, Overlaps::allowed);
@@ -77,7 +78,7 @@ void add_post_command(CLI::App& app, UtilContext& ctx) {
     command.add_option("--from", options->from, "From (at most 30 characters)")->required()->type_name("NAME");
     command.add_option("--subject", options->subject, "Re (at most 36 characters)")->required()->type_name("TEXT");
     command.add_flag("--private", options->is_private, "Mark the message private");
-    command.add_flag("--lossy", options->lossy, "Put '?' for a character with no code page 437 form");
+    command.add_flag("--lossy", options->lossy, "Put '?' for a character with no code page 437 form, in the text and in --to, --from, --subject");
     command.add_option("FILE", options->file, "The text in UTF-8; - or none: standard input");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_post(ctx, *options); });

@@ -13,16 +13,10 @@ std::size_t character_length(unsigned char lead) {
     return 1;
 }
 
-/// Characters in the first bytes of a line: the bytes that do not continue one.
-std::size_t characters_in(std::string_view bytes) {
-    std::size_t count = 0;
-    for (const char c : bytes)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
-/// One line without its end, tabs passed through untouched.
-void convert_line(std::string& out, std::string_view line, std::size_t number, bool lossy) {
+/// One line without its end, tabs passed through untouched; `where` tells the place of a
+/// character (from 1) that cannot go in.
+template <typename Where>
+void convert_line(std::string& out, std::string_view line, bool lossy, const Where& where) {
     std::size_t at = 0;
     while (at < line.size()) {
         const std::size_t tab = line.find('\t', at);
@@ -38,8 +32,7 @@ void convert_line(std::string& out, std::string_view line, std::size_t number, b
             continue;
         }
         if (!lossy)
-            throw UsageError("line " + std::to_string(number) + ", column " +
-                             std::to_string(characters_in(line.substr(0, at + failure.at)) + 1) +
+            throw UsageError(where(utf8_characters_in(line, at + failure.at) + 1) +
                              (failure.not_utf8 ? ": the text is not UTF-8"
                                                : ": the character has no code page 437 form") +
                              " (--lossy puts '?' in its place)");
@@ -60,10 +53,20 @@ std::string post_text_to_cp437(std::string_view utf8, bool lossy) {
         const std::size_t end = utf8.find('\n', start);
         std::string_view line = utf8.substr(start, end == std::string_view::npos ? utf8.npos : end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        convert_line(out, line, number, lossy);
+        convert_line(out, line, lossy, [number](std::size_t column) {
+            return "Line " + std::to_string(number) + ", column " + std::to_string(column);
+        });
         if (end == std::string_view::npos) break;
         out += '\n';
         start = end + 1;
     }
+    return out;
+}
+
+std::string post_field_to_cp437(std::string_view utf8, const std::string& option, bool lossy) {
+    std::string out;
+    convert_line(out, utf8, lossy, [&option](std::size_t character) {
+        return option + ", character " + std::to_string(character);
+    });
     return out;
 }

@@ -8,3 +8,5 @@
 /// A character with no code page 437 form is a UsageError naming its line and column, or
 /// becomes '?' when lossy.
 std::string post_text_to_cp437(std::string_view utf8, bool lossy);
+/// The same for a header text from an option (To, From, Re), named in the error.
+std::string post_field_to_cp437(std::string_view utf8, const std::string& option, bool lossy);

@@ -100,7 +100,7 @@ class PurgeReport {
         header.flags |= MSG_DELETED;
         if (document_)
             document_->add(header_json(position, header));
-        else
+        else if (ctx_.details())
             write_list_line(ctx_.out, header);
     }
     void finish(const PurgeDecision& decision, bool dry_run, const Json& compressed) {
@@ -117,7 +117,8 @@ class PurgeReport {
                            " for deletion";
         if (decision.undated)
             text += " (" + with_commas(decision.undated) + " spared: a date that does not parse)";
-        text += "; " + freed_words(estimate_);
+        // Going on to compress, the compress line that follows says what was freed.
+        if (compressed.is_null()) text += "; " + freed_words(estimate_);
         if (preview_)
             text += dry_run ? "; nothing was changed (--dry-run)"
                             : "; nothing was changed: give --yes to mark them";

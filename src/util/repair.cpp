@@ -13,6 +13,7 @@
 #include "util/compress_preview.h"
 #include "util/repair_plan.h"
 #include "util/holders.h"
+#include "util/hints.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -111,7 +112,8 @@ CompressLeftovers recover_leftovers(MessageBase& base, bool dry_run, double wait
     return found;
 }
 
-void write_fixes(UtilContext& ctx, const std::vector<RepairFix>& fixes, bool dry_run, bool repaired) {
+void write_fixes(UtilContext& ctx, const MessageBase& base, const std::vector<RepairFix>& fixes, bool dry_run,
+                 bool repaired) {
     if (ctx.json) {
         Json list = Json::array();
         for (const RepairFix& fix : fixes)
@@ -120,28 +122,28 @@ void write_fixes(UtilContext& ctx, const std::vector<RepairFix>& fixes, bool dry
         ctx.out.write(Json{{"dry_run", dry_run}, {"repaired", repaired}, {"fixes", list}}.dump() + "\n");
         return;
     }
-    for (const RepairFix& fix : fixes)
+    for (const RepairFix& fix : ctx.details() ? fixes : std::vector<RepairFix>{})
         ctx.out.write(std::string(dry_run ? "would fix: " : "fixed: ") +
                       (fix.record ? "record " + std::to_string(fix.record) + ": " : "") + fix.text + "\n");
     if (fixes.empty())
         ctx.out.write("repair: nothing to mend: the base is left as it is\n");
     else
         ctx.out.write(dry_run ? "repair: nothing was changed (--dry-run)\n"
-                              : "repair: done; 'papyron-util check' now finds no error\n");
+                              : "repair: done; " + quoted_command(base, "check") + " now finds no error\n");
 }
 
-void refuse_what_cannot_be_mended(const RepairPlan& plan, bool renumber) {
+void refuse_what_cannot_be_mended(const MessageBase& base, const RepairPlan& plan, bool renumber) {
     if (plan.too_many_records)
         throw UtilError(exit_status::unreadable,
-                        "the header file holds more than 65,535 records and repair drops no message: "
+                        "The header file holds more than 65,535 records and repair drops no message: "
                         "nothing was changed");
     if (plan.new_text_size > max_text_file_size)
         throw UtilError(exit_status::unreadable,
-                        "with each body copied apart the text file would pass 2 GB: nothing was changed");
+                        "With each body copied apart the text file would pass 2 GB: nothing was changed");
     if (!plan.numbered_in_order && !renumber)
         throw UtilError(exit_status::unreadable,
-                        "the messages are not numbered 1 to N, and a mended pair must be for a start "
-                        "after a cut-off to finish it: 'papyron-util repair --renumber' numbers them "
+                        "The messages are not numbered 1 to N, and a mended pair must be for a start "
+                        "after a cut-off to finish it: " + quoted_command(base, "repair --renumber") + " numbers them "
                         "1 to N as it mends the base; nothing was changed");
 }
 
@@ -153,7 +155,7 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
     const RepairFix leftovers_fixed{0, "compress_unfinished", leftovers_words};
     if (options.dry_run && leftovers == CompressLeftovers::header_copy_fitting) {
         // The pair that finishing leaves is whole by the very test that lets start-up finish it.
-        write_fixes(ctx, {leftovers_fixed}, true, false);
+        write_fixes(ctx, located, {leftovers_fixed}, true, false);
         return exit_status::done;
     }
     WritableBase writable(ctx);
@@ -162,11 +164,11 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
     const bool rewrite = !plan.fixes.empty();
     if (!leftovers_words.empty()) plan.fixes.insert(plan.fixes.begin(), leftovers_fixed);
     if (!rewrite || options.dry_run) {
-        if (rewrite) refuse_what_cannot_be_mended(plan, options.renumber);
-        write_fixes(ctx, plan.fixes, options.dry_run, !options.dry_run && !plan.fixes.empty());
+        if (rewrite) refuse_what_cannot_be_mended(base, plan, options.renumber);
+        write_fixes(ctx, base, plan.fixes, options.dry_run, !options.dry_run && !plan.fixes.empty());
         return exit_status::done;
     }
-    refuse_what_cannot_be_mended(plan, options.renumber);
+    refuse_what_cannot_be_mended(base, plan, options.renumber);
     const LockDeadline deadline(base, options.write.wait_seconds);
     const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string& problem) {
         return write_mended_pair(base, options.renumber, text_copy, header_copy, problem);
@@ -176,10 +178,10 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable, "The repair stopped after replacing the text file (" +
                                                      outcome.failure.reason +
-                                                     "): run papyron-util repair again, or start papyron, to finish it");
+                                                     "): run " + quoted_command(base, "repair") + " again, or start papyron, to finish it");
     if (outcome.result != CompressResult::compressed)
         throw_file_failure("Nothing was repaired, the base is as it was", outcome.failure);
-    write_fixes(ctx, plan.fixes, false, true);
+    write_fixes(ctx, base, plan.fixes, false, true);
     return exit_status::done;
 }
 

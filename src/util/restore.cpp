@@ -8,6 +8,7 @@
 #include "util/backup.h"
 #include "util/compress_preview.h"
 #include "util/holders.h"
+#include "util/hints.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -58,11 +59,11 @@ class RestoredBase {
     MessageBase base;
 };
 
-void report_failure(const CompressOutcome& outcome) {
+void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable,
                         "The restore stopped after replacing the text file (" + outcome.failure.reason +
-                            "): start papyron, or run papyron-util repair, to finish it");
+                            "): start papyron, or run " + quoted_command(base, "repair") + ", to finish it");
     throw_file_failure("Nothing was restored, the base is as it was", outcome.failure);
 }
 
@@ -84,14 +85,14 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     RestoredBase target(ctx);
     MessageBase& base = target.base;
     const LockDeadline deadline(base, options.write.wait_seconds);
-    if (!ctx.json) ctx.out.write("putting " + replaces + "\n");
+    if (!ctx.json && ctx.details()) ctx.out.write("putting " + replaces + "\n");
     const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string&) {
         return copy_whole_file(backup.pair.text_file, text_copy) &&
                copy_whole_file(backup.pair.header_file, header_copy);
     }, util_compress_ops());
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
-    if (outcome.result != CompressResult::compressed) report_failure(outcome);
+    if (outcome.result != CompressResult::compressed) report_failure(base, outcome);
     if (ctx.json) {
         Json doc = base_json(base.header_path, base.text_path);
         doc["restored_from"] = options.backup;

@@ -143,10 +143,11 @@ int run_search(UtilContext& ctx, const SearchOptions& options) {
         ++matched;
         if (json)
             json->add_text(matches_json(message.position, message.header, found));
-        else
+        else if (ctx.details())
             write_matches(ctx.out, message.header, found);
     });
     if (json) json->finish({{"matched", matched}});
+    if (!ctx.details()) ctx.out.write(counted(matched, "message") + " match\n");
     return matched > 0 ? exit_status::done : exit_status::nothing;
 }
 

@@ -71,7 +71,7 @@ Json names_json(const std::vector<TopName>& names) {
 }
 
 /// The text form of the JSON document, line by line.
-void write_stats_text(Output& out, const Json& s) {
+void write_stats_text(Output& out, const Json& s, bool details) {
     auto line = [&out](const std::string& label, const std::string& value) {
         std::string padded = label + ":";
         padded.resize(std::max<std::size_t>(padded.size() + 1, 28), ' ');
@@ -93,6 +93,7 @@ void write_stats_text(Output& out, const Json& s) {
     };
     line("Messages", with_commas(s["messages"]) + " (" + with_commas(s["deleted"]) + " deleted, " +
                          with_commas(s["private"]) + " private)");
+    if (!details) return;  // -q: the first line is the summary
     line("Header file", bytes(s["header_file_bytes"]) + "  " + s["header_file"].get<std::string>());
     line("Text file", bytes(s["text_file_bytes"]) + "  " + s["text_file"].get<std::string>());
     line("A Compress would free",
@@ -152,7 +153,7 @@ int run_stats(UtilContext& ctx) {
     if (ctx.json)
         ctx.out.write(s.dump() + "\n");
     else
-        write_stats_text(ctx.out, s);
+        write_stats_text(ctx.out, s, ctx.details());
     return exit_status::done;
 }
 

@@ -44,8 +44,8 @@ void fold_into(const std::uint8_t* from, std::size_t size, std::uint8_t* to) {
 std::string cp437_argument(const std::string& utf8, const std::string& option) {
     Utf8Failure failure;
     if (auto bytes = utf8_to_cp437(utf8, failure)) return *bytes;
-    throw UsageError(option + ": " +
-                     (failure.not_utf8 ? "the text is not UTF-8" : "the character") + " at byte " +
-                     std::to_string(failure.at + 1) +
-                     (failure.not_utf8 ? "" : " has no code page 437 form"));
+    throw UsageError(option + ", character " +
+                     std::to_string(utf8_characters_in(utf8, failure.at) + 1) +
+                     (failure.not_utf8 ? ": the text is not UTF-8"
+                                       : ": the character has no code page 437 form"));
 }

@@ -35,8 +35,8 @@ void add_wait_option(CLI::App& command, WriteOptions& options) {
     command
         .add_option("--wait", options.wait_seconds,
                     "How long to wait for another program using the base (seconds, default 5)")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(0.0, 3600.0));
+        ->check(CLI::Range(0.0, 3600.0).description(""))
+        ->type_name("SECONDS");
 }
 
 void locate_for(const UtilContext& ctx, MessageBase& base) {
@@ -97,7 +97,7 @@ CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
         throw UtilError(exit_status::unreadable,
                         "A Compress has not finished beside the message base in " +
                             base_place(base) +
-                            ": start papyron, or run papyron-util repair, to finish it");
+                            ": start papyron, or run " + quoted_command(base, "repair") + ", to finish it");
     if (!lock_->held())
         throw UtilError(exit_status::unreadable, "Cannot lock the header file " +
                                                      base.header_path + ": " +
@@ -113,8 +113,8 @@ void refuse_damage(const MessageBase& base, const std::vector<Finding>& findings
     if (!refusal) return;
     throw UtilError(exit_status::unreadable,
                     "The message base in " + base_place(base) + " is damaged (" + *refusal +
-                        "), so nothing was changed: 'papyron-util check' lists the damage and "
-                        "'papyron-util repair' mends it");
+                        "), so nothing was changed: " + quoted_command(base, "check") +
+                        " lists the damage and " + quoted_command(base, "repair") + " mends it");
 }
 
 void throw_file_failure(const std::string& what_failed, const FileFailure& failure) {

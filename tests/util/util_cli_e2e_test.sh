@@ -89,7 +89,7 @@ expect 3 list -d "$work/nowhere"; has err "There is no directory $work/nowhere/"
 [ -z "$(ls -A "$work/empty")" ] || fail "a refused command created files"
 mkdir "$work/with space"
 expect 3 list -d "$work/with space"
-has err "with: papyron-util init -d '$work/with space'"
+has err "with: papyron-util init -d \"$work/with space\""
 expect 0 init -d "$work/with space"
 has out "Created an empty message base in $work/with space/"
 [ -f "$work/with space/pcplus.hdr" ] && [ ! -s "$work/with space/pcplus.hdr" ] &&
@@ -106,4 +106,69 @@ expect 3 init -d "$work/nowhere"; has err "There is no directory"
 (cd "$work/empty" && rm PCPLUS.MSG && expect 0 init --json)
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["message_count"] == 0 and d["header_file"].endswith("pcplus.hdr")' "$work/out" ||
     fail "init --json: $(cat "$work/out")"
+# --- -q: the summary line and errors only ---
+for command in list show search export stats check init post import mark purge compress restore repair; do
+    expect 0 "$command" --help
+    has out "-q,--quiet"
+done
+mkdir "$work/quiet"
+"$build/make_base" "$work/quiet" 40 3
+lines() { wc -l <"$work/out" | tr -d ' '; }
+expect 0 list -q -d "$work/quiet"; [ "$(lines)" = 1 ] && has out "40 messages"
+expect 1 search -q 'no such words at all' -d "$work/quiet"; has out "0 messages match"
+expect 0 check -q -d "$work/quiet"; [ "$(lines)" = 1 ] || fail "check -q: $(cat "$work/out")"
+expect 0 stats --quiet -d "$work/quiet"; [ "$(lines)" = 1 ] && has out "Messages:"
+expect 0 compress -q --dry-run -d "$work/quiet"; [ "$(lines)" = 1 ] || fail "compress -q: $(cat "$work/out")"
+expect 0 list --json -q -d "$work/quiet"
+python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$work/out" || fail "-q broke --json"
+expect 0 purge -q --dry-run --older-than 1 -d "$work/quiet"; [ "$(lines)" = 1 ] && has out "would be marked"
+expect 0 purge -q --yes --older-than 1 --compress -d "$work/quiet"
+[ "$(lines)" = 2 ] || fail "purge -q --compress: $(cat "$work/out")"
+! grep -q "would free" "$work/out" || fail "purge --compress still says what a Compress would free"
+has out "compressed:"
+# --- hints name the command as it would work, pasted ---
+mkdir "$work/dam aged"
+"$build/make_base" "$work/dam aged" 5 1
+head -c 600 "$work/dam aged/pcplus.hdr" >"$work/hdr" && mv "$work/hdr" "$work/dam aged/pcplus.hdr"
+expect 3 mark 1 --deleted -d "$work/dam aged"
+hint=$(sed -n "s/.*: '\(papyron-util check[^']*\)' lists the damage.*/\1/p" "$work/err")
+[ -n "$hint" ] || fail "no pasteable check hint: $(cat "$work/err")"
+(cd / && PATH="$build:$PATH" bash -c "$hint" >/dev/null) && fail "the pasted hint found no damage"
+[ $? = 1 ] || fail "the pasted hint '$hint' did not run check on that base"
+# --- the parser's errors in the tool's words, one case convention ---
+b=$work/big
+while IFS='|' read -r args said; do
+    # shellcheck disable=SC2086
+    expect 2 $args
+    has err "papyron-util: $said"
+    ! head -1 "$work/err" | grep -qE "Could not convert|Option Group|not in range|is required|was not expected|\[|\{" ||
+        fail "papyron-util $args: the parser's own words: $(cat "$work/err")"
+    has err "Run 'papyron-util help ${args%% *}' for more."
+done <<EOT
+purge --keep-last abc -d $b|--keep-last N takes a number; "abc" is not one.
+purge --wait 5000 --older-than 1 -d $b|--wait SECONDS takes a number from 0 to 3600, not 5000.
+mark 1 -d $b|mark needs one of --deleted, --undeleted, --private or --public.
+mark 1 --deleted --public -d $b|mark takes only one of --deleted, --undeleted, --private and --public.
+post --from X -d $b|post needs --to NAME.
+list --sort size -d $b|--sort takes position or date, not "size".
+list --deleted --not-deleted -d $b|--deleted and --not-deleted cannot be given together.
+purge --backup x --older-than 1 -d $b|--backup goes only with --compress.
+list extra -d $b|list takes no further argument: "extra".
+list -x -d $b|list has no option -x.
+show -d $b|show needs N...
+EOT
+expect 2; has err "papyron-util: A command is needed."
+# every error begins with a capital letter, a command's name or an option
+for args in "show 99 -d $b" "list --since soon -d $b" "import $work/nothing.json -d $b" "list --from é☃ -d $b"; do
+    # shellcheck disable=SC2086
+    "$util" $args >/dev/null 2>"$work/err" && fail "papyron-util $args succeeded"
+    head -1 "$work/err" | grep -qE '^papyron-util: ([A-Z]|--|[a-z]+ )' || fail "case: $(head -1 "$work/err")"
+done
+expect 2 list --from "é☃" -d "$b"; has err "--from, character 2: the character has no code page 437 form"
+expect 2 post --to ALL --from SYSOP --subject "Snow ☃ day" -d "$b" </dev/null
+has err "--subject, character 6: the character has no code page 437 form"
+printf 'a☃\n' | "$util" post --to "ALL ☃" --from SYSOP --subject "Snow ☃ day" --lossy --json -d "$b" >"$work/out" ||
+    fail "post --lossy refused a header text"
+python3 -c 'import json,sys; p=json.load(open(sys.argv[1]))["posted"]; assert (p["to"], p["subject"]) == ("ALL ?", "Snow ? day"), p' "$work/out" ||
+    fail "--lossy did not apply to the header texts: $(cat "$work/out")"
 echo "papyron-util's command line: all passed"
