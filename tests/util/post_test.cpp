@@ -118,8 +118,8 @@ TEST(UtilPost, RefusalsLeaveTheFilesAsTheyWere) {
         std::string from;
         const char* said;
     } cases[] = {
-        {"a character without a code page 437 form", "ok\nnot \xE2\x82\xAC here\n", "A", "B", "line 2, column 5"},
-        {"bytes that are no UTF-8", "\xFF", "A", "B", "line 1, column 1"},
+        {"a character without a code page 437 form", "ok\nnot \xE2\x82\xAC here\n", "A", "B", "Line 2, column 5"},
+        {"bytes that are no UTF-8", "\xFF", "A", "B", "Line 1, column 1"},
         {"a text longer than the grid", std::string(30, '\n') + "x", "A", "B", "overflows at line 31"},
         {"a To longer than its field", "x", std::string(31, 'T'), "B", "--to: 31 characters"},
         {"an empty From", "x", "A", "", "--from: empty"},
