@@ -230,6 +230,29 @@ bool append_record_for_body(MessageBase& base, MessageHeader& header, FileFailur
     return write_record(base, header, placed, ops, error);
 }
 
+bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                      std::size_t body_length, FileFailure& error, const FileOps& ops) {
+    const off_t record_at =
+        static_cast<off_t>(header.number - 1) * static_cast<off_t>(header_record_size);
+    for (int tries = 0; tries < rewrites_allowed; ++tries) {
+        Placement placed;
+        placed.body_length = body_length;
+        if (!write_body(base, body, placed, ops, error)) return false;
+        header.body_offset = static_cast<std::uint32_t>(placed.body_at);
+        header.body_length = static_cast<std::uint16_t>(body_length);
+        const HeaderBytes record = encode_header(header);
+        if (!write_all(ops, base.header_file, record.data(), record.size(), record_at) ||
+            ops.sync(base.header_file) != 0) {
+            error = failure(base.header_path, errno);
+            return false;
+        }
+        // A board that sought the end before our body went in writes over it: again.
+        if (holds_at(ops, base.text_file, body, body_length, placed.body_at)) return true;
+    }
+    error = failure(base.text_path, EIO);
+    return false;
+}
+
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
                     const DateTime& now, FileFailure& error, const FileOps& ops) {
     // Held to the end, so another instance's append or Compress cannot come in between.

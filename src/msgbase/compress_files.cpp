@@ -80,6 +80,7 @@ struct Copy {
     std::uint32_t next_number = 1;
     std::uint64_t output_offset = 0;  // the text copy's length so far, the run included
     unsigned records_copied = 0;      // the old header file's records looked at
+    off_t text_at_start = 0;          // the old text file's length when the copying began
     off_t text_seen = 0;              // the old text file's length at the last look
     Clock::time_point last_look{};
     PendingRun run{};
@@ -366,7 +367,7 @@ bool make_copies(Copy& copy) {
         return copy.fail();
     if (header_status.st_size / static_cast<off_t>(header_record_size) > max_message_count)
         return copy.fail("the header file holds more than 65,535 messages");
-    copy.text_seen = text_status.st_size;
+    copy.text_at_start = copy.text_seen = text_status.st_size;
     std::vector<std::uint8_t> records;  // the header file read once, for the check and the copy
     return read_records(copy, 1, copy.base.message_count, records) &&
            new_text_fits(copy, records) && remove_stale(copy, copy.names.header_copy) &&
@@ -432,17 +433,11 @@ FileFailure held_open(const std::vector<FileHolder>& holders) {
 /// copy's handle) in their place.
 CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
     CompressOutcome outcome = so_far;
-    MessageBase fresh = copy.base;
+    const CopiedExtent copied{copy.records_copied, copy.text_at_start, copy.text_seen,
+                              copy.next_number - 1, static_cast<off_t>(copy.output_offset)};
     std::string reason;
-    if (!open_message_base(fresh, reason)) {
-        close_message_base(copy.base);
+    if (!take_new_pair(copy.base, copied, copy.ops, outcome, reason))
         return leave_unfinished(copy.base, {reason, copy.base.header_path, FileStep::reopening});
-    }
-    const CopiedExtent copied{copy.records_copied, copy.text_seen,
-                              static_cast<off_t>(copy.output_offset)};
-    carry_late_arrivals(copy.base, fresh, copied, copy.ops, outcome);
-    close_message_base(copy.base);
-    copy.base = fresh;
     outcome.result = CompressResult::compressed;
     outcome.message_count = copy.base.message_count;
     return outcome;

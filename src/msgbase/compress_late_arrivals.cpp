@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "msgbase/file_holders.h"
@@ -26,6 +29,7 @@ struct Carried {
     MessageHeader header;
     std::vector<std::uint8_t> body;
     bool body_ours = true;  // false: the board's own body, already in the new text file
+    bool in_place = false;  // the board's own record, given its body at the new text's end
 };
 
 /// Where the late messages' bodies are expected: each file's bodies follow one another from
@@ -35,6 +39,9 @@ struct Cursors {
     off_t new_text = 0;
     unsigned next_record = 0;
     std::vector<Carried> carried;  // to be looked at once the board has let go of the new pair
+    CopiedExtent copied;
+    std::map<unsigned, HeaderBytes> ours;  // the new header file's records written here
+    std::set<unsigned> judged;             // the board's records in it already looked at
 };
 
 /// Reads a body of the given length at offset; false when the file holds less.
@@ -56,6 +63,35 @@ void skip_own_bodies(Cursors& at) {
     }
 }
 
+/// True when the bytes of a carried body in the new text file are no longer all its own:
+/// a board that sought the file's end before the body went in wrote there after it.
+bool written_over(const MessageBase& fresh, const Carried& carried, const CompressFileOps& ops) {
+    std::vector<std::uint8_t> found;
+    return !read_body_at(fresh.text_file, carried.header.body_offset, carried.body.size(), found,
+                         ops) ||
+           found != carried.body;
+}
+
+/// True when a record from the old header file has its body in the new text file away from
+/// the cursor: the old text file does not hold it there, or it lies over a carried body of
+/// ours that a board wrote over (the board sought the end before our append, and wrote its
+/// body after it).
+bool board_body_in_new_text(const MessageBase& old, const MessageBase& fresh, off_t offset,
+                            off_t length, const Cursors& at, const CompressFileOps& ops) {
+    if (offset < at.copied.new_text_end || offset + length > size_of(fresh.text_file)) return false;
+    if (offset + length > size_of(old.text_file)) return true;
+    return std::any_of(at.carried.begin(), at.carried.end(), [&](const Carried& c) {
+        const off_t from = c.header.body_offset, to = from + static_cast<off_t>(c.body.size());
+        return c.body_ours && from < offset + length && offset < to && written_over(fresh, c, ops);
+    });
+}
+
+/// Remembers a record written into the new header file here, so that it is not taken for
+/// a board's.
+void note_ours(Cursors& at, const MessageHeader& header) {
+    at.ours[header.number] = encode_header(header);
+}
+
 /// Carries one record: its body already in the new text file, or read from the old one (as
 /// far as it holds it) and appended. A board body in the new text file is looked for at the
 /// file's length now: the board may have written it after the carrying began.
@@ -66,8 +102,9 @@ bool carry_one(const MessageBase& old, MessageBase& fresh, MessageHeader header,
     Carried carried;
     const bool in_old = offset == at.old_text && offset + length <= size_of(old.text_file);
     skip_own_bodies(at);
-    if (!in_old && offset == at.new_text && offset + length <= size_of(fresh.text_file)) {
-        at.new_text += length;
+    const bool at_cursor = offset == at.new_text && offset + length <= size_of(fresh.text_file);
+    if (!in_old && (at_cursor || board_body_in_new_text(old, fresh, offset, length, at, ops))) {
+        at.new_text = std::max(at.new_text, offset + length);
         carried.body_ours = false;
         if (!read_body_at(fresh.text_file, offset, static_cast<std::size_t>(length), carried.body,
                           ops) ||
@@ -84,6 +121,7 @@ bool carry_one(const MessageBase& old, MessageBase& fresh, MessageHeader header,
             return false;
     }
     carried.header = header;
+    note_ours(at, header);
     at.carried.push_back(std::move(carried));
     return true;
 }
@@ -106,6 +144,116 @@ void carry_new_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
     };
     for_each_record_run(ops, old.header_file, at.next_record, records, carry_run);
     at.next_record = records + 1;
+}
+
+/// A record of the new header file past the copies, with where it lies.
+struct TailRecord {
+    unsigned position = 0;
+    MessageHeader header;
+    bool ours = false;
+};
+
+std::vector<TailRecord> new_records_past_copies(const MessageBase& fresh, const Cursors& at,
+                                               const CompressFileOps& ops) {
+    std::vector<TailRecord> tail;
+    const auto records =
+        static_cast<unsigned>(size_of(fresh.header_file) / static_cast<off_t>(header_record_size));
+    const auto keep = [&](unsigned first, const std::uint8_t* run, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            HeaderBytes bytes;
+            std::memcpy(bytes.data(), run + std::size_t{i} * header_record_size, bytes.size());
+            const auto mine = at.ours.find(first + i);
+            tail.push_back({first + i, decode_header(bytes), mine != at.ours.end() && mine->second == bytes});
+        }
+        return true;
+    };
+    for_each_record_run(ops, fresh.header_file, at.copied.new_records + 1, records, keep);
+    return tail;
+}
+
+bool bodies_overlap(const MessageHeader& a, const MessageHeader& b) {
+    const off_t a_end = off_t{a.body_offset} + a.body_length;
+    const off_t b_end = off_t{b.body_offset} + b.body_length;
+    return a.body_length > 0 && b.body_length > 0 && a.body_offset < b_end && b.body_offset < a_end;
+}
+
+/// True when the new text file's bytes at a board record's place are not its body: the file
+/// does not reach that far, the copies' bytes lie there, or a carried body of ours or the body
+/// of a record the board wrote after it (its next one, into the new text file).
+bool place_not_its_own(const MessageBase& fresh, const std::vector<TailRecord>& tail,
+                       std::size_t index, const Cursors& at) {
+    const MessageHeader& header = tail[index].header;
+    if (off_t{header.body_offset} + header.body_length > size_of(fresh.text_file) ||
+        off_t{header.body_offset} < at.copied.new_text_end)
+        return true;
+    for (std::size_t other = 0; other < tail.size(); ++other)
+        if (other != index && (tail[other].ours || other > index) &&
+            bodies_overlap(header, tail[other].header))
+            return true;
+    return false;
+}
+
+/// A board that opened the old text file before the first rename and the header file after
+/// the second wrote its body into the old file's growth and its record into the new header
+/// file, pointing at bytes there that are not its own. Such a record is given its body, read
+/// from the old file, at the new text file's end, rewritten in place.
+void mend_split_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
+                        const CompressFileOps& ops, CompressOutcome& outcome) {
+    std::vector<TailRecord> tail = new_records_past_copies(fresh, at, ops);
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        TailRecord& record = tail[i];
+        if (record.ours || !at.judged.insert(record.position).second) continue;
+        const off_t offset = record.header.body_offset, length = record.header.body_length;
+        if (length == 0 || offset < at.copied.old_text_start ||
+            offset + length > size_of(old.text_file) || !place_not_its_own(fresh, tail, i, at))
+            continue;
+        Carried carried;
+        std::vector<std::uint8_t> here;
+        if (!read_body_at(old.text_file, offset, static_cast<std::size_t>(length), carried.body,
+                          ops) ||
+            (read_body_at(fresh.text_file, offset, carried.body.size(), here, ops) &&
+             here == carried.body))
+            continue;
+        carried.header = record.header;
+        carried.header.number = static_cast<std::uint16_t>(record.position);
+        carried.in_place = true;
+        FileFailure failure;
+        if (!move_body_to_end(fresh, carried.header, carried.body.data(), carried.body.size(),
+                              failure, ops)) {
+            ++outcome.not_carried;
+            continue;
+        }
+        ++outcome.carried_over;
+        record.header = carried.header;
+        record.ours = true;
+        note_ours(at, carried.header);
+        at.carried.push_back(std::move(carried));
+    }
+}
+
+/// True when the carried message's record is still in its place in the new header file.
+bool record_kept(const MessageBase& fresh, const Carried& carried, const CompressFileOps& ops) {
+    HeaderBytes found;
+    const off_t at =
+        static_cast<off_t>(carried.header.number - 1) * static_cast<off_t>(header_record_size);
+    return read_fully(ops, fresh.header_file, found.data(), found.size(), at) ==
+               static_cast<ssize_t>(found.size()) &&
+           found == encode_header(carried.header);
+}
+
+/// Writes a carried message again where a board wrote over it: a record still in its place
+/// is given its body again at the text file's end (else it would point at the board's
+/// bytes); a record written over is appended anew with its body.
+bool write_again(MessageBase& fresh, Carried& carried, Cursors& at, const CompressFileOps& ops) {
+    FileFailure failure;
+    const bool written =
+        carried.in_place || record_kept(fresh, carried, ops)
+            ? move_body_to_end(fresh, carried.header, carried.body.data(), carried.body.size(),
+                               failure, ops)
+            : append_stored_message(fresh, carried.header, carried.body.data(),
+                                    carried.body.size(), failure, ops);
+    if (written) note_ours(at, carried.header);
+    return written;
 }
 
 /// Waits (up to a second) for a moment when no other program holds the files open.
@@ -136,20 +284,19 @@ bool still_there(const MessageBase& fresh, const Carried& carried, const Compres
 /// milliseconds between the two calls, longer than the append's own look back. Once no other
 /// program holds the new pair open, any such write has been made; what it went over is
 /// appended again, and looked at again in the same way.
-void keep_carried(MessageBase& fresh, Cursors& at, const CompressFileOps& ops,
-                  CompressOutcome& outcome) {
+void keep_carried(const MessageBase& old, MessageBase& fresh, Cursors& at,
+                  const CompressFileOps& ops, CompressOutcome& outcome) {
     const std::vector<HeldFile> new_files =
         open_files({fresh.header_file, fresh.text_file}, {fresh.header_path, fresh.text_path});
     for (int round = 0; round < rewrite_rounds && !at.carried.empty(); ++round) {
         wait_until_let_go(new_files, ops);
+        mend_split_records(old, fresh, at, ops, outcome);
         std::vector<Carried> written_over;
         for (Carried& carried : at.carried)
             if (!still_there(fresh, carried, ops)) written_over.push_back(std::move(carried));
         at.carried.clear();
         for (Carried& carried : written_over) {
-            FileFailure failure;
-            if (append_stored_message(fresh, carried.header, carried.body.data(),
-                                      carried.body.size(), failure, ops))
+            if (write_again(fresh, carried, at, ops))
                 at.carried.push_back(std::move(carried));
             else
                 --outcome.carried_over, ++outcome.not_carried;
@@ -161,15 +308,37 @@ void keep_carried(MessageBase& fresh, Cursors& at, const CompressFileOps& ops,
 
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
                          const CompressFileOps& ops, CompressOutcome& outcome) {
-    Cursors at{copied.old_text_seen, copied.new_text_end, copied.records + 1, {}};
+    Cursors at;
+    at.old_text = copied.old_text_seen;
+    at.new_text = copied.new_text_end;
+    at.next_record = copied.records + 1;
+    at.copied = copied;
     const std::vector<HeldFile> old_files =
         open_files({old.header_file, old.text_file}, {old.header_path, old.text_path});
-    for (int pause = 0; pause < pauses_while_held; ++pause) {
+    const auto carry_all = [&] {
         carry_new_records(old, fresh, at, ops, outcome);
+        mend_split_records(old, fresh, at, ops, outcome);
+    };
+    for (int pause = 0; pause < pauses_while_held; ++pause) {
+        carry_all();
         if (ops.find_holders(old_files, false).empty()) break;
         ops.pause();
     }
     // A board that closed the old files in the last pause wrote its message before.
-    carry_new_records(old, fresh, at, ops, outcome);
-    keep_carried(fresh, at, ops, outcome);
+    carry_all();
+    keep_carried(old, fresh, at, ops, outcome);
+    mend_split_records(old, fresh, at, ops, outcome);
+}
+
+bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
+                   CompressOutcome& outcome, std::string& reason) {
+    MessageBase fresh = base;
+    if (!open_message_base(fresh, reason)) {
+        close_message_base(base);
+        return false;
+    }
+    carry_late_arrivals(base, fresh, copied, ops, outcome);
+    close_message_base(base);
+    base = fresh;
+    return true;
 }

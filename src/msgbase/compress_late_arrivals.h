@@ -5,18 +5,28 @@
 #include "msgbase/message_base.h"
 
 /// How far the copies reached: the old header file's records copied, the old text file's
-/// length at the last look, and the new text file's length as the copies left it.
+/// length when the copying began and at the last look, and the new pair as the copies left
+/// it (its records and its text file's length).
 struct CopiedExtent {
     unsigned records = 0;
+    off_t old_text_start = 0;
     off_t old_text_seen = 0;
+    unsigned new_records = 0;
     off_t new_text_end = 0;
 };
 
 /// Waits while another program holds the old files open (up to a second), then appends to
 /// the new base every record the old header file gained past the copied ones, with its body:
 /// from the old text file where the board put it there, or left where it is in the new text
-/// file where the board had already opened that one. Once no other program holds the new
-/// pair, each carried message is looked at in place and appended again where a board wrote
-/// over it. Adds to carried_over and not_carried.
+/// file where the board had already opened that one. A record the board put in the new header
+/// file with its body in the old text file is given that body at the new text file's end.
+/// Once no other program holds the new pair, each carried message is looked at in place and
+/// written again where a board wrote over it. Adds to carried_over and not_carried.
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
                          const CompressFileOps& ops, CompressOutcome& outcome);
+
+/// After both renames, with the old files still open in base: opens the new pair at the
+/// paths, carries the late arrivals into it and closes the old files, base then being the
+/// new pair. False, with reason, when the new pair does not open (the base is closed).
+bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
+                   CompressOutcome& outcome, std::string& reason);

@@ -84,6 +84,13 @@ bool append_stored_message(MessageBase& base, MessageHeader& header, const std::
 bool append_record_for_body(MessageBase& base, MessageHeader& header, FileFailure& failure,
                             const FileOps& ops = system_file_ops());
 
+/// Rewrites message header.number's record in place to point at body, appended at the text
+/// file's end as append_stored_message appends one (and again where a board wrote over it),
+/// flushed before the record: a record whose body lies elsewhere is given its own bytes.
+bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                      std::size_t body_length, FileFailure& failure,
+                      const FileOps& ops = system_file_ops());
+
 /// Adds a message: under the base's write lock (which brings message_count up to date with
 /// another instance's appends), stamps date and time from now, packs the grid's text (the
 /// grid itself is left as it is) and appends it as append_stored_message does. The caller

@@ -6,6 +6,7 @@
 
 #include "msgbase/base_lock.h"
 #include "msgbase/compress_internal.h"
+#include "msgbase/compress_late_arrivals.h"
 #include "msgbase/file_holders.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct Replacement {
     int text_fd = -1;
     int header_fd = -1;
     std::string problem;
+    CopiedExtent copied;  // the old files as the writer found them, the copies as it left them
 
     bool fail() {
         if (problem.empty()) problem = plain_reason(errno ? errno : EIO);
@@ -51,6 +53,26 @@ bool remove_stale(Replacement& r, const std::string& path) {
     return r.ops.remove_file(path) == 0 || errno == ENOENT || r.fail();
 }
 
+off_t length_of(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 ? status.st_size : -1;
+}
+
+/// The old pair before the writer reads it (the text file's length first, so that a board's
+/// body written after it lies past it), and the copies after: a board's messages past these
+/// are carried over once the copies are in place.
+bool note_old_extent(Replacement& r) {
+    r.copied.old_text_start = r.copied.old_text_seen = length_of(r.base.text_file);
+    return r.copied.old_text_start >= 0 && count_messages(r.base);
+}
+bool note_copies_extent(Replacement& r) {
+    r.copied.records = r.base.message_count;
+    const off_t header = length_of(r.header_fd);
+    r.copied.new_records = static_cast<unsigned>(header / static_cast<off_t>(header_record_size));
+    r.copied.new_text_end = length_of(r.text_fd);
+    return header >= 0 && r.copied.new_text_end >= 0;
+}
+
 /// The text copy first, as Compress does: a header copy on disk had its text copy before it.
 bool write_copies(Replacement& r, const PairWriter& write_pair) {
     if (!remove_stale(r, r.names.header_copy) || !remove_stale(r, r.names.text_copy) ||
@@ -58,7 +80,9 @@ bool write_copies(Replacement& r, const PairWriter& write_pair) {
         !create_like(r, r.header_fd, r.names.header_copy, r.base.header_file))
         return false;
     errno = 0;
-    if (!write_pair(r.text_fd, r.header_fd, r.problem)) return r.fail();
+    if (!note_old_extent(r) || !write_pair(r.text_fd, r.header_fd, r.problem) ||
+        !note_copies_extent(r))
+        return r.fail();
     // The header copy stays open: its handle is locked before it becomes the header file.
     if (r.ops.sync(r.text_fd) != 0 || r.ops.sync(r.header_fd) != 0 || !close_copy(r, r.text_fd) ||
         !sync_directory(r.base, r.ops))
@@ -104,7 +128,7 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
         held.failure = {"another program has the message files open", held.holders.front().path};
         return held;
     }
-    Replacement r{base, ops, temporary_names(base), -1, -1, {}};
+    Replacement r{base, ops, temporary_names(base), -1, -1, {}, {}};
     if (!write_copies(r, write_pair)) {
         remove_copies(r);
         return not_replaced(r.problem, FileStep::copying);
@@ -126,13 +150,15 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
         base.message_count = 0;
         return outcome_of(CompressResult::unfinished, {r.problem, {}, FileStep::renaming});
     }
-    close_message_base(base);
+    // What a board wrote into the old files meanwhile is carried over, as after a Compress.
+    CompressOutcome outcome = outcome_of(CompressResult::compressed, {});
     std::string reason;
-    const bool reopened = open_message_base(base, reason);
+    const bool reopened = take_new_pair(base, r.copied, ops, outcome, reason);
     close_copy(r, r.header_fd);  // the new header file's lock goes with it
     if (!reopened) {
         base.message_count = 0;
         return outcome_of(CompressResult::unfinished, {reason, base.header_path, FileStep::reopening});
     }
-    return outcome_of(CompressResult::compressed, {}, base.message_count);
+    outcome.message_count = base.message_count;
+    return outcome;
 }

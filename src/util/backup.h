@@ -5,6 +5,7 @@
 // its own, so a backup that is there is whole.
 #include <string>
 
+#include "msgbase/compress_files.h"
 #include "msgbase/message_base.h"
 
 /// Copies both open files of the base (under its write lock) into a new backup in dir,
@@ -15,3 +16,8 @@ std::string back_up_base(const MessageBase& base, const std::string& dir);
 /// Copies the whole of the open file from into the open file to (from byte 0, both); false
 /// with errno set when a read or a write fails. The caller flushes.
 bool copy_whole_file(int from, int to);
+
+/// Puts the open backup pair in place of the base's files by Compress's protocol (the copies
+/// flushed, renamed text first), a board's messages written meanwhile carried over.
+CompressOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup,
+                                    const CompressFileOps& ops);

@@ -95,6 +95,16 @@ bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int head
     return read && ok && text.flush() && header.flush();
 }
 
+}  // namespace
+
+CompressOutcome write_repaired_base(MessageBase& base, bool renumber, const CompressFileOps& ops) {
+    return replace_message_files(base, [&](int text_copy, int header_copy, std::string& problem) {
+        return write_mended_pair(base, renumber, text_copy, header_copy, problem);
+    }, ops);
+}
+
+namespace {
+
 /// Finishes or clears a cut-off Compress as start-up does, under the lock; what it found.
 CompressLeftovers recover_leftovers(MessageBase& base, bool dry_run, double wait_seconds) {
     const CompressLeftovers found = find_compress_leftovers(base);
@@ -170,9 +180,7 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
     }
     refuse_what_cannot_be_mended(base, plan, options.renumber);
     const LockDeadline deadline(base, options.write.wait_seconds);
-    const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string& problem) {
-        return write_mended_pair(base, options.renumber, text_copy, header_copy, problem);
-    }, util_compress_ops());
+    const CompressOutcome outcome = write_repaired_base(base, options.renumber, util_compress_ops());
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result == CompressResult::unfinished)

@@ -67,6 +67,18 @@ void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
     throw_file_failure("Nothing was restored, the base is as it was", outcome.failure);
 }
 
+}  // namespace
+
+CompressOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup,
+                                    const CompressFileOps& ops) {
+    return replace_message_files(base, [&](int text_copy, int header_copy, std::string&) {
+        return copy_whole_file(backup.text_file, text_copy) &&
+               copy_whole_file(backup.header_file, header_copy);
+    }, ops);
+}
+
+namespace {
+
 int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     const BackupPair backup(options.backup);
     MessageBase located;
@@ -86,10 +98,7 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     MessageBase& base = target.base;
     const LockDeadline deadline(base, options.write.wait_seconds);
     if (!ctx.json && ctx.details()) ctx.out.write("putting " + replaces + "\n");
-    const CompressOutcome outcome = replace_message_files(base, [&](int text_copy, int header_copy, std::string&) {
-        return copy_whole_file(backup.pair.text_file, text_copy) &&
-               copy_whole_file(backup.pair.header_file, header_copy);
-    }, util_compress_ops());
+    const CompressOutcome outcome = put_backup_in_place(base, backup.pair, util_compress_ops());
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(base, outcome);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "msgbase/compress_files.h"
+#include "support/board_hooks.h"
 #include "support/board_writer.h"
 #include "support/program_fixture.h"
 #include "support/stored_bodies.h"
@@ -19,63 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-/// A board's message written the board's way through its own handles (or by path).
-struct BoardHandles {
-    int header = -1;
-    int text = -1;
-    BoardHandles(const std::string& header_path, const std::string& text_path)
-        : header(open(header_path.c_str(), O_WRONLY)), text(open(text_path.c_str(), O_WRONLY)) {}
-    ~BoardHandles() {
-        close(header);
-        close(text);
-    }
-};
-
-/// The record goes at the header file's end, or where the board sought it before (sought_end).
-void board_writes(int header_fd, int text_fd, const std::string& body, off_t sought_end = -1) {
-    const off_t at = lseek(text_fd, 0, SEEK_END);
-    ASSERT_EQ(write(text_fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
-    MessageHeader header;
-    const off_t record_at = lseek(header_fd, sought_end < 0 ? 0 : sought_end,
-                                  sought_end < 0 ? SEEK_END : SEEK_SET);
-    header.number = static_cast<std::uint16_t>(record_at / 128 + 1);
-    header.body_offset = static_cast<std::uint32_t>(at);
-    header.body_length = static_cast<std::uint16_t>(body.size());
-    set_header_text(header.from, "CALLER");
-    const HeaderBytes record = encode_header(header);
-    ASSERT_EQ(write(header_fd, record.data(), record.size()), 128);
-}
-
-/// The system's calls, with a hook after the nth sync, after each rename, at the first pause
-/// and at the first look for holders after the renames.
-struct HookedOps : CompressFileOps {
-    mutable int syncs = 0, renames = 0;
-    int hook_sync = 0;
-    std::function<void()> at_sync;
-    std::function<void(int)> after_rename;
-    mutable std::function<void()> at_pause;
-    mutable std::function<void()> at_holder_look;
-    void pause() const override {
-        if (at_pause) std::exchange(at_pause, nullptr)();
-        CompressFileOps::pause();
-    }
-    std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
-                                         bool lasting) const override {
-        if (!lasting && at_holder_look) std::exchange(at_holder_look, nullptr)();
-        return CompressFileOps::find_holders(files, lasting);
-    }
-    int sync(int fd) const override {
-        const int result = CompressFileOps::sync(fd);
-        if (++syncs == hook_sync && at_sync) at_sync();
-        return result;
-    }
-    int rename_file(const std::string& from, const std::string& to) const override {
-        const int result = CompressFileOps::rename_file(from, to);
-        if (after_rename) after_rename(++renames);
-        return result;
-    }
-};
 
 struct CompressBesideBoardTest : ProgramTest {
     std::vector<std::string> bodies() { return stored_bodies(ctx.base); }
@@ -206,6 +150,63 @@ TEST_F(CompressBesideBoardTest, ABodyWrittenIntoTheNewTextFileDuringTheCarryingI
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                                   "after both renames",
                                                   "new text, old header, while carrying"}));
+}
+
+// A board that opened the old text file before the first rename and the header file after
+// the second: its record in the new header file points into the old text file's growth,
+// where the new text file holds other bytes or none. The body is moved to the new pair.
+TEST_F(CompressBesideBoardTest, ARecordInTheNewHeaderFileWithItsBodyInTheOldTextFileGetsItsBody) {
+    start_with_one_deleted(3);
+    std::unique_ptr<BoardHandles> old_files;
+    HookedOps ops;
+    ops.after_rename = [&](int rename) {
+        if (rename != 2) return;
+        const int new_header = open(ctx.base.header_path.c_str(), O_WRONLY);
+        board_writes(new_header, old_files->text, "old text, new header");
+        close(new_header);
+    };
+    old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    EXPECT_EQ(outcome.carried_over, 1u);
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
+                                                  "old text, new header"}));
+}
+
+// A board that opened the new text file and the old header file seeks the text file's end,
+// is held up while a late arrival is carried there, then writes its body over the carried
+// one and its record into the old header file: its body is where the record says, in the new
+// text file (not the old file's bytes at that offset, nor none), and the carried message is
+// written again.
+TEST_F(CompressBesideBoardTest, ABodyWrittenOverACarriedOneIsTakenFromTheNewTextFile) {
+    start_with_one_deleted(3);
+    std::unique_ptr<BoardHandles> old_files;
+    int new_text = -1;
+    off_t sought = -1;
+    HookedOps ops;
+    ops.after_rename = [&](int rename) {
+        if (rename != 1) return;
+        new_text = open(ctx.base.text_path.c_str(), O_WRONLY);
+        sought = lseek(new_text, 0, SEEK_END);
+        board_writes(old_files->header, old_files->text, "carried first, a longer text");
+    };
+    ops.at_holder_look = [&] {  // the first message has been carried to where the board sought
+        const std::string body = "held up";
+        ASSERT_EQ(pwrite(new_text, body.data(), body.size(), sought), static_cast<ssize_t>(body.size()));
+        MessageHeader header;
+        const off_t record_at = lseek(old_files->header, 0, SEEK_END);
+        header.number = static_cast<std::uint16_t>(record_at / 128 + 1);
+        header.body_offset = static_cast<std::uint32_t>(sought);
+        header.body_length = static_cast<std::uint16_t>(body.size());
+        const HeaderBytes record = encode_header(header);
+        ASSERT_EQ(write(old_files->header, record.data(), record.size()), 128);
+    };
+    old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
+    close(new_text);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
+                                                  "carried first, a longer text", "held up"}));
 }
 
 TEST_F(CompressBesideBoardTest, ABoardKeepingTheFilesOpenIsNamedAndNothingChanges) {
