@@ -33,8 +33,8 @@ echo "## $(du -b "$full/pcplus.hdr" | cut -f1) + $(du -b "$full/pcplus.msg" | cu
 hyperfine --warmup 1 --runs 10 --export-markdown "$work/compress.md" \
     --prepare "rm -f $copy/*" -n "cp, cp, sync" \
     "cp $full/pcplus.hdr $full/pcplus.msg $copy/ && sync $copy/pcplus.hdr $copy/pcplus.msg" \
-    --prepare "$reset" -n "compress" "$util compress -d $base" \
-    --prepare "$reset && rm -rf $copy/*" -n "compress --backup" "$util compress -d $base --backup $copy" \
+    --prepare "$reset" -n "compress" "$util compress -d $base --yes" \
+    --prepare "$reset && rm -rf $copy/*" -n "compress --backup" "$util compress -d $base --yes --backup $copy" \
     >/dev/null 2>&1
 cat "$work/compress.md"
 echo

@@ -51,7 +51,7 @@ int check_errors() {
 void expect_mended() {
     FUZZ_CHECK(check_errors() == 0);
     const std::string header = read_file("pcplus.hdr"), text = read_file("pcplus.msg");
-    const Run again = run({"repair"});
+    const Run again = run({"repair", "--yes"});
     FUZZ_CHECK(again.status == 0 && again.out.find("nothing to mend") != std::string::npos);
     FUZZ_CHECK(read_file("pcplus.hdr") == header && read_file("pcplus.msg") == text);
 }
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     write_file("pcplus.hdr", header);
     write_file("pcplus.msg", text);
-    const Run plain = run({"repair"});
+    const Run plain = run({"repair", "--yes"});
     FUZZ_CHECK(plain.status == 0 || plain.status == 3);
     if (plain.status == 0)
         expect_mended();
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     write_file("pcplus.hdr", header);
     write_file("pcplus.msg", text);
-    FUZZ_CHECK(run({"repair", "--renumber"}).status == 0);
+    FUZZ_CHECK(run({"repair", "--renumber", "--yes"}).status == 0);
     expect_mended();
     return 0;
 }

@@ -111,7 +111,7 @@ void apply_raw_option(UtilContext& ctx, Output& out) {
 
 int run_util(int argc, const char* const* argv, Output& out, std::string& errors,
              const char* pcplus) {
-    UtilContext ctx(out, pcplus);
+    UtilContext ctx(out, errors, pcplus);
     CLI::App app(
         "The message base of papyron from the shell: list, show, search, export, "
         "count and check its messages; post, import, mark and purge them; compress, "
@@ -119,8 +119,9 @@ int run_util(int argc, const char* const* argv, Output& out, std::string& errors
         program_name);
     app.set_version_flag("--version", version_line(program_name));
     app.require_subcommand(1);
-    app.footer("Run 'papyron-util COMMAND --help' for a command's options, and see papyron-util(1) "
-               "for the exit statuses and the JSON fields.");
+    app.footer(
+        "Run 'papyron-util COMMAND --help' for a command's options, and see papyron-util(1) "
+        "for the exit statuses and the JSON fields.");
     add_shared_options(app, ctx);
     for (CommandAdder add : read_commands()) add(app, ctx);
     for (CommandAdder add : write_commands()) add(app, ctx);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,9 +59,27 @@ bool copy_into(int from, const std::string& path) {
 }
 
 [[noreturn]] void fail(const std::string& doing, const std::string& path, int error) {
-    throw UtilError(exit_status::unreadable,
-                    "Cannot " + doing + " " + path + ": " + plain_reason(error) +
-                        "; no backup was made and nothing was changed");
+    throw UtilError(exit_status::unreadable, "Cannot " + doing + " " + path + ": " +
+                                                 plain_reason(error) +
+                                                 "; no backup was made and nothing was changed");
+}
+
+std::uint64_t size_of(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+/// Refuses before any byte is written when dir's file system has no room for both copies.
+void require_room(const MessageBase& base, const std::string& dir) {
+    struct statvfs room;
+    if (statvfs(dir.c_str(), &room) != 0) fail("look at the free space of", dir, errno);
+    const std::uint64_t needed = size_of(base.header_file) + size_of(base.text_file);
+    const std::uint64_t free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    if (needed > free)
+        throw UtilError(exit_status::unreadable,
+                        "There is no room for the backup in " + dir + ": it needs " +
+                            std::to_string(needed) + " bytes and " + std::to_string(free) +
+                            " are free; no backup was made and nothing was changed");
 }
 
 }  // namespace
@@ -83,6 +102,7 @@ std::string back_up_base(const MessageBase& base, const std::string& dir) {
     std::error_code made;
     std::filesystem::create_directories(dir, made);
     if (made) fail("create the backup directory", dir, made.value());
+    require_room(base, dir);
     const std::string name = free_name(dir);
     const std::string partial = dir + "/." + name + ".partial";
     const std::string done = dir + "/" + name;

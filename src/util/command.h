@@ -20,8 +20,10 @@
 
 /// What every command is handed: the options common to all and where the output goes.
 struct UtilContext {
-    UtilContext(Output& output, const char* pcplus_value) : out(output), pcplus(pcplus_value) {}
+    UtilContext(Output& output, std::string& error_text, const char* pcplus_value)
+        : out(output), errors(error_text), pcplus(pcplus_value) {}
     Output& out;
+    std::string& errors;    // what goes to standard error once the command ends
     const char* pcplus;     // the PCPLUS variable, where papyron looks for the base
     std::string directory;  // -d DIR; empty: the base is found as papyron finds it
     bool json = false;      // --json: one JSON document instead of text

@@ -11,13 +11,13 @@
 namespace {
 
 struct CompressOptions {
-    bool dry_run = false;
+    bool dry_run = false, yes = false;
     std::string backup_dir;
     WriteOptions write;
 };
 
 /// The messages a Compress would drop and the bytes it would free; reads only.
-int preview_compress(UtilContext& ctx) {
+bool preview_compress(UtilContext& ctx, bool dry_run) {
     OpenedBase opened(ctx);
     refuse_damaged_base(opened.base);
     CompressEstimate estimate(opened.header_size, opened.text_size);
@@ -37,13 +37,15 @@ int preview_compress(UtilContext& ctx) {
     } else {
         ctx.out.write(with_commas(dropped) + (dropped == 1 ? " message" : " messages") +
                       " marked for deletion would go; " + freed_words(estimate) +
-                      "; nothing was changed (--dry-run)\n");
+                      nothing_changed_words(dry_run) + "\n");
     }
-    return exit_status::done;
+    return true;
 }
 
 int run_compress(UtilContext& ctx, const CompressOptions& options) {
-    if (options.dry_run) return preview_compress(ctx);
+    if (preview_only(options.dry_run, options.yes))
+        return run_preview(ctx, options.dry_run, "compress the base",
+                           [&] { return preview_compress(ctx, options.dry_run); });
     WritableBase writable(ctx);
     const CompressReport report =
         compress_base(writable.base, {options.backup_dir, options.write.wait_seconds});
@@ -54,6 +56,7 @@ int run_compress(UtilContext& ctx, const CompressOptions& options) {
     } else {
         ctx.out.write(compress_summary(report));
     }
+    flush_after_change(ctx.out, "the base was compressed");
     return exit_status::done;
 }
 
@@ -64,8 +67,8 @@ void add_compress_command(CLI::App& app, UtilContext& ctx) {
     CLI::App& command = add_command(app, ctx, "compress",
                                     "Drop the messages marked for deletion and renumber the rest, "
                                     "as the menu's Compress does");
-    auto* dry_run = command.add_flag("--dry-run", options->dry_run,
-                                     "Show what would go and the bytes freed; change nothing");
+    auto* dry_run = add_preview_flags(command, options->dry_run, options->yes,
+                                      "Show what would go and the bytes freed", "Compress");
     command
         .add_option("--backup", options->backup_dir,
                     "First copy both files, flushed to disk, into a dated directory in DIR "

@@ -35,23 +35,28 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request) 
         // The backup is taken under the lock, so no write comes between its two files.
         const CommandLock lock(base, request.wait_seconds);
         refuse_damaged_base(base);
-        if (!request.backup_dir.empty()) {
-            // Looked for here too, so that a Compress refused for them leaves no backup.
-            const auto holders =
-                util_compress_ops().find_holders(files_at({base.header_path, base.text_path}), true);
-            if (!holders.empty()) throw_files_held(holders);
-            report.backup = back_up_base(base, request.backup_dir);
-        }
+        prepare_compress(base, request.backup_dir, report);
     }
+    compress_prepared(base, request.wait_seconds, report);
+    return report;
+}
+
+void prepare_compress(const MessageBase& base, const std::string& backup_dir,
+                      CompressReport& report) {
+    // Looked for here too, so that a Compress refused for them leaves no backup.
+    refuse_held_files(base);
+    if (!backup_dir.empty()) report.backup = back_up_base(base, backup_dir);
+}
+
+void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report) {
     sizes_of(base, report.header_before, report.text_before);
-    const LockDeadline deadline(base, request.wait_seconds);
+    const LockDeadline deadline(base, wait_seconds);
     const CompressOutcome outcome = compress_files(base, util_compress_ops());
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(base, outcome);
     report.kept = outcome.message_count;
     sizes_of(base, report.header_after, report.text_after);
-    return report;
 }
 
 std::string compress_summary(const CompressReport& report) {

@@ -24,6 +24,15 @@ struct CompressReport {
 /// what it left). The base is open on the new files afterwards.
 CompressReport compress_base(MessageBase& base, const CompressRequest& request);
 
+/// The checks and the backup that come before a Compress's first write, under the caller's
+/// lock: another program keeping a file open is a UtilError (4); the backup, when backup_dir
+/// is given, is taken of the files as they are (its path in the report).
+void prepare_compress(const MessageBase& base, const std::string& backup_dir,
+                      CompressReport& report);
+/// The Compress itself, waiting for the lock at most wait_seconds; the sizes before and after
+/// and the count kept go into the report.
+void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report);
+
 /// "compressed: 12 messages kept, 3,456 bytes freed" (and where the backup is).
 std::string compress_summary(const CompressReport& report);
 Json compress_json(const CompressReport& report);

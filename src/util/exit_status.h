@@ -22,6 +22,13 @@ class UtilError : public std::runtime_error {
     int status_;
 };
 
+/// The output could not be written (a closed pipe, a full disk): status 3.
+class OutputError : public UtilError {
+  public:
+    explicit OutputError(const std::string& message)
+        : UtilError(exit_status::unreadable, message) {}
+};
+
 /// A command line that cannot be carried out: exit status 2, with the command's usage line.
 class UsageError : public UtilError {
   public:

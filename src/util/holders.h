@@ -8,9 +8,13 @@
 
 /// Compress's file calls, but for which holders count.
 struct UtilCompressOps : CompressFileOps {
-    std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files, bool lasting) const override;
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
+                                         bool lasting) const override;
 };
 const CompressFileOps& util_compress_ops();
 
 /// A UtilError (4) naming each program, its process number and the file it holds.
 [[noreturn]] void throw_files_held(const std::vector<FileHolder>& holders);
+/// The same while another program keeps a file of the base open: asked before the first
+/// write of a command that replaces the files, so that its refusal changes nothing.
+void refuse_held_files(const MessageBase& base);

@@ -1,9 +1,11 @@
 // mark: the Delete and Private marks of given messages, the same write as D and P in the
 // list, under the same lock.
 #include <memory>
+#include <optional>
 
 #include "util/flag_changes.h"
 #include "util/message_fields.h"
+#include "util/opened_base.h"
 #include "util/positions.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
@@ -13,6 +15,7 @@ namespace {
 struct MarkOptions {
     std::vector<std::string> messages;  // N or A-B, positions from 1
     bool deleted = false, undeleted = false, is_private = false, is_public = false;
+    bool dry_run = false, yes = false;
     WriteOptions write;
 };
 
@@ -29,17 +32,20 @@ MarkRule rule_of(const MarkOptions& options) {
     return {MSG_PRIVATE, false, "made public"};
 }
 
-int run_mark(UtilContext& ctx, const MarkOptions& options) {
-    const MarkRule rule = rule_of(options);
-    WritableBase writable(ctx);
-    MessageBase& base = writable.base;
-    const CommandLock lock(base, options.write.wait_seconds);
-    refuse_damaged_base(base, Overlaps::allowed);
+/// The positions named, each once; a UsageError for one past the base's end.
+std::vector<unsigned> positions_named(const MarkOptions& options, unsigned count) {
+    const auto ranges = parse_positions(options.messages, count, "mark");
+    refuse_past_end(ranges, count);
+    return each_position(ranges);
+}
+
+/// The flag changes the named messages need, read from their records; how many already had
+/// the mark in unchanged.
+std::vector<FlagChange> changes_for(MessageBase& base, const std::vector<unsigned>& positions,
+                                    const MarkRule& rule, unsigned& unchanged) {
     std::vector<FlagChange> changes;
-    unsigned unchanged = 0;
-    const auto ranges = parse_positions(options.messages, base.message_count, "mark");
-    refuse_past_end(ranges, base.message_count);
-    for (const unsigned n : each_position(ranges)) {
+    unchanged = 0;
+    for (const unsigned n : positions) {
         HeaderBytes record;
         if (!read_header(base, n, record))
             throw UtilError(exit_status::unreadable, "Cannot read record " + std::to_string(n) +
@@ -51,18 +57,62 @@ int run_mark(UtilContext& ctx, const MarkOptions& options) {
         else
             changes.push_back({n, old_flags, static_cast<std::uint8_t>(new_flags)});
     }
-    write_flag_changes(base, changes);
+    return changes;
+}
+
+/// "2 messages marked for deletion (1 already was)", or "would be" in a preview.
+std::string summary_of(const MarkRule& rule, std::size_t changed, unsigned unchanged, bool preview) {
+    std::string text = with_commas(changed) + (changed == 1 ? " message " : " messages ") +
+                       (preview ? "would be " : "") + rule.words;
+    if (unchanged)
+        text += " (" + with_commas(unchanged) + (unchanged == 1 ? " already was)" : " already were)");
+    return text;
+}
+
+void report_marks(UtilContext& ctx, const MessageBase& base, const std::vector<FlagChange>& changes,
+                  unsigned unchanged, const MarkRule& rule, std::optional<bool> dry_run) {
     if (ctx.json) {
         Json doc = base_json(base.header_path, base.text_path);
         Json changed = Json::array();
         for (const FlagChange& change : changes) changed.push_back(change.position);
+        doc["dry_run"] = dry_run.has_value();
         doc["changed"] = changed;
         doc["already"] = unchanged;
         ctx.out.write(doc.dump() + "\n");
-    } else {
-        ctx.out.write(with_commas(changes.size()) + (changes.size() == 1 ? " message " : " messages ") +
-                      rule.words + (unchanged ? " (" + with_commas(unchanged) + (unchanged == 1 ? " already was)" : " already were)") : "") + "\n");
+        return;
     }
+    std::string text = summary_of(rule, changes.size(), unchanged, dry_run.has_value());
+    if (dry_run) text += nothing_changed_words(*dry_run);
+    ctx.out.write(text + "\n");
+}
+
+/// What would change, read without the lock, and whether anything would; nothing for a
+/// single message without --dry-run, which mark changes without --yes, as D and P do.
+std::optional<bool> preview_marks(UtilContext& ctx, const MarkOptions& options, const MarkRule& rule) {
+    OpenedBase opened(ctx);
+    refuse_damaged_base(opened.base, Overlaps::allowed);
+    const std::vector<unsigned> positions = positions_named(options, opened.base.message_count);
+    if (!options.dry_run && positions.size() <= 1) return std::nullopt;
+    unsigned unchanged = 0;
+    const auto changes = changes_for(opened.base, positions, rule, unchanged);
+    report_marks(ctx, opened.base, changes, unchanged, rule, options.dry_run);
+    return !changes.empty();
+}
+
+int run_mark(UtilContext& ctx, const MarkOptions& options) {
+    const MarkRule rule = rule_of(options);
+    if (!options.yes)
+        if (const auto would_change = preview_marks(ctx, options, rule))
+            return run_preview(ctx, options.dry_run, "mark them", [&] { return *would_change; });
+    WritableBase writable(ctx);
+    MessageBase& base = writable.base;
+    const CommandLock lock(base, options.write.wait_seconds);
+    refuse_damaged_base(base, Overlaps::allowed);
+    unsigned unchanged = 0;
+    const auto changes = changes_for(base, positions_named(options, base.message_count), rule, unchanged);
+    write_flag_changes(base, changes);
+    report_marks(ctx, base, changes, unchanged, rule, std::nullopt);
+    flush_after_change(ctx.out, summary_of(rule, changes.size(), unchanged, false));
     return exit_status::done;
 }
 
@@ -93,6 +143,8 @@ void add_mark_command(CLI::App& app, UtilContext& ctx) {
             throw CLI::ValidationError(given == 0 ? "mark needs one of --deleted, --undeleted, --private or --public"
                                                   : "mark takes only one of --deleted, --undeleted, --private and --public");
     });
+    add_preview_flags(command, options->dry_run, options->yes, "Say what would change",
+                      "Change more than one message");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_mark(ctx, *options); });
 }

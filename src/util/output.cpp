@@ -68,8 +68,7 @@ void Output::flush() {
         if (put <= 0) {
             const int error = put < 0 ? errno : ENOSPC;
             buffer_.clear();
-            throw UtilError(exit_status::unreadable,
-                            "Cannot write " + name_ + ": " + std::strerror(error));
+            throw OutputError("Cannot write " + name_ + ": " + std::strerror(error));
         }
         done += static_cast<std::size_t>(put);
     }

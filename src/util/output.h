@@ -31,7 +31,7 @@ class Output {
     bool raw() const { return raw_; }
     bool is_terminal() const;
 
-    /// Hands everything buffered to the descriptor; a failed write is a UtilError naming
+    /// Hands everything buffered to the descriptor; a failed write is an OutputError naming
     /// the output and the reason (status 3).
     void flush();
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "util/backup.h"
 #include "util/base_damage.h"
 #include "util/compress_job.h"
 #include "util/compress_preview.h"
 #include "util/flag_changes.h"
+#include "util/holders.h"
 #include "util/local_clock.h"
 #include "util/message_text.h"
 #include "util/opened_base.h"
@@ -35,7 +37,9 @@ PurgeRules rules_of(const PurgeOptions& options) {
     }
     if (!options.before.empty()) {
         const auto date = parse_date_argument(options.before);
-        if (!date) throw UsageError("--before: \"" + options.before + "\" is not a date (YYYY-MM-DD or MM/DD/YY)");
+        if (!date)
+            throw UsageError("--before: \"" + options.before +
+                             "\" is not a date (YYYY-MM-DD or MM/DD/YY)");
         rules.before_key = date->key();
     }
     rules.keep_last = options.keep_last;
@@ -43,9 +47,11 @@ PurgeRules rules_of(const PurgeOptions& options) {
     rules.keep_private = options.keep_private;
     const bool filters = !options.filter.to.empty() || !options.filter.from.empty() ||
                          !options.filter.subject.empty();
-    if (!rules.older_than_key && !rules.before_key && !rules.keep_last && !rules.max_messages && !filters)
-        throw UsageError("purge needs a rule: --older-than, --before, --keep-last, --max-messages, "
-                         "--to, --from or --subject");
+    if (!rules.older_than_key && !rules.before_key && !rules.keep_last && !rules.max_messages &&
+        !filters)
+        throw UsageError(
+            "purge needs a rule: --older-than, --before, --keep-last, --max-messages, "
+            "--to, --from or --subject");
     return rules;
 }
 
@@ -87,7 +93,9 @@ class PurgeReport {
   public:
     PurgeReport(UtilContext& ctx, const MessageBase& base, bool preview, std::uint64_t header_size,
                 std::uint64_t text_size)
-        : ctx_(ctx), preview_(preview), estimate_(header_size, text_size),
+        : ctx_(ctx),
+          preview_(preview),
+          estimate_(header_size, text_size),
           document_(messages_json(ctx, base, {{"dry_run", preview}})) {}
 
     /// What a Compress would keep once the marks are made.
@@ -113,15 +121,15 @@ class PurgeReport {
         }
         const unsigned n = decision.marked_count;
         std::string text = with_commas(n) + (n == 1 ? " message " : " messages ") +
-                           (preview_ ? "would be marked" : n == 1 ? "was marked" : "were marked") +
+                           (preview_ ? "would be marked"
+                            : n == 1 ? "was marked"
+                                     : "were marked") +
                            " for deletion";
         if (decision.undated)
             text += " (" + with_commas(decision.undated) + " spared: a date that does not parse)";
         // Going on to compress, the compress line that follows says what was freed.
         if (compressed.is_null()) text += "; " + freed_words(estimate_);
-        if (preview_)
-            text += dry_run ? "; nothing was changed (--dry-run)"
-                            : "; nothing was changed: give --yes to mark them";
+        if (preview_) text += nothing_changed_words(dry_run);
         ctx_.out.write(text + "\n");
     }
 
@@ -134,8 +142,8 @@ class PurgeReport {
 
 /// What a Compress would free, from the entries, and the marked messages listed, read again
 /// from the header file (in memory by now) from the first marked to the last.
-void report_marks(PurgeReport& report, const MessageBase& base, const std::vector<PurgeEntry>& entries,
-                  const PurgeDecision& decision) {
+void report_marks(PurgeReport& report, const MessageBase& base,
+                  const std::vector<PurgeEntry>& entries, const PurgeDecision& decision) {
     report.count(entries, decision);
     const auto& marked = decision.marked;
     const auto first = std::find(marked.begin(), marked.end(), true);
@@ -149,46 +157,80 @@ void report_marks(PurgeReport& report, const MessageBase& base, const std::vecto
         throw_read_failure("header file", base.header_path, errno);
 }
 
-int preview_purge(UtilContext& ctx, const PurgeOptions& options, const PurgeRules& rules) {
+bool preview_purge(UtilContext& ctx, const PurgeOptions& options, const PurgeRules& rules) {
     OpenedBase opened(ctx);
     const std::vector<PurgeEntry> entries = read_entries(opened.base, options.filter, opened.text_size, overlaps_for(options));
     const PurgeDecision decision = decide_purge(entries, rules);
     PurgeReport report(ctx, opened.base, true, opened.header_size, opened.text_size);
     report_marks(report, opened.base, entries, decision);
     report.finish(decision, options.dry_run, nullptr);
-    return exit_status::done;
+    return decision.marked_count > 0 || options.compress;
+}
+
+std::vector<FlagChange> marks_of(const std::vector<PurgeEntry>& entries,
+                                 const PurgeDecision& decision) {
+    std::vector<FlagChange> changes;
+    for (unsigned n = 1; n <= entries.size(); ++n)
+        if (decision.marked[n])
+            changes.push_back({n, entries[n - 1].flags,
+                               static_cast<std::uint8_t>(entries[n - 1].flags | MSG_DELETED)});
+    return changes;
+}
+
+/// "15 messages were marked for deletion": what a failure after the marks has to say.
+std::string marks_words(std::size_t count) {
+    return with_commas(count) + (count == 1 ? " message was" : " messages were") +
+           " marked for deletion";
+}
+
+/// Under one lock, everything that can refuse comes before the first mark: the look for
+/// damage, the programs that keep the files open (for the Compress), the backup, and the
+/// listing handed to the output.
+std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions& options,
+                                            const PurgeRules& rules, MessageBase& base,
+                                            PurgeDecision& decision, CompressReport& compressed) {
+    const CommandLock lock(base, options.write.wait_seconds);
+    const std::vector<PurgeEntry> entries =
+        read_entries(base, options.filter, open_file_size(base.text_file), overlaps_for(options));
+    decision = decide_purge(entries, rules);
+    auto report = std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base.header_file),
+                                                open_file_size(base.text_file));
+    report_marks(*report, base, entries, decision);
+    if (options.compress) refuse_held_files(base);
+    flush_before_change(ctx.out);
+    if (!options.backup_dir.empty() && (decision.marked_count > 0 || options.compress))
+        compressed.backup = back_up_base(base, options.backup_dir);
+    write_flag_changes(base, marks_of(entries, decision));
+    return report;
 }
 
 int run_purge(UtilContext& ctx, const PurgeOptions& options) {
     const PurgeRules rules = rules_of(options);
-    if (preview_only(ctx, options.dry_run, options.yes)) return preview_purge(ctx, options, rules);
+    if (preview_only(options.dry_run, options.yes))
+        return run_preview(ctx, options.dry_run,
+                           options.compress ? "mark them and compress the base" : "mark them",
+                           [&] { return preview_purge(ctx, options, rules); });
     WritableBase writable(ctx);
     MessageBase& base = writable.base;
     PurgeDecision decision;
-    std::unique_ptr<PurgeReport> report;
-    {
-        const CommandLock lock(base, options.write.wait_seconds);
-        const std::vector<PurgeEntry> entries =
-            read_entries(base, options.filter, open_file_size(base.text_file), overlaps_for(options));
-        decision = decide_purge(entries, rules);
-        std::vector<FlagChange> changes;
-        for (unsigned n = 1; n <= entries.size(); ++n)
-            if (decision.marked[n])
-                changes.push_back({n, entries[n - 1].flags,
-                                   static_cast<std::uint8_t>(entries[n - 1].flags | MSG_DELETED)});
-        write_flag_changes(base, changes);
-        report = std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base.header_file),
-                                               open_file_size(base.text_file));
-        report_marks(*report, base, entries, decision);
-    }
+    CompressReport compressed;
+    const auto report = mark_for_purge(ctx, options, rules, base, decision, compressed);
+    std::string changed = marks_words(decision.marked_count);
+    if (!compressed.backup.empty())
+        changed += " (the files before are in " + compressed.backup + ")";
     if (!options.compress) {
         report->finish(decision, false, nullptr);
+        flush_after_change(ctx.out, changed);
         return exit_status::done;
     }
-    const CompressReport compressed =
-        compress_base(base, {options.backup_dir, options.write.wait_seconds});
+    try {
+        compress_prepared(base, options.write.wait_seconds, compressed);
+    } catch (const UtilError& e) {
+        throw UtilError(e.status(), changed + ", but the base was not compressed: " + e.what());
+    }
     report->finish(decision, false, compress_json(compressed));
     if (!ctx.json) ctx.out.write(compress_summary(compressed));
+    flush_after_change(ctx.out, changed + " and the base compressed");
     return exit_status::done;
 }
 
@@ -197,29 +239,42 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
 void add_purge_command(CLI::App& app, UtilContext& ctx) {
     auto options = std::make_shared<PurgeOptions>();
     CLI::App& command = add_command(app, ctx, "purge",
-                                    "Mark messages for deletion by age, count and text; on a "
-                                    "terminal only shows them unless --yes");
-    command.add_option("--older-than", options->older_than, "Mark messages dated more than DAYS days ago")
+                                    "Mark messages for deletion by age, count and text; only "
+                                    "shows them unless --yes");
+    command
+        .add_option("--older-than", options->older_than,
+                    "Mark messages dated more than DAYS days ago")
         ->type_name("DAYS");
-    command.add_option("--before", options->before, "Mark messages dated before DATE (YYYY-MM-DD or MM/DD/YY)")
+    command
+        .add_option("--before", options->before,
+                    "Mark messages dated before DATE (YYYY-MM-DD or MM/DD/YY)")
         ->type_name("DATE");
-    command.add_option("--keep-last", options->keep_last, "Keep the newest N of the messages the rules take")
+    command
+        .add_option("--keep-last", options->keep_last,
+                    "Keep the newest N of the messages the rules take")
         ->type_name("N");
-    command.add_option("--max-messages", options->max_messages,
-                       "Mark the oldest until at most N messages are left unmarked")
+    command
+        .add_option("--max-messages", options->max_messages,
+                    "Mark the oldest until at most N messages are left unmarked")
         ->type_name("N");
     command.add_flag("--keep-private", options->keep_private, "Never mark a private message");
-    command.add_option("--to", options->filter.to, "Only messages whose To contains TEXT")->type_name("TEXT");
-    command.add_option("--from", options->filter.from, "Only messages whose From contains TEXT")->type_name("TEXT");
-    command.add_option("--subject", options->filter.subject, "Only messages whose Re contains TEXT")
+    command.add_option("--to", options->filter.to, "Only messages whose To contains TEXT")
         ->type_name("TEXT");
-    auto* dry_run = command.add_flag("--dry-run", options->dry_run,
-                                     "Show what would be marked and the bytes a Compress would free; change nothing");
-    command.add_flag("--yes", options->yes, "Mark them even when the output is a terminal")->excludes(dry_run);
-    auto* compress = command.add_flag("--compress", options->compress, "Run Compress after the marks");
-    command.add_option("--backup", options->backup_dir, "With --compress: back up both files into DIR first")
+    command.add_option("--from", options->filter.from, "Only messages whose From contains TEXT")
+        ->type_name("TEXT");
+    command
+        .add_option("--subject", options->filter.subject, "Only messages whose Re contains TEXT")
+        ->type_name("TEXT");
+    auto* dry_run = add_preview_flags(
+        command, options->dry_run, options->yes,
+        "Show what would be marked and the bytes a Compress would free", "Mark them");
+    command.add_flag("--compress", options->compress, "Run Compress after the marks");
+    command
+        .add_option(
+            "--backup", options->backup_dir,
+            "Back up both files into a dated directory in DIR before the first mark (for restore)")
         ->type_name("DIR")
-        ->needs(compress);
+        ->excludes(dry_run);
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_purge(ctx, *options); });
 }

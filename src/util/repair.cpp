@@ -10,6 +10,7 @@
 #include "msgbase/compress_files.h"
 #include "msgbase/file_io.h"
 #include "msgbase/replace_files.h"
+#include "util/backup.h"
 #include "util/compress_preview.h"
 #include "util/repair_plan.h"
 #include "util/holders.h"
@@ -22,7 +23,8 @@ namespace {
 constexpr std::size_t write_buffer_size = std::size_t{1} << 20;
 
 struct RepairOptions {
-    bool dry_run = false;
+    bool dry_run = false, yes = false;
+    std::string backup_dir;
     bool renumber = false;
     WriteOptions write;
 };
@@ -122,14 +124,17 @@ CompressLeftovers recover_leftovers(MessageBase& base, bool dry_run, double wait
     return found;
 }
 
-void write_fixes(UtilContext& ctx, const MessageBase& base, const std::vector<RepairFix>& fixes, bool dry_run,
-                 bool repaired) {
+/// The fixes, as done or (preview) as they would be.
+void write_fixes(UtilContext& ctx, const MessageBase& base, const std::vector<RepairFix>& fixes,
+                 const RepairOptions& options, bool repaired, const std::string& backup = {}) {
+    const bool dry_run = preview_only(options.dry_run, options.yes);
     if (ctx.json) {
         Json list = Json::array();
         for (const RepairFix& fix : fixes)
             list.push_back({{"record", fix.record ? Json(fix.record) : Json(nullptr)}, {"kind", fix.kind},
                             {"message", fix.text}});
-        ctx.out.write(Json{{"dry_run", dry_run}, {"repaired", repaired}, {"fixes", list}}.dump() + "\n");
+        ctx.out.write(Json{{"dry_run", dry_run}, {"repaired", repaired}, {"fixes", list},
+                           {"backup", backup.empty() ? Json(nullptr) : Json(backup)}}.dump() + "\n");
         return;
     }
     for (const RepairFix& fix : ctx.details() ? fixes : std::vector<RepairFix>{})
@@ -138,8 +143,9 @@ void write_fixes(UtilContext& ctx, const MessageBase& base, const std::vector<Re
     if (fixes.empty())
         ctx.out.write("repair: nothing to mend: the base is left as it is\n");
     else
-        ctx.out.write(dry_run ? "repair: nothing was changed (--dry-run)\n"
-                              : "repair: done; " + quoted_command(base, "check") + " now finds no error\n");
+        ctx.out.write(dry_run ? "repair:" + nothing_changed_words(options.dry_run).substr(1) + "\n"
+                              : "repair: done; " + quoted_command(base, "check") + " now finds no error" +
+                                    (backup.empty() ? std::string() : "; the files before are in " + backup) + "\n");
 }
 
 void refuse_what_cannot_be_mended(const MessageBase& base, const RepairPlan& plan, bool renumber) {
@@ -157,28 +163,47 @@ void refuse_what_cannot_be_mended(const MessageBase& base, const RepairPlan& pla
                         "1 to N as it mends the base; nothing was changed");
 }
 
+/// The backup of the pair about to be replaced, under the lock; refused first, leaving no
+/// backup, while another program keeps a file open.
+std::string back_up_before_repair(MessageBase& base, const RepairOptions& options) {
+    if (options.backup_dir.empty()) return {};
+    const CommandLock lock(base, options.write.wait_seconds);
+    refuse_held_files(base);
+    return back_up_base(base, options.backup_dir);
+}
+
 int run_repair(UtilContext& ctx, const RepairOptions& options) {
+    const bool preview = preview_only(options.dry_run, options.yes);
     MessageBase located;
     locate_for(ctx, located);
-    const CompressLeftovers leftovers = recover_leftovers(located, options.dry_run, options.write.wait_seconds);
+    const CompressLeftovers leftovers = recover_leftovers(located, preview, options.write.wait_seconds);
     const std::string leftovers_words = leftovers_fix(leftovers);
     const RepairFix leftovers_fixed{0, "compress_unfinished", leftovers_words};
-    if (options.dry_run && leftovers == CompressLeftovers::header_copy_fitting) {
+    if (preview && leftovers == CompressLeftovers::header_copy_fitting) {
         // The pair that finishing leaves is whole by the very test that lets start-up finish it.
-        write_fixes(ctx, located, {leftovers_fixed}, true, false);
-        return exit_status::done;
+        return run_preview(ctx, options.dry_run, "mend it", [&] {
+            write_fixes(ctx, located, {leftovers_fixed}, options, false);
+            return true;
+        });
     }
     WritableBase writable(ctx);
     MessageBase& base = writable.base;
     RepairPlan plan = plan_repair(base);
     const bool rewrite = !plan.fixes.empty();
     if (!leftovers_words.empty()) plan.fixes.insert(plan.fixes.begin(), leftovers_fixed);
-    if (!rewrite || options.dry_run) {
-        if (rewrite) refuse_what_cannot_be_mended(base, plan, options.renumber);
-        write_fixes(ctx, base, plan.fixes, options.dry_run, !options.dry_run && !plan.fixes.empty());
+    if (preview)
+        return run_preview(ctx, options.dry_run, "mend it", [&] {
+            if (rewrite) refuse_what_cannot_be_mended(base, plan, options.renumber);
+            write_fixes(ctx, base, plan.fixes, options, false);
+            return !plan.fixes.empty();
+        });
+    if (!rewrite) {
+        write_fixes(ctx, base, plan.fixes, options, !plan.fixes.empty());
+        if (!leftovers_words.empty()) flush_after_change(ctx.out, "the copies of a cut-off Compress were dealt with");
         return exit_status::done;
     }
     refuse_what_cannot_be_mended(base, plan, options.renumber);
+    const std::string backup = back_up_before_repair(base, options);
     const LockDeadline deadline(base, options.write.wait_seconds);
     const CompressOutcome outcome = write_repaired_base(base, options.renumber, util_compress_ops());
     deadline.throw_if_gave_up();
@@ -189,7 +214,8 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
                                                      "): run " + quoted_command(base, "repair") + " again, or start papyron, to finish it");
     if (outcome.result != CompressResult::compressed)
         throw_file_failure("Nothing was repaired, the base is as it was", outcome.failure);
-    write_fixes(ctx, base, plan.fixes, false, true);
+    write_fixes(ctx, base, plan.fixes, options, true, backup);
+    flush_after_change(ctx.out, "the base was repaired");
     return exit_status::done;
 }
 
@@ -200,7 +226,12 @@ void add_repair_command(CLI::App& app, UtilContext& ctx) {
     CLI::App& command = add_command(app, ctx, "repair",
                                     "Mend what check reports as errors (and drop bytes no message "
                                     "owns), writing a new pair as Compress does");
-    command.add_flag("--dry-run", options->dry_run, "Print each fix; change nothing");
+    auto* dry_run = add_preview_flags(command, options->dry_run, options->yes, "Print each fix", "Mend the base");
+    command
+        .add_option("--backup", options->backup_dir,
+                    "First copy both files, flushed to disk, into a dated directory in DIR (for restore)")
+        ->type_name("DIR")
+        ->excludes(dry_run);
     command.add_flag("--renumber", options->renumber, "Number the messages 1 to N (order and marks kept)");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_repair(ctx, *options); });

@@ -16,7 +16,7 @@ namespace {
 
 struct RestoreOptions {
     std::string backup;
-    bool dry_run = false;
+    bool dry_run = false, yes = false;
     WriteOptions write;
 };
 
@@ -87,17 +87,20 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
                                  ") in place of the base in " +
                                  (located.directory_prefix.empty() ? std::string(".") : located.directory_prefix) +
                                  " (" + pair_words(located) + ")";
-    if (options.dry_run) {
-        if (ctx.json)
-            ctx.out.write(Json{{"dry_run", true}, {"restored_from", options.backup}, {"message", "would put " + replaces}}.dump() + "\n");
-        else
-            ctx.out.write("would put " + replaces + "; nothing was changed (--dry-run)\n");
-        return exit_status::done;
-    }
+    if (preview_only(options.dry_run, options.yes))
+        return run_preview(ctx, options.dry_run, "put it in place", [&] {
+            if (ctx.json)
+                ctx.out.write(Json{{"dry_run", true}, {"restored_from", options.backup}, {"message", "would put " + replaces}}.dump() + "\n");
+            else
+                ctx.out.write("would put " + replaces + nothing_changed_words(options.dry_run) + "\n");
+            return true;
+        });
     RestoredBase target(ctx);
     MessageBase& base = target.base;
+    refuse_held_files(base);
     const LockDeadline deadline(base, options.write.wait_seconds);
     if (!ctx.json && ctx.details()) ctx.out.write("putting " + replaces + "\n");
+    flush_before_change(ctx.out);
     const CompressOutcome outcome = put_backup_in_place(base, backup.pair, util_compress_ops());
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
@@ -110,6 +113,7 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     } else {
         ctx.out.write("restored: " + pair_words(base) + "\n");
     }
+    flush_after_change(ctx.out, "the backup " + options.backup + " was put in place");
     return exit_status::done;
 }
 
@@ -123,7 +127,7 @@ void add_restore_command(CLI::App& app, UtilContext& ctx) {
     command.add_option("BACKUP", options->backup, "The backup's directory (DIR/pcplus-YYYYMMDD-HHMMSS)")
         ->required()
         ->type_name("DIR/BACKUP");
-    command.add_flag("--dry-run", options->dry_run, "Say what it would replace; change nothing");
+    add_preview_flags(command, options->dry_run, options->yes, "Say what it would replace", "Put the backup in place");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_restore(ctx, *options); });
 }

@@ -2,10 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "msgbase/file_io.h"
@@ -25,8 +26,8 @@ std::string seconds_text(double seconds) {
 void require_file(const std::string& path, const char* what) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0)
-        throw UtilError(exit_status::unreadable,
-                        std::string("Cannot open the ") + what + " " + path + ": " + plain_reason(errno));
+        throw UtilError(exit_status::unreadable, std::string("Cannot open the ") + what + " " +
+                                                     path + ": " + plain_reason(errno));
 }
 
 }  // namespace
@@ -37,6 +38,16 @@ void add_wait_option(CLI::App& command, WriteOptions& options) {
                     "How long to wait for another program using the base (seconds, default 5)")
         ->check(CLI::Range(0.0, 3600.0).description(""))
         ->type_name("SECONDS");
+}
+
+CLI::Option* add_preview_flags(CLI::App& command, bool& dry_run, bool& yes,
+                               const std::string& shows, const std::string& acts) {
+    CLI::Option* dry = command.add_flag("--dry-run", dry_run, shows + "; change nothing");
+    std::string only = shows;
+    if (!only.empty())
+        only[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(only[0])));
+    command.add_flag("--yes", yes, acts + "; without it, only " + only)->excludes(dry);
+    return dry;
 }
 
 void locate_for(const UtilContext& ctx, MessageBase& base) {
@@ -99,9 +110,8 @@ CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
                             base_place(base) +
                             ": start papyron, or run " + quoted_command(base, "repair") + ", to finish it");
     if (!lock_->held())
-        throw UtilError(exit_status::unreadable, "Cannot lock the header file " +
-                                                     base.header_path + ": " +
-                                                     plain_reason(lock_->error()));
+        throw UtilError(exit_status::unreadable, "Cannot lock the header file " + base.header_path +
+                                                     ": " + plain_reason(lock_->error()));
 }
 
 void refuse_damaged_base(const MessageBase& base, Overlaps overlaps) {
@@ -119,12 +129,46 @@ void refuse_damage(const MessageBase& base, const std::vector<Finding>& findings
 
 void throw_file_failure(const std::string& what_failed, const FileFailure& failure) {
     std::string text = what_failed;
-    if (!failure.path.empty()) text += std::string(" (") + step_word(failure.step) + " " + failure.path + ")";
+    if (!failure.path.empty())
+        text += std::string(" (") + step_word(failure.step) + " " + failure.path + ")";
     throw UtilError(exit_status::unreadable, text + ": " + failure.reason);
 }
 
-bool preview_only(const UtilContext& ctx, bool dry_run, bool yes) {
-    return dry_run || (!yes && ctx.out.is_terminal());
+bool preview_only(bool dry_run, bool yes) {
+    return dry_run || !yes;
+}
+
+std::string nothing_changed_words(bool dry_run) {
+    return dry_run ? "; nothing was changed (--dry-run)" : "; nothing was changed";
+}
+
+int run_preview(UtilContext& ctx, bool dry_run, const std::string& to_do,
+                const std::function<bool()>& show) {
+    try {
+        const bool would_change = show();
+        ctx.out.flush();
+        if (would_change && !dry_run)
+            ctx.errors += "papyron-util: nothing was changed: give --yes to " + to_do + "\n";
+    } catch (const OutputError& e) {
+        throw OutputError(std::string(e.what()) + "; nothing was changed");
+    }
+    return exit_status::done;
+}
+
+void flush_before_change(Output& out) {
+    try {
+        out.flush();
+    } catch (const OutputError& e) {
+        throw OutputError(std::string(e.what()) + "; nothing was changed");
+    }
+}
+
+void flush_after_change(Output& out, const std::string& changed) {
+    try {
+        out.flush();
+    } catch (const OutputError& e) {
+        throw OutputError(std::string(e.what()) + "; " + changed);
+    }
 }
 
 std::uint64_t open_file_size(int fd) {

@@ -20,6 +20,10 @@ struct WriteOptions {
     double wait_seconds = 5;  // --wait: how long another program's lock is waited for
 };
 void add_wait_option(CLI::App& command, WriteOptions& options);
+/// --dry-run (shows says what it shows) and --yes (acts says what it does), which exclude
+/// each other; the --dry-run option, for the options that exclude it too.
+CLI::Option* add_preview_flags(CLI::App& command, bool& dry_run, bool& yes,
+                               const std::string& shows, const std::string& acts);
 
 class WritableBase {
   public:
@@ -90,6 +94,22 @@ bool visit_headers(const MessageBase& base, unsigned first, unsigned last,
 /// The size of an open file; 0 when it cannot be asked.
 std::uint64_t open_file_size(int fd);
 
-/// True when the command should only show what it would do: --dry-run, or output to a
-/// terminal without --yes.
-bool preview_only(const UtilContext& ctx, bool dry_run, bool yes);
+/// True when a command that can change many messages should only show what it would do:
+/// with --dry-run, and without --yes wherever its output goes.
+bool preview_only(bool dry_run, bool yes);
+/// How a preview's report ends: "; nothing was changed (--dry-run)", or without --dry-run
+/// "; nothing was changed".
+std::string nothing_changed_words(bool dry_run);
+/// Runs a preview: show prints it and says whether --yes would change anything; then, unless
+/// --dry-run was given, "nothing was changed: give --yes to " + to_do goes to standard error,
+/// so that a job run without --yes is not taken for one that acted. An output that cannot be
+/// written is a UtilError (3) that says nothing was changed.
+int run_preview(UtilContext& ctx, bool dry_run, const std::string& to_do,
+                const std::function<bool()>& show);
+
+/// Hands what the command printed so far to its output before its first write: a closed
+/// pipe or a full disk is a UtilError (3) while nothing has been changed yet.
+void flush_before_change(Output& out);
+/// The same after the change: the UtilError then says what was changed (changed: "2
+/// messages were marked for deletion").
+void flush_after_change(Output& out, const std::string& changed);

@@ -38,7 +38,7 @@ std::vector<std::string> names_in(const std::string& dir) {
 TEST(UtilCompress, GivesTheMenusCompressByteForByte) {
     TempBase temp;
     temp.write(four_messages());
-    const UtilRun run = run_util_on({"compress", "-d", temp.dir()});
+    const UtilRun run = run_util_on({"compress", "--yes", "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "compressed: 2 messages kept, 288 bytes freed\n");
     const auto [header, text] = menu_compress_of(four_messages());
@@ -68,7 +68,8 @@ TEST(UtilCompress, BackupHoldsTheOldPairInADatedDirectoryOfItsOwn) {
     temp.write(four_messages());
     const FilesOnDisk before(temp);
     const std::string backups = temp.path("backups/nightly");  // made, parents and all
-    const UtilRun run = run_util_on({"compress", "--backup", backups, "--json", "-d", temp.dir()});
+    const UtilRun run =
+        run_util_on({"compress", "--yes", "--backup", backups, "--json", "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto doc = nlohmann::json::parse(run.out);
     const std::string backup = doc["backup"];
@@ -76,20 +77,24 @@ TEST(UtilCompress, BackupHoldsTheOldPairInADatedDirectoryOfItsOwn) {
     EXPECT_EQ(fs::path(backup).filename().string().rfind("pcplus-", 0), 0u) << backup;
     EXPECT_EQ(names_in(backups), std::vector<std::string>{fs::path(backup).filename()});
     EXPECT_EQ(names_in(backup), (std::vector<std::string>{header_file_name, text_file_name}));
-    EXPECT_EQ(before.header, [&] { std::ifstream in(backup + "/" + header_file_name, std::ios::binary);
-                                   return std::string(std::istreambuf_iterator<char>(in), {}); }());
-    EXPECT_EQ(before.text, [&] { std::ifstream in(backup + "/" + text_file_name, std::ios::binary);
-                                 return std::string(std::istreambuf_iterator<char>(in), {}); }());
+    EXPECT_EQ(before.header, [&] {
+        std::ifstream in(backup + "/" + header_file_name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }());
+    EXPECT_EQ(before.text, [&] {
+        std::ifstream in(backup + "/" + text_file_name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }());
     // A second backup in the same second gets a name of its own.
-    ASSERT_EQ(run_util_on({"compress", "--backup", backups, "-d", temp.dir()}).status, 0);
+    ASSERT_EQ(run_util_on({"compress", "--yes", "--backup", backups, "-d", temp.dir()}).status, 0);
     EXPECT_EQ(names_in(backups).size(), 2u);
 }
 
 TEST(UtilCompress, PurgeThenCompressIsOneNightlyCommand) {
     TempBase temp;
     temp.write(four_messages());
-    const UtilRun run = run_util_on({"purge", "--max-messages", "1", "--keep-private", "--yes", "--compress",
-                                     "--backup", temp.path("b"), "-d", temp.dir()});
+    const UtilRun run = run_util_on({"purge", "--max-messages", "1", "--keep-private", "--yes",
+                                     "--compress", "--backup", temp.path("b"), "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("1 message was marked for deletion"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("compressed: 1 message kept"), std::string::npos) << run.out;

@@ -30,7 +30,7 @@ TEST(UtilImport, AnExportOfACompressedBaseComesBackByteForByte) {
     const std::string file = export_json(from);
     TempBase into;
     into.write({});
-    const UtilRun run = run_util_on({"import", file, "-d", into.dir()});
+    const UtilRun run = run_util_on({"import", file, "--yes", "-d", into.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "imported 3 messages as 1 to 3\n");
     EXPECT_EQ(into.bytes(header_file_name), from.bytes(header_file_name));
@@ -44,7 +44,7 @@ TEST(UtilImport, AppendsBehindTheBaseRenumberedWithEveryOtherByteKept) {
     TempBase into;
     into.write({{.to = "ALL", .body = "Already here\r"}});
     const FilesOnDisk before(into);
-    ASSERT_EQ(run_util_on({"import", file, "-d", into.dir()}).status, 0);
+    ASSERT_EQ(run_util_on({"import", file, "--yes", "-d", into.dir()}).status, 0);
     const std::string exported_header = from.bytes(header_file_name);
     std::string model = before.header;
     for (unsigned i = 0; i < 3; ++i) {
@@ -73,16 +73,20 @@ TEST(UtilImport, WhatIsNoExportIsRefusedAndNothingIsWritten) {
         {"not JSON", "{\"format\":", "it is not JSON"},
         {"another format", R"({"format":"other","version":1,"messages":[]})", "\"format\""},
         {"a record that is not 128 bytes",
-         R"({"format":"papyron-export","version":1,"messages":[{"record":"AAAA","body":""}]})", "not 128 bytes"},
-        {"no body", R"({"format":"papyron-export","version":1,"messages":[{"record":)" + zeros + "}]}",
+         R"({"format":"papyron-export","version":1,"messages":[{"record":"AAAA","body":""}]})",
+         "not 128 bytes"},
+        {"no body",
+         R"({"format":"papyron-export","version":1,"messages":[{"record":)" + zeros + "}]}",
          "has no \"body\""},
         {"a body that is not base64",
-         R"({"format":"papyron-export","version":1,"messages":[{"record":)" + zeros + R"(,"body":"@@@@"}]})",
+         R"({"format":"papyron-export","version":1,"messages":[{"record":)" + zeros +
+             R"(,"body":"@@@@"}]})",
          "not base64"},
     };
     for (const auto& c : cases) {
         into.write_file("bad.json", c.text);
-        const UtilRun run = run_util_on({"import", into.path("bad.json"), "-d", into.dir()});
+        const UtilRun run =
+            run_util_on({"import", into.path("bad.json"), "--yes", "-d", into.dir()});
         EXPECT_EQ(run.status, 2) << c.what;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
         EXPECT_TRUE(FilesOnDisk(into) == before) << c.what;

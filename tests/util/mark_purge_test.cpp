@@ -12,11 +12,12 @@ namespace {
 
 /// Five messages: 2 private, 4 deleted, dated a day apart, 5 with a date that does not parse.
 std::vector<TestMessage> five_messages() {
-    return {{.to = "ALL", .from = "JOHN", .body = "1\r", .date = "01/01/88"},
-            {.to = "SYSOP", .from = "MARY", .body = "2\r", .flags = MSG_PRIVATE, .date = "01/02/88"},
-            {.to = "ALL", .from = "JOHN", .body = "3\r", .date = "01/03/88"},
-            {.to = "BOB", .from = "MARY", .body = "4\r", .flags = MSG_DELETED, .date = "01/04/88"},
-            {.to = "ALL", .from = "JOHN", .body = "5\r", .date = "13/45/88"}};
+    return {
+        {.to = "ALL", .from = "JOHN", .body = "1\r", .date = "01/01/88"},
+        {.to = "SYSOP", .from = "MARY", .body = "2\r", .flags = MSG_PRIVATE, .date = "01/02/88"},
+        {.to = "ALL", .from = "JOHN", .body = "3\r", .date = "01/03/88"},
+        {.to = "BOB", .from = "MARY", .body = "4\r", .flags = MSG_DELETED, .date = "01/04/88"},
+        {.to = "ALL", .from = "JOHN", .body = "5\r", .date = "13/45/88"}};
 }
 
 UtilRun run_on(const TempBase& temp, std::vector<std::string> args) {
@@ -30,9 +31,13 @@ TEST(UtilMark, SetsAndClearsOneFlagOfEachNamedRecordAndNothingElse) {
         std::vector<std::pair<unsigned, std::uint8_t>> flags;  // position, flags after
         const char* said;
     } cases[] = {
-        {{"3", "1", "--deleted"}, {{1, MSG_DELETED}, {3, MSG_DELETED}}, "2 messages marked for deletion"},
+        {{"3", "1", "--deleted", "--yes"},
+         {{1, MSG_DELETED}, {3, MSG_DELETED}},
+         "2 messages marked for deletion"},
         {{"4", "--undeleted"}, {{4, 0}}, "1 message no longer"},
-        {{"1-3", "--private"}, {{1, MSG_PRIVATE}, {3, MSG_PRIVATE}}, "2 messages marked private (1 already was)"},
+        {{"1-3", "--private", "--yes"},
+         {{1, MSG_PRIVATE}, {3, MSG_PRIVATE}},
+         "2 messages marked private (1 already was)"},
         {{"2", "2", "--public"}, {{2, 0}}, "1 message made public"},
         {{"4", "--deleted"}, {}, "0 messages marked for deletion (1 already was)"},
     };
@@ -57,8 +62,10 @@ TEST(UtilMark, ANumberPastTheBaseIsAUsageErrorAndNothingIsMarked) {
     temp.write(five_messages());
     const FilesOnDisk before(temp);
     for (std::vector<std::string> args : {std::vector<std::string>{"mark", "1", "6", "--deleted"},
-                                          {"mark", "0", "--deleted"}, {"mark", "3-2", "--deleted"},
-                                          {"mark", "1", "--deleted", "--private"}, {"mark", "1"}}) {
+                                          {"mark", "0", "--deleted"},
+                                          {"mark", "3-2", "--deleted"},
+                                          {"mark", "1", "--deleted", "--private"},
+                                          {"mark", "1"}}) {
         const UtilRun run = run_on(temp, args);
         EXPECT_EQ(run.status, 2) << args[1] << " " << args[2];
         EXPECT_TRUE(FilesOnDisk(temp) == before);
@@ -86,7 +93,7 @@ TEST(UtilPurge, TheRulesCombineAsDocumented) {
     } cases[] = {
         {{"--before", "1988-01-03"}, {1, 2}},
         {{"--before", "1988-01-03", "--keep-private"}, {1}},
-        {{"--older-than", "1"}, {1, 2, 3}},  // the undated fifth is spared
+        {{"--older-than", "1"}, {1, 2, 3}},                         // the undated fifth is spared
         {{"--before", "1988-01-03", "--older-than", "1"}, {1, 2}},  // old by both
         {{"--keep-last", "2"}, {1, 2}},
         {{"--from", "john", "--keep-last", "1"}, {1, 3}},
@@ -110,12 +117,14 @@ TEST(UtilPurge, DryRunWritesNothingAndARealRunMarksWhatItShowed) {
     const FilesOnDisk before(temp);
     const UtilRun preview = run_on(temp, {"purge", "--before", "1988-01-03", "--dry-run"});
     ASSERT_EQ(preview.status, 0) << preview.err;
-    EXPECT_NE(preview.out.find("2 messages would be marked for deletion"), std::string::npos) << preview.out;
+    EXPECT_NE(preview.out.find("2 messages would be marked for deletion"), std::string::npos)
+        << preview.out;
     // Two records and their bodies of two bytes, and the deleted fourth: 3 x 128 + 6.
-    EXPECT_NE(preview.out.find("a Compress would free 390 bytes"), std::string::npos) << preview.out;
+    EXPECT_NE(preview.out.find("a Compress would free 390 bytes"), std::string::npos)
+        << preview.out;
     EXPECT_TRUE(FilesOnDisk(temp) == before);
 
-    const UtilRun run = run_on(temp, {"purge", "--before", "1988-01-03"});
+    const UtilRun run = run_on(temp, {"purge", "--before", "1988-01-03", "--yes"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("2 messages were marked for deletion"), std::string::npos) << run.out;
     EXPECT_EQ(temp.bytes(header_file_name),

@@ -41,7 +41,8 @@ std::vector<Damage> damages() {
     shared[1].body = "One\r";  // record 2 pointed at record 1's body
     auto gap_free = messages;
     return {
-        {"a partial record", [](TempBase& t) { t.write_file(header_file_name, t.bytes(header_file_name) + "xyz"); },
+        {"a partial record",
+         [](TempBase& t) { t.write_file(header_file_name, t.bytes(header_file_name) + "xyz"); },
          messages, "3 bytes of a partial record: they are dropped"},
         {"a body past the end",
          [](TempBase& t) {
@@ -66,7 +67,8 @@ std::vector<Damage> damages() {
              t.write_file(header_file_name, header);
          },
          gap_free, "4 bytes of the text file belong to no message"},
-        {"a Compress's text copy", [](TempBase& t) { t.write_file("PCMSG.TMP", "partial"); }, messages,
+        {"a Compress's text copy", [](TempBase& t) { t.write_file("PCMSG.TMP", "partial"); },
+         messages,
          "PCMSG.TMP is left by a Compress cut off before its header copy existed: removed"},
     };
 }
@@ -91,7 +93,7 @@ TEST(UtilRepair, MendsEachErrorAsTheModelSaysAndCheckIsCleanAfter) {
         EXPECT_NE(preview.out.find(d.said), std::string::npos) << d.name << ": " << preview.out;
         EXPECT_TRUE(FilesOnDisk(temp) == damaged) << d.name;
 
-        const UtilRun run = run_util_on({"repair", "-d", temp.dir()});
+        const UtilRun run = run_util_on({"repair", "--yes", "-d", temp.dir()});
         ASSERT_EQ(run.status, 0) << d.name << ": " << run.err;
         EXPECT_NE(run.out.find(std::string("fixed: ")), std::string::npos) << run.out;
         TempBase model;
@@ -99,7 +101,8 @@ TEST(UtilRepair, MendsEachErrorAsTheModelSaysAndCheckIsCleanAfter) {
         EXPECT_EQ(temp.bytes(header_file_name), model.bytes(header_file_name)) << d.name;
         EXPECT_EQ(temp.bytes(text_file_name), model.bytes(text_file_name)) << d.name;
         EXPECT_EQ(check_findings(temp, false), "") << d.name;
-        EXPECT_FALSE(fs::exists(temp.path("PCHDR.TMP")) || fs::exists(temp.path("PCMSG.TMP"))) << d.name;
+        EXPECT_FALSE(fs::exists(temp.path("PCHDR.TMP")) || fs::exists(temp.path("PCMSG.TMP")))
+            << d.name;
     }
 }
 
@@ -113,7 +116,7 @@ TEST(UtilRepair, ACompressCutOffBetweenItsRenamesIsFinishedAsStartUpFinishesIt) 
     // The new text file in place, the new header file still waiting as the header copy.
     temp.write_file(text_file_name, compressed.bytes(text_file_name));
     temp.write_file("PCHDR.TMP", compressed.bytes(header_file_name));
-    const UtilRun run = run_util_on({"repair", "-d", temp.dir()});
+    const UtilRun run = run_util_on({"repair", "--yes", "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("between its two renames: finished"), std::string::npos) << run.out;
     EXPECT_EQ(temp.bytes(header_file_name), compressed.bytes(header_file_name));
@@ -131,7 +134,7 @@ TEST(UtilRepair, AHealthyBaseIsLeftByteForByteNotesAndAll) {
     temp.write_file(header_file_name, header);
     ASSERT_EQ(check_findings(temp), "");
     const FilesOnDisk before(temp);
-    const UtilRun run = run_util_on({"repair", "-d", temp.dir()});
+    const UtilRun run = run_util_on({"repair", "--yes", "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "repair: nothing to mend: the base is left as it is\n");
     EXPECT_TRUE(FilesOnDisk(temp) == before);
@@ -144,11 +147,11 @@ TEST(UtilRepair, NumbersOutOfOrderAreKeptUnlessRenumberIsAsked) {
     set_field16(header, 2, header_field::number_at, 9);
     temp.write_file(header_file_name, header + "xyz");
     const FilesOnDisk before(temp);
-    const UtilRun refused = run_util_on({"repair", "-d", temp.dir()});
+    const UtilRun refused = run_util_on({"repair", "--yes", "-d", temp.dir()});
     EXPECT_EQ(refused.status, 3);
     EXPECT_NE(refused.err.find("repair --renumber"), std::string::npos) << refused.err;
     EXPECT_TRUE(FilesOnDisk(temp) == before);
-    ASSERT_EQ(run_util_on({"repair", "--renumber", "-d", temp.dir()}).status, 0);
+    ASSERT_EQ(run_util_on({"repair", "--renumber", "--yes", "-d", temp.dir()}).status, 0);
     TempBase model;
     model.write(three_messages());
     EXPECT_EQ(temp.bytes(header_file_name), model.bytes(header_file_name));

@@ -17,7 +17,8 @@ std::vector<TestMessage> three_messages() {
 
 /// Compresses temp with a backup; the backup's path.
 std::string compress_with_backup(TempBase& temp) {
-    const UtilRun run = run_util_on({"compress", "--json", "--backup", temp.path("b"), "-d", temp.dir()});
+    const UtilRun run =
+        run_util_on({"compress", "--yes", "--json", "--backup", temp.path("b"), "-d", temp.dir()});
     EXPECT_EQ(run.status, 0) << run.err;
     return nlohmann::json::parse(run.out)["backup"];
 }
@@ -32,11 +33,12 @@ TEST(UtilRestore, PutsTheBackupBackByteForByte) {
 
     const UtilRun preview = run_util_on({"restore", backup, "--dry-run", "-d", temp.dir()});
     ASSERT_EQ(preview.status, 0) << preview.err;
-    EXPECT_NE(preview.out.find("(3 messages, 403 bytes) in place of the base"), std::string::npos) << preview.out;
+    EXPECT_NE(preview.out.find("(3 messages, 403 bytes) in place of the base"), std::string::npos)
+        << preview.out;
     EXPECT_NE(preview.out.find("(2 messages, 268 bytes)"), std::string::npos) << preview.out;
     EXPECT_TRUE(FilesOnDisk(temp) == compressed);
 
-    const UtilRun run = run_util_on({"restore", backup, "-d", temp.dir()});
+    const UtilRun run = run_util_on({"restore", backup, "--yes", "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(temp.bytes(header_file_name), original.header);
     EXPECT_EQ(temp.bytes(text_file_name), original.text);
@@ -51,9 +53,10 @@ TEST(UtilRestore, APairThatAStartCouldNotFinishIsRefusedAndNothingChanges) {
     // Bytes behind the last body: a cut-off between the renames would leave it unfinishable.
     std::ofstream(backup + "/" + text_file_name, std::ios::app) << "stray";
     const FilesOnDisk before(temp);
-    const UtilRun run = run_util_on({"restore", backup, "-d", temp.dir()});
+    const UtilRun run = run_util_on({"restore", backup, "--yes", "-d", temp.dir()});
     EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find("not numbered 1 to n with its bodies back to back"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("not numbered 1 to n with its bodies back to back"), std::string::npos)
+        << run.err;
     EXPECT_EQ(temp.bytes(header_file_name), before.header);
     EXPECT_EQ(temp.bytes(text_file_name), before.text);
     EXPECT_FALSE(std::filesystem::exists(temp.path("PCHDR.TMP")));
@@ -68,9 +71,11 @@ TEST(UtilRestore, ABusyBaseOrAMissingBackupChangesNothing) {
     {
         LockHolder holder(temp.path(header_file_name));
         ASSERT_TRUE(holder.locked());
-        EXPECT_EQ(run_util_on({"restore", backup, "--wait", "0.2", "-d", temp.dir()}).status, 4);
+        EXPECT_EQ(
+            run_util_on({"restore", backup, "--yes", "--wait", "0.2", "-d", temp.dir()}).status, 4);
     }
-    EXPECT_EQ(run_util_on({"restore", temp.path("nothing-here"), "-d", temp.dir()}).status, 3);
+    EXPECT_EQ(run_util_on({"restore", temp.path("nothing-here"), "--yes", "-d", temp.dir()}).status,
+              3);
     EXPECT_TRUE(FilesOnDisk(temp) == before);
 }
 

@@ -16,16 +16,21 @@ mkdir "$base"
 start_pane 80 25 env -C "$base" TERM=xterm-256color PCPLUS="$base" "$papyron"
 wait_for "Select a message and a menu operation" 10
 
-"$util" mark -d "$base" 1-20 --deleted >/dev/null || fail "mark beside papyron failed"
-"$util" compress -d "$base" --wait 2 >"$work/out" 2>"$work/err" ||
+"$util" mark -d "$base" 1-20 --deleted --yes >/dev/null || fail "mark beside papyron failed"
+"$util" compress -d "$base" --yes --wait 2 >"$work/out" 2>"$work/err" ||
     fail "compress beside papyron was refused: $(cat "$work/err")"
 grep -q '^compressed: ' "$work/out" || fail "compress said: $(cat "$work/out")"
 printf 'Posted while papyron ran.\n' | "$util" post -d "$base" --to ALL --from SYSOP --subject "Beside" - \
     >/dev/null || fail "post beside papyron failed"
 
 # papyron shows the new files (its list follows them) and marks the posted message there.
-send End
-wait_for "Beside" 10
+# The list takes in the new message when it next follows the files: an End pressed before
+# that shows the page before it, so End is pressed again until the message is on it.
+for _ in $(seq 20); do
+    send End
+    pane_shows e2e "Beside" 1 && break
+done
+wait_for "Beside" 1
 send d
 sleep 0.5
 send q

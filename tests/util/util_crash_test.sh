@@ -37,20 +37,20 @@ kill_at() {
         >/dev/null 2>&1 || true) 2>/dev/null
 }
 
-kill_points compress "$util" compress -d "$work/base"
+kill_points compress "$util" compress -d "$work/base" --yes
 
 # A backup of a purged base to restore over the compressed one: the new pair is the backup.
 reset_base
 "$util" purge -d "$work/base" --keep-last 2000 --yes >/dev/null
-"$util" compress -d "$work/base" >/dev/null
+"$util" compress -d "$work/base" --yes >/dev/null
 cp "$work/base/pcplus.hdr" "$work/base/pcplus.msg" "$work/old/"
 backup="$work/backups/pair"
 mkdir "$backup"
 cp "$work/new/pcplus.hdr" "$work/new/pcplus.msg" "$backup/"
-kill_points restore "$util" restore -d "$work/base" "$backup"
+kill_points restore "$util" restore -d "$work/base" "$backup" --yes
 
 # A damaged base to repair: a partial record and bytes no record points to.
 cp "$work/new/pcplus.hdr" "$work/new/pcplus.msg" "$work/old/"
 printf 'xyz' >>"$work/old/pcplus.hdr"
 printf 'stray bytes' >>"$work/old/pcplus.msg"
-kill_points repair "$util" repair -d "$work/base"
+kill_points repair "$util" repair -d "$work/base" --yes

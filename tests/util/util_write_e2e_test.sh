@@ -41,7 +41,7 @@ grep -q '^Café opens at nine.$' "$work/out" || fail "the posted text does not s
 clean
 
 # mark, then a purge previewed (nothing written, times too) and run.
-expect 0 mark -d "$base" 1-3 --deleted
+expect 0 mark -d "$base" 1-3 --deleted --yes
 expect 0 list -d "$base" --deleted --range 1-3
 [ "$(wc -l <"$work/out")" = 3 ] || fail "mark did not mark 1 to 3"
 before=$(fingerprint)
@@ -64,18 +64,18 @@ expect 0 purge --older-than 90 --keep-private --yes --compress --backup "$work/b
 grep -q '^compressed: ' "$work/out" || fail "the nightly purge did not compress: $(cat "$work/out")"
 clean
 backup=$(ls -d "$work/backups"/pcplus-*)
-expect 0 restore -d "$base" "$backup"
+expect 0 restore -d "$base" "$backup" --yes
 cmp -s "$backup/pcplus.hdr" "$base/pcplus.hdr" && cmp -s "$backup/pcplus.msg" "$base/pcplus.msg" ||
     fail "restore did not put the backup back byte for byte"
 clean
 
 # The JSON round trip: the export of a compressed base imported into an empty one.
-expect 0 compress -d "$base"
+expect 0 compress -d "$base" --yes
 expect 0 export --format json -d "$base" -o "$work/export.json"
 mkdir "$work/empty"
 : >"$work/empty/pcplus.hdr"
 : >"$work/empty/pcplus.msg"
-expect 0 import -d "$work/empty" "$work/export.json"
+expect 0 import -d "$work/empty" "$work/export.json" --yes
 cmp -s "$base/pcplus.hdr" "$work/empty/pcplus.hdr" && cmp -s "$base/pcplus.msg" "$work/empty/pcplus.msg" ||
     fail "the JSON round trip is not byte for byte"
 
@@ -88,7 +88,7 @@ expect 3 mark -d "$work/damaged" 1 --deleted
 grep -q "papyron-util repair" "$work/err" || fail "a damaged base was not pointed at repair: $(cat "$work/err")"
 expect 0 repair -d "$work/damaged" --dry-run
 grep -q '^would fix: ' "$work/out" || fail "repair --dry-run said: $(cat "$work/out")"
-expect 0 repair -d "$work/damaged"
+expect 0 repair -d "$work/damaged" --yes
 expect 0 check -d "$work/damaged" --errors-only
 
 # Another program holding the write lock: exit 4 within the wait, nothing changed.
@@ -124,7 +124,7 @@ for command in "compress" "restore $backup" "repair"; do
     # repair needs something to mend to come so far; the copy it would write is not made.
     [ "$command" != repair ] || { printf 'xyz' >>"$base/pcplus.hdr"; before=$(fingerprint); }
     # shellcheck disable=SC2086
-    expect 4 $command -d "$base"
+    expect 4 $command --yes -d "$base"
     grep -q "python3 (process $holder) holds .*pcplus.msg" "$work/err" ||
         fail "$command beside a program holding the file said: $(cat "$work/err")"
 done
@@ -132,6 +132,6 @@ done
 kill "$holder"
 wait "$holder" 2>/dev/null || true
 holder=
-expect 0 repair -d "$base"
+expect 0 repair -d "$base" --yes
 clean
 echo "papyron-util writing commands: end to end passed"

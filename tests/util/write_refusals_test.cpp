@@ -19,15 +19,16 @@ std::vector<std::vector<std::string>> write_commands(const TempBase& temp) {
     temp.write_file("text.txt", "Hello\n");
     temp.write_file("export.json", R"({"format":"papyron-export","version":1,"messages":[]})");
     return {{"post", "--to", "A", "--from", "B", "--subject", "C", temp.path("text.txt")},
-            {"import", temp.path("export.json")},
+            {"import", "--yes", temp.path("export.json")},
             {"mark", "1", "--deleted"},
-            {"purge", "--keep-last", "1"},
-            {"purge", "--keep-last", "1", "--compress"},
-            {"compress"},
-            {"compress", "--backup", temp.path("backups")}};
+            {"purge", "--keep-last", "1", "--yes"},
+            {"purge", "--keep-last", "1", "--yes", "--compress"},
+            {"compress", "--yes"},
+            {"compress", "--yes", "--backup", temp.path("backups")}};
 }
 
-UtilRun run_on(const TempBase& temp, std::vector<std::string> args, std::vector<std::string> more = {}) {
+UtilRun run_on(const TempBase& temp, std::vector<std::string> args,
+               std::vector<std::string> more = {}) {
     args.insert(args.end(), {"-d", temp.dir()});
     args.insert(args.end(), more.begin(), more.end());
     return run_util_on(args);
@@ -42,7 +43,8 @@ TEST(UtilWriteRefusals, ABusyBaseGivesExitFourWithinTheWaitAndChangesNothing) {
         ASSERT_TRUE(holder.locked());
         const UtilRun run = run_on(temp, command, {"--wait", "0.3"});
         EXPECT_EQ(run.status, 4) << command[0] << ": " << run.err;
-        EXPECT_NE(run.err.find("Another program is using the message base"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Another program is using the message base"), std::string::npos)
+            << run.err;
         EXPECT_TRUE(FilesOnDisk(temp) == before) << command[0];
         holder.release();
     }
@@ -52,10 +54,10 @@ TEST(UtilWriteRefusals, ABusyBaseGivesExitFourWithinTheWaitAndChangesNothing) {
         const FilesOnDisk before(temp);
         LockHolder holder(temp.path(header_file_name));
         ASSERT_TRUE(holder.locked());
-        EXPECT_EQ(run_on(temp, {"repair"}, {"--wait", "0.3"}).status, 4);
+        EXPECT_EQ(run_on(temp, {"repair", "--yes"}, {"--wait", "0.3"}).status, 4);
         EXPECT_TRUE(FilesOnDisk(temp) == before);
     }
-    ASSERT_EQ(run_on(temp, {"repair"}).status, 0);
+    ASSERT_EQ(run_on(temp, {"repair", "--yes"}).status, 0);
     // Once the other program lets go, the same command goes through.
     EXPECT_EQ(run_on(temp, {"mark", "1", "--deleted"}, {"--wait", "0.3"}).status, 0);
 }
@@ -65,7 +67,8 @@ TEST(UtilWriteRefusals, ADamagedBaseIsRefusedWithExitThreePointingAtCheckAndRepa
         const char* damage;
         std::function<void(TempBase&)> make;
     } damages[] = {
-        {"a partial record", [](TempBase& t) { t.write_file(header_file_name, t.bytes(header_file_name) + "xx"); }},
+        {"a partial record",
+         [](TempBase& t) { t.write_file(header_file_name, t.bytes(header_file_name) + "xx"); }},
         {"a body past the end", [](TempBase& t) { t.write_file(text_file_name, "One\rTwo\r"); }},
         {"a Compress's copies", [](TempBase& t) { t.write_file("PCMSG.TMP", ""); }},
     };
