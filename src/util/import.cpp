@@ -78,7 +78,7 @@ void report_import(UtilContext& ctx, const MessageBase& base, std::size_t count,
 bool preview_import(UtilContext& ctx, const ImportOptions& options,
                     const std::vector<ImportedMessage>& messages) {
     OpenedBase opened(ctx);
-    refuse_damaged_base(opened.base);
+    refuse_damaged_base(opened.base, Overlaps::allowed);
     refuse_when_too_large(opened.base, messages);
     report_import(ctx, opened.base, messages.size(), opened.base.message_count + 1u,
                   options.dry_run);

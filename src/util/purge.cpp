@@ -198,8 +198,7 @@ std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions
     report_marks(*report, base, entries, decision);
     if (options.compress) refuse_held_files(base);
     flush_before_change(ctx.out);
-    if (!options.backup_dir.empty() && (decision.marked_count > 0 || options.compress))
-        compressed.backup = back_up_base(base, options.backup_dir);
+    if (!options.backup_dir.empty()) compressed.backup = back_up_base(base, options.backup_dir);
     write_flag_changes(base, marks_of(entries, decision));
     return report;
 }
@@ -268,12 +267,13 @@ void add_purge_command(CLI::App& app, UtilContext& ctx) {
     auto* dry_run = add_preview_flags(
         command, options->dry_run, options->yes,
         "Show what would be marked and the bytes a Compress would free", "Mark them");
-    command.add_flag("--compress", options->compress, "Run Compress after the marks");
+    auto* compress = command.add_flag("--compress", options->compress, "Run Compress after the marks");
     command
-        .add_option(
-            "--backup", options->backup_dir,
-            "Back up both files into a dated directory in DIR before the first mark (for restore)")
+        .add_option("--backup", options->backup_dir,
+                    "With --compress: back up both files into a dated directory in DIR before the "
+                    "first mark (for restore)")
         ->type_name("DIR")
+        ->needs(compress)
         ->excludes(dry_run);
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_purge(ctx, *options); });

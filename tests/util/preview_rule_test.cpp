@@ -305,7 +305,7 @@ TEST(UtilNightTakenBack, WhatCanRefuseRefusesBeforeTheFirstMark) {
     }
     // A backup that cannot be made (its directory's place is a file): nothing is marked.
     temp.write_file("in-the-way", "");
-    const UtilRun run = run_util_on({"purge", "--keep-last", "1", "--yes", "--backup",
+    const UtilRun run = run_util_on({"purge", "--keep-last", "1", "--yes", "--compress", "--backup",
                                      temp.path("in-the-way") + "/backups", "-d", temp.dir()});
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("no backup was made and nothing was changed"), std::string::npos)

@@ -68,7 +68,7 @@ expect 2 show 2-1 -d "$work/big"; has err "ends before it starts"
 expect 2 show 1-x -d "$work/big"; has err '"1-x" is not a message position'
 expect 2 show 31 -d "$work/big"; has err "There is no message 31: the base holds 30 messages"
 cp "$work/big/pcplus.hdr" "$work/big/pcplus.msg" "$work/empty/"
-expect 0 mark --private 2,4-5 -d "$work/empty"
+expect 0 mark --private 2,4-5 --yes -d "$work/empty"
 expect 0 list --range 1-6 --json -d "$work/empty"
 python3 -c 'import json,sys; print(" ".join(str(m["position"]) for m in json.load(open(sys.argv[1]))["messages"] if m["private"]))' "$work/out" >"$work/marked"
 [ "$(cat "$work/marked")" = "2 4 5" ] || fail "mark 2,4-5 marked $(cat "$work/marked")"

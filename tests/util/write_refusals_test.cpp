@@ -119,8 +119,8 @@ TEST(UtilWriteRefusals, OverlappingBodiesStopOnlyWhatCopiesEveryBody) {
     // repair names the record and gives it its own bytes; then compress goes through.
     const UtilRun plan = run_on(temp, {"repair", "--dry-run"});
     EXPECT_NE(plan.out.find("record 2: its body overlaps the body of record 1"), std::string::npos) << plan.out;
-    ASSERT_EQ(run_on(temp, {"repair"}).status, 0);
-    EXPECT_EQ(run_on(temp, {"compress"}).status, 0);
+    ASSERT_EQ(run_on(temp, {"repair", "--yes"}).status, 0);
+    EXPECT_EQ(run_on(temp, {"compress", "--yes"}).status, 0);
 }
 
 TEST(UtilWriteRefusals, AMissingBaseIsExitThreeAndNothingIsCreated) {
