@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "msgbase/base_lock.h"
+#include "msgbase/compact_pair.h"
 #include "msgbase/compress_internal.h"
 #include "msgbase/compress_late_arrivals.h"
 #include "msgbase/file_io.h"
@@ -537,8 +538,16 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
     if (!lock.held()) return unchanged({plain_reason(lock.error()), base.header_path});
     if (stray_header_copy(base))
         return unchanged({"PCHDR.TMP is in the way; move it away first", {}, FileStep::copying});
-    // A program that keeps the files open would go on writing into the replaced ones.
+    // A pair that is already what the copy would be keeps its files: a night with nothing to
+    // drop rewrites nothing.
     CompressOutcome outcome;
+    if (!compress_would_change(base, ops)) {
+        outcome.result = CompressResult::compressed;
+        outcome.message_count = base.message_count;
+        outcome.left_alone = true;
+        return outcome;
+    }
+    // A program that keeps the files open would go on writing into the replaced ones.
     outcome.holders = ops.find_holders(files_at({base.header_path, base.text_path}), true);
     if (!outcome.holders.empty()) {
         outcome.failure = held_open(outcome.holders);

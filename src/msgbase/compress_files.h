@@ -55,6 +55,8 @@ struct CompressOutcome {
     FileFailure failure;
     // Refused because these programs hold a message file open (a board's host mode).
     std::vector<FileHolder> holders;
+    // Compressed by leaving the pair alone: it already was what a Compress writes.
+    bool left_alone = false;
     // Messages another program appended to the old files after they were copied, carried
     // into the new pair by an ordinary append, and those that could not be.
     unsigned carried_over = 0;
@@ -66,7 +68,8 @@ struct CompressOutcome {
 
 /// Under the base's write lock (which brings the base up to date with another instance's
 /// writes), and unless another program holds a message file open (then it is refused with
-/// the holders, nothing changed) or the new text file would pass the format's 2 GB, rebuilds
+/// the holders, nothing changed) or the new text file would pass the format's 2 GB, and
+/// unless the pair already is what it would write (then left alone, left_alone set), rebuilds
 /// both files from the messages not marked for deletion, numbered 1 to n in file order with
 /// their bodies packed back to back, replaces the message files and reopens the base. A
 /// board appends without the lock: after copying, the old files are looked at again and what

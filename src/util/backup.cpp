@@ -48,6 +48,16 @@ bool sync_path(const std::string& path) {
     return synced;
 }
 
+bool write_text_file(const std::string& path, const std::string& text) {
+    const int to = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (to < 0) return false;
+    const bool written = write_all(system_file_ops(), to, text.data(), text.size(), 0) && fsync(to) == 0;
+    const int error = errno;
+    const bool closed = close(to) == 0;
+    errno = written ? errno : error;
+    return written && closed;
+}
+
 bool copy_into(int from, const std::string& path) {
     const int to = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (to < 0) return false;
@@ -109,13 +119,15 @@ std::string back_up_base(const MessageBase& base, const std::string& dir) {
     if (mkdir(partial.c_str(), 0700) != 0) fail("create", partial, errno);
     const std::string header_copy = partial + "/" + header_file_name;
     const std::string text_copy = partial + "/" + text_file_name;
+    const std::string origin = partial + "/" + backup_origin_file_name;
     int error = 0;
     if (!copy_into(base.header_file, header_copy) || !copy_into(base.text_file, text_copy) ||
-        !sync_path(partial) || rename(partial.c_str(), done.c_str()) != 0 || !sync_path(dir))
+        !write_text_file(origin, backup_origin(base)) || !sync_path(partial) || rename(partial.c_str(), done.c_str()) != 0 || !sync_path(dir))
         error = errno ? errno : EIO;
     if (error == 0) return done;
     unlink(header_copy.c_str());
     unlink(text_copy.c_str());
+    unlink(origin.c_str());
     rmdir(partial.c_str());
     if (exists(done)) std::filesystem::remove_all(done, made);
     fail("write the backup", partial, error);

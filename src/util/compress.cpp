@@ -1,6 +1,7 @@
 // compress: the menu's Compress from the shell, with a preview and a backup to go back to.
 #include <memory>
 
+#include "msgbase/compact_pair.h"
 #include "util/compress_job.h"
 #include "util/compress_preview.h"
 #include "util/message_text.h"
@@ -13,6 +14,7 @@ namespace {
 struct CompressOptions {
     bool dry_run = false, yes = false;
     std::string backup_dir;
+    unsigned keep_backups = 0;
     WriteOptions write;
 };
 
@@ -32,14 +34,19 @@ bool preview_compress(UtilContext& ctx, bool dry_run) {
         else if (ctx.details())
             write_list_line(ctx.out, message.header);
     });
+    const bool would_change = compress_would_change(opened.base);
     if (document) {
-        document->finish(freed_json(estimate));
+        Json tail = freed_json(estimate);
+        tail["left_alone"] = !would_change;
+        document->finish(tail);
     } else {
         ctx.out.write(with_commas(dropped) + (dropped == 1 ? " message" : " messages") +
-                      " marked for deletion would go; " + freed_words(estimate) +
+                      " marked for deletion would go; " +
+                      (would_change ? freed_words(estimate)
+                                    : std::string("a Compress would leave the files as they are")) +
                       nothing_changed_words(dry_run) + "\n");
     }
-    return true;
+    return would_change;
 }
 
 int run_compress(UtilContext& ctx, const CompressOptions& options) {
@@ -48,7 +55,7 @@ int run_compress(UtilContext& ctx, const CompressOptions& options) {
                            [&] { return preview_compress(ctx, options.dry_run); });
     WritableBase writable(ctx);
     const CompressReport report =
-        compress_base(writable.base, {options.backup_dir, options.write.wait_seconds});
+        compress_base(writable.base, {options.backup_dir, options.write.wait_seconds, options.keep_backups});
     if (ctx.json) {
         Json doc = base_json(writable.base.header_path, writable.base.text_path);
         doc.update(compress_json(report));
@@ -56,7 +63,7 @@ int run_compress(UtilContext& ctx, const CompressOptions& options) {
     } else {
         ctx.out.write(compress_summary(report));
     }
-    flush_after_change(ctx.out, "the base was compressed");
+    flush_after_change(ctx.out, report.left_alone ? "the files were left as they were" : "the base was compressed");
     return exit_status::done;
 }
 
@@ -69,11 +76,9 @@ void add_compress_command(CLI::App& app, UtilContext& ctx) {
                                     "as the menu's Compress does");
     auto* dry_run = add_preview_flags(command, options->dry_run, options->yes,
                                       "Show what would go and the bytes freed", "Compress");
-    command
-        .add_option("--backup", options->backup_dir,
-                    "First copy both files, flushed to disk, into a dated directory in DIR "
-                    "(for restore)")
-        ->type_name("DIR")
+    add_backup_options(command, options->backup_dir, options->keep_backups,
+                       "First copy both files, flushed to disk, into a dated directory in DIR "
+                       "(for restore)")
         ->excludes(dry_run);
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_compress(ctx, *options); });

@@ -1,5 +1,6 @@
 #include "util/compress_job.h"
 
+#include "msgbase/compact_pair.h"
 #include "msgbase/compress_files.h"
 #include "util/backup.h"
 #include "util/compress_preview.h"
@@ -35,9 +36,17 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request) 
         // The backup is taken under the lock, so no write comes between its two files.
         const CommandLock lock(base, request.wait_seconds);
         refuse_damaged_base(base);
-        prepare_compress(base, request.backup_dir, report);
+        report.left_alone = !compress_would_change(base);
+        if (!report.left_alone) prepare_compress(base, request.backup_dir, report);
     }
-    compress_prepared(base, request.wait_seconds, report);
+    if (report.left_alone) {
+        report.kept = base.message_count;
+        sizes_of(base, report.header_before, report.text_before);
+        sizes_of(base, report.header_after, report.text_after);
+    } else {
+        compress_prepared(base, request.wait_seconds, report);
+    }
+    report.backups_removed = remove_older_backups(base, request.backup_dir, request.keep_backups);
     return report;
 }
 
@@ -56,16 +65,27 @@ void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& r
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(base, outcome);
     report.kept = outcome.message_count;
+    report.left_alone = outcome.left_alone;
     sizes_of(base, report.header_after, report.text_after);
 }
 
 std::string compress_summary(const CompressReport& report) {
-    std::string text = "compressed: " + with_commas(report.kept) +
-                       (report.kept == 1 ? " message kept, " : " messages kept, ") +
-                       signed_with_commas(freed(report.header_before, report.header_after) +
-                                          freed(report.text_before, report.text_after)) +
-                       " bytes freed";
-    if (!report.backup.empty()) text += "; the files before are in " + report.backup;
+    std::string text;
+    if (report.left_alone) {
+        text = "compress: nothing to drop or pack in the " + with_commas(report.kept) +
+               (report.kept == 1 ? " message" : " messages") +
+               ": the files are left as they are and no backup was made";
+    } else {
+        text = "compressed: " + with_commas(report.kept) +
+               (report.kept == 1 ? " message kept, " : " messages kept, ") +
+               signed_with_commas(freed(report.header_before, report.header_after) +
+                                  freed(report.text_before, report.text_after)) +
+               " bytes freed";
+        if (!report.backup.empty()) text += "; the files before are in " + report.backup;
+    }
+    if (report.backups_removed > 0)
+        text += "; " + with_commas(report.backups_removed) +
+                (report.backups_removed == 1 ? " older backup removed" : " older backups removed");
     return text + "\n";
 }
 
@@ -73,5 +93,7 @@ Json compress_json(const CompressReport& report) {
     return {{"kept", report.kept},
             {"header_bytes_freed", freed(report.header_before, report.header_after)},
             {"text_bytes_freed", freed(report.text_before, report.text_after)},
-            {"backup", report.backup.empty() ? Json(nullptr) : Json(report.backup)}};
+            {"backup", report.backup.empty() ? Json(nullptr) : Json(report.backup)},
+            {"left_alone", report.left_alone},
+            {"backups_removed", report.backups_removed}};
 }

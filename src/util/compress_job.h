@@ -11,6 +11,7 @@
 struct CompressRequest {
     std::string backup_dir;  // empty: no backup
     double wait_seconds = 5;
+    unsigned keep_backups = 0;  // --keep-backups: the newest kept in backup_dir; 0: all
 };
 
 struct CompressReport {
@@ -18,10 +19,13 @@ struct CompressReport {
     std::uint64_t header_before = 0, text_before = 0;
     std::uint64_t header_after = 0, text_after = 0;
     std::string backup;  // the backup's path, when one was made
+    bool left_alone = false;  // nothing to drop or pack: the files were not rewritten
+    unsigned backups_removed = 0;
 };
 
 /// Compresses the open base (damaged: a UtilError 3; busy: 4; a failed Compress: 3 with
-/// what it left). The base is open on the new files afterwards.
+/// what it left). The base is open on the new files afterwards. A base that a Compress
+/// would leave byte for byte as it is stays as it is, with no backup.
 CompressReport compress_base(MessageBase& base, const CompressRequest& request);
 
 /// The checks and the backup that come before a Compress's first write, under the caller's

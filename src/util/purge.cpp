@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "msgbase/compact_pair.h"
 #include "util/backup.h"
 #include "util/base_damage.h"
 #include "util/compress_job.h"
@@ -26,6 +27,7 @@ struct PurgeOptions {
     FilterOptions filter;  // --to, --from, --subject
     bool dry_run = false, yes = false, compress = false;
     std::string backup_dir;
+    unsigned keep_backups = 0;
     WriteOptions write;
 };
 
@@ -196,9 +198,14 @@ std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions
     auto report = std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base.header_file),
                                                 open_file_size(base.text_file));
     report_marks(*report, base, entries, decision);
-    if (options.compress) refuse_held_files(base);
+    // A night with nothing to mark on a base a Compress would leave as it is writes nothing,
+    // and needs neither the files to itself nor a backup.
+    const bool compress_changes =
+        options.compress && (decision.marked_count > 0 || compress_would_change(base));
+    if (compress_changes) refuse_held_files(base);
     flush_before_change(ctx.out);
-    if (!options.backup_dir.empty()) compressed.backup = back_up_base(base, options.backup_dir);
+    if (!options.backup_dir.empty() && compress_changes)
+        compressed.backup = back_up_base(base, options.backup_dir);
     write_flag_changes(base, marks_of(entries, decision));
     return report;
 }
@@ -227,6 +234,7 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
     } catch (const UtilError& e) {
         throw UtilError(e.status(), changed + ", but the base was not compressed: " + e.what());
     }
+    compressed.backups_removed = remove_older_backups(base, options.backup_dir, options.keep_backups);
     report->finish(decision, false, compress_json(compressed));
     if (!ctx.json) ctx.out.write(compress_summary(compressed));
     flush_after_change(ctx.out, changed + " and the base compressed");
@@ -268,11 +276,9 @@ void add_purge_command(CLI::App& app, UtilContext& ctx) {
         command, options->dry_run, options->yes,
         "Show what would be marked and the bytes a Compress would free", "Mark them");
     auto* compress = command.add_flag("--compress", options->compress, "Run Compress after the marks");
-    command
-        .add_option("--backup", options->backup_dir,
-                    "With --compress: back up both files into a dated directory in DIR before the "
-                    "first mark (for restore)")
-        ->type_name("DIR")
+    add_backup_options(command, options->backup_dir, options->keep_backups,
+                       "With --compress: back up both files into a dated directory in DIR before the "
+                       "first mark (for restore)")
         ->needs(compress)
         ->excludes(dry_run);
     add_wait_option(command, options->write);

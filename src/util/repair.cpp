@@ -25,6 +25,7 @@ constexpr std::size_t write_buffer_size = std::size_t{1} << 20;
 struct RepairOptions {
     bool dry_run = false, yes = false;
     std::string backup_dir;
+    unsigned keep_backups = 0;
     bool renumber = false;
     WriteOptions write;
 };
@@ -214,7 +215,9 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
                                                      "): run " + quoted_command(base, "repair") + " again, or start papyron, to finish it");
     if (outcome.result != CompressResult::compressed)
         throw_file_failure("Nothing was repaired, the base is as it was", outcome.failure);
+    const unsigned removed = remove_older_backups(base, options.backup_dir, options.keep_backups);
     write_fixes(ctx, base, plan.fixes, options, true, backup);
+    if (removed > 0 && !ctx.json) ctx.out.write("repair: " + with_commas(removed) + (removed == 1 ? " older backup removed\n" : " older backups removed\n"));
     flush_after_change(ctx.out, "the base was repaired");
     return exit_status::done;
 }
@@ -227,10 +230,8 @@ void add_repair_command(CLI::App& app, UtilContext& ctx) {
                                     "Mend what check reports as errors (and drop bytes no message "
                                     "owns), writing a new pair as Compress does");
     auto* dry_run = add_preview_flags(command, options->dry_run, options->yes, "Print each fix", "Mend the base");
-    command
-        .add_option("--backup", options->backup_dir,
-                    "First copy both files, flushed to disk, into a dated directory in DIR (for restore)")
-        ->type_name("DIR")
+    add_backup_options(command, options->backup_dir, options->keep_backups,
+                       "First copy both files, flushed to disk, into a dated directory in DIR (for restore)")
         ->excludes(dry_run);
     command.add_flag("--renumber", options->renumber, "Number the messages 1 to N (order and marks kept)");
     add_wait_option(command, options->write);

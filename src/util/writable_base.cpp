@@ -40,6 +40,17 @@ void add_wait_option(CLI::App& command, WriteOptions& options) {
         ->type_name("SECONDS");
 }
 
+CLI::Option* add_backup_options(CLI::App& command, std::string& dir, unsigned& keep, const std::string& help) {
+    CLI::Option* backup = command.add_option("--backup", dir, help)->type_name("DIR");
+    command
+        .add_option("--keep-backups", keep,
+                    "Then remove all but the newest N backups of this base in DIR (only those this tool made)")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 100000u))
+        ->needs(backup);
+    return backup;
+}
+
 CLI::Option* add_preview_flags(CLI::App& command, bool& dry_run, bool& yes,
                                const std::string& shows, const std::string& acts) {
     CLI::Option* dry = command.add_flag("--dry-run", dry_run, shows + "; change nothing");

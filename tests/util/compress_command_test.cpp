@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <functional>
+
 #include "msgbase/compress_files.h"
 #include "support/util_run.h"
 #include "support/util_write.h"
@@ -76,7 +79,7 @@ TEST(UtilCompress, BackupHoldsTheOldPairInADatedDirectoryOfItsOwn) {
     EXPECT_EQ(fs::path(backup).parent_path(), fs::path(backups));
     EXPECT_EQ(fs::path(backup).filename().string().rfind("pcplus-", 0), 0u) << backup;
     EXPECT_EQ(names_in(backups), std::vector<std::string>{fs::path(backup).filename()});
-    EXPECT_EQ(names_in(backup), (std::vector<std::string>{header_file_name, text_file_name}));
+    EXPECT_EQ(names_in(backup), (std::vector<std::string>{"origin", header_file_name, text_file_name}));
     EXPECT_EQ(before.header, [&] {
         std::ifstream in(backup + "/" + header_file_name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -86,6 +89,7 @@ TEST(UtilCompress, BackupHoldsTheOldPairInADatedDirectoryOfItsOwn) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }());
     // A second backup in the same second gets a name of its own.
+    ASSERT_EQ(run_util_on({"mark", "1", "--deleted", "-d", temp.dir()}).status, 0);
     ASSERT_EQ(run_util_on({"compress", "--yes", "--backup", backups, "-d", temp.dir()}).status, 0);
     EXPECT_EQ(names_in(backups).size(), 2u);
 }
@@ -103,6 +107,118 @@ TEST(UtilCompress, PurgeThenCompressIsOneNightlyCommand) {
     const auto [header, text] = menu_compress_of(purged);
     EXPECT_EQ(temp.bytes(header_file_name), header);
     EXPECT_EQ(temp.bytes(text_file_name), text);
+}
+
+/// A file's inode and modification time: a file rewritten or replaced shows in them.
+std::pair<ino_t, std::int64_t> identity_of(const std::string& path) {
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return {status.st_ino, status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+}
+
+TEST(UtilCompress, APairAlreadyCompressedIsLeftAloneWithNoBackup) {
+    // Compressed once (by the menu's Compress): a second Compress would write the same bytes.
+    TempBase temp;
+    temp.write(four_messages());
+    temp.open();
+    ASSERT_EQ(compress_files(temp.base).result, CompressResult::compressed);
+    const FilesOnDisk before(temp);
+    const auto header = identity_of(temp.path(header_file_name));
+    const auto text = identity_of(temp.path(text_file_name));
+    const CompressOutcome again = compress_files(temp.base);
+    EXPECT_EQ(again.result, CompressResult::compressed);
+    EXPECT_TRUE(again.left_alone);
+    EXPECT_EQ(again.message_count, 2);
+    close_message_base(temp.base);
+    for (const std::vector<std::string>& night :
+         {std::vector<std::string>{"compress", "--yes", "--backup", temp.path("b")},
+          {"purge", "--subject", "no such subject", "--yes", "--compress", "--backup", temp.path("b")}}) {
+        std::vector<std::string> args = night;
+        args.insert(args.end(), {"-d", temp.dir()});
+        const UtilRun run = run_util_on(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("compress: nothing to drop or pack in the 2 messages: the files are left as they "
+                               "are and no backup was made"),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_TRUE(FilesOnDisk(temp) == before);
+    EXPECT_EQ(identity_of(temp.path(header_file_name)), header);
+    EXPECT_EQ(identity_of(temp.path(text_file_name)), text);
+    EXPECT_FALSE(fs::exists(temp.path("b")));
+    // Anything a Compress would change is rewritten: a gap between bodies, a number, a mark.
+    const std::vector<std::function<void(TempBase&)>> changes = {
+        [](TempBase& t) { t.write_file(text_file_name, t.bytes(text_file_name) + "stray"); },
+        [](TempBase& t) { t.write_file(header_file_name, t.bytes(header_file_name).replace(0, 1, "\x07")); },
+        [](TempBase& t) { t.write_file(header_file_name, with_flags(t.bytes(header_file_name), 2, MSG_DELETED)); },
+    };
+    for (const auto& change : changes) {
+        TempBase other;
+        other.write({{.body = "One\r"}, {.body = "Two\r"}});
+        change(other);
+        other.open();
+        EXPECT_FALSE(compress_files(other.base).left_alone);
+    }
+}
+
+/// A directory as back_up_base makes it, with the files named, for the cases of pruning.
+void make_backup_directory(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
+    fs::create_directories(path);
+    for (const auto& [name, bytes] : files) std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+}
+
+TEST(UtilCompress, KeepBackupsRemovesOnlyTheOlderBackupsOfThisBaseThatItMade) {
+    TempBase temp, other;
+    temp.write(four_messages());
+    other.write(four_messages());
+    const std::string dir = temp.path("b");
+    ASSERT_EQ(run_util_on({"compress", "--yes", "--backup", dir, "-d", other.dir()}).status, 0);
+    const std::string others = names_in(dir).front();  // another base's backup
+    std::string origin;
+    {
+        // This base's origin, as its own first backup writes it.
+        ASSERT_EQ(run_util_on({"compress", "--yes", "--backup", dir, "-d", temp.dir()}).status, 0);
+        for (const std::string& name : names_in(dir))
+            if (name != others) {
+                std::ifstream in(dir + "/" + name + "/origin");
+                origin.assign(std::istreambuf_iterator<char>(in), {});
+                fs::rename(dir + "/" + name, dir + "/pcplus-20200101-000000");
+            }
+    }
+    const std::vector<std::pair<std::string, std::string>> ours = {
+        {header_file_name, ""}, {text_file_name, ""}, {"origin", origin}};
+    make_backup_directory(dir + "/pcplus-20200101-000000-2", ours);
+    make_backup_directory(dir + "/pcplus-20210101-000000", ours);
+    auto with_more = ours;
+    with_more.push_back({"notes.txt", "the sysop's"});
+    make_backup_directory(dir + "/pcplus-20190101-000000", with_more);  // holds more than ours
+    make_backup_directory(dir + "/old-pcplus-20180101-000000", ours);   // not a name it gives
+    ASSERT_EQ(run_util_on({"mark", "1", "--deleted", "-d", temp.dir()}).status, 0);
+    const UtilRun run =
+        run_util_on({"compress", "--yes", "--backup", dir, "--keep-backups", "2", "-d", temp.dir()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("; 2 older backups removed"), std::string::npos) << run.out;
+    // The two oldest of this base's go; the newest two of its own stay, and all the rest.
+    EXPECT_FALSE(fs::exists(dir + "/pcplus-20200101-000000"));
+    EXPECT_FALSE(fs::exists(dir + "/pcplus-20200101-000000-2"));
+    for (const std::string& kept : {std::string("pcplus-20210101-000000"), std::string("pcplus-20190101-000000"),
+                                    std::string("old-pcplus-20180101-000000"), others})
+        EXPECT_TRUE(fs::exists(dir + "/" + kept)) << kept;
+    EXPECT_EQ(names_in(dir).size(), 5u);
+    EXPECT_EQ(run_util_on({"compress", "--yes", "--keep-backups", "2", "-d", temp.dir()}).status, 2);
+}
+
+TEST(UtilRepair, BackupHoldsThePairAsItWasBeforeTheRepair) {
+    TempBase temp;
+    temp.write(four_messages());
+    temp.write_file(header_file_name, temp.bytes(header_file_name) + "xx");
+    const FilesOnDisk before(temp);
+    const UtilRun run = run_util_on({"repair", "--yes", "--backup", temp.path("b"), "--json", "-d", temp.dir()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string backup = nlohmann::json::parse(run.out)["backup"];
+    std::ifstream in(backup + "/" + header_file_name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before.header);
+    EXPECT_NE(temp.bytes(header_file_name), before.header);
 }
 
 }  // namespace
