@@ -113,8 +113,10 @@ void start_editing(EditorState& s) {
     redraw_view(s);
 }
 
+// The printable ASCII characters and every character of the upper half of code page 437
+// (the decoder hands a typed é over as its byte, 0x82).
 bool is_typed_char(KeyCode k) {
-    return k >= 32 && k <= 126;
+    return k >= 32 && k <= 255 && k != 127;
 }
 
 /// Alt-Backspace: the last change taken back, the cursor where it was; the bell when none.

@@ -57,6 +57,36 @@ constexpr std::array<Alias, 4> typed_aliases = {{
 
 }  // namespace
 
+namespace {
+
+struct CasePair {
+    std::uint8_t lower;
+    std::uint8_t upper;
+};
+
+// The small letters of the upper half whose capitals the code page holds too.
+constexpr std::array<CasePair, 10> upper_half_capitals = {{
+    {0x87, 0x80},  // ç Ç
+    {0x81, 0x9A},  // ü Ü
+    {0x82, 0x90},  // é É
+    {0x84, 0x8E},  // ä Ä
+    {0x86, 0x8F},  // å Å
+    {0x91, 0x92},  // æ Æ
+    {0x94, 0x99},  // ö Ö
+    {0xA4, 0xA5},  // ñ Ñ
+    {0xE5, 0xE4},  // σ Σ
+    {0xED, 0xE8},  // φ Φ
+}};
+
+}  // namespace
+
+std::uint8_t cp437_upper(std::uint8_t byte) {
+    if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
+    for (const CasePair& pair : upper_half_capitals)
+        if (pair.lower == byte) return pair.upper;
+    return byte;
+}
+
 std::optional<std::uint8_t> cp437_byte_for(char32_t typed) {
     const auto upper = cp437_glyphs.begin() + 128;
     const auto found = std::find(upper, cp437_glyphs.end(), typed);

@@ -21,5 +21,9 @@ void append_utf8(std::string& out, char32_t c);
 /// whose glyph lives below 128 give nothing: typing an arrow must not become a control key.
 std::optional<std::uint8_t> cp437_byte_for(char32_t typed);
 
+/// The capital of a letter: A-Z for a-z, and the code page 437 capital of a letter of the
+/// upper half where the code page has one (é É, ü Ü, ñ Ñ, σ Σ ...); any other byte unchanged.
+std::uint8_t cp437_upper(std::uint8_t byte);
+
 /// Appends a character of the Basic Multilingual Plane (every glyph is one) in UTF-8.
 void append_utf8(std::string& out, char32_t c);

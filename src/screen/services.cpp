@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "screen/cp437.h"
+
 void set_cursor_visible(Console& console, bool visible) {
     CursorScanLines lines = console.cursor_scan_lines();
     if (visible) {
@@ -27,7 +29,7 @@ KeyCode read_key(Console& console) {
 namespace {
 
 KeyCode upper(KeyCode key) {
-    return (key >= 'a' && key <= 'z') ? static_cast<KeyCode>(key - 32) : key;
+    return key < 256 ? cp437_upper(static_cast<std::uint8_t>(key)) : key;
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ int get_video_mode(Console& console);
 /// 16 when the Scroll Lock toggle is on, else 0.
 int scroll_lock_on(Console& console);
 KeyCode read_key(Console& console);
-/// As read_key, with 'a' to 'z' returned as 'A' to 'Z'.
+/// As read_key, with a small letter returned as its capital: 'a' to 'z' as 'A' to 'Z', and
+/// the code page 437 letters that have one as theirs (cp437_upper).
 KeyCode read_key_upper(Console& console);
 /// As read_key_upper, waiting at most the time; 0 when no key came.
 KeyCode read_key_upper_within(Console& console, unsigned milliseconds);

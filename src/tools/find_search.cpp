@@ -2,13 +2,16 @@
 #include <cstdint>
 
 #include "msgbase/file_io.h"
+#include "screen/cp437.h"
 #include "tools/find.h"
 #include "tools/find_internal.h"
 
 namespace {
 
+// The pattern is typed in capitals: a small letter of a header, é as well as e, matches its
+// capital.
 char fold(char ch) {
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    return static_cast<char>(cp437_upper(static_cast<std::uint8_t>(ch)));
 }
 
 /// The pattern's criteria, taken out of it once per search.

@@ -68,6 +68,21 @@ const std::array<std::string_view, help_page_count> help_pages{
     "\n"
     "Thank you for using PAPYRON.  Press ESC to return to the\n"
     "main menu.",
+
+    "                 READING AND ANSWERING\n"
+    "\n"
+    "While a message is shown:\n"
+    "    \x1A = Next message            \x1B = Previous message\n"
+    "    R = Reply to this message\n"
+    "    < = The message this one answers\n"
+    "    > = Back to the message before <\n"
+    "\n"
+    "While writing:\n"
+    "    F5            = Quote the answered message (Reply)\n"
+    "    Alt-Backspace = Take back the last change\n"
+    "\n"
+    "Letters such as \x82, \x81, \xA4 and \xE1, and signs such as \x9C\n"
+    "and \xAB, can be typed in the editor and in the forms.",
 };
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "screen/console.h"
 
-constexpr int help_page_count = 5;
+constexpr int help_page_count = 6;
 constexpr int help_page_lines = 14;   // rows above the prompt
 constexpr int help_line_length = 59;  // so that no line wraps in the 60-column text area
 

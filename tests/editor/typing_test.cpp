@@ -158,3 +158,20 @@ TEST_F(EditorTyping, OverwritingALoadedFullLineWrapsItsLastWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Code page 437's letters are typed as their bytes and belong to words: the wrap moves a
+// word with é in it whole, and Ctrl-Left stops at its start.
+TEST_F(EditorTyping, CodePage437LettersAreTypedAndArePartOfWords) {
+    const std::string line = std::string(60, 'a') + " caf\x82";
+    run_text(line + "\x81\xA4\xE1\x9C\xAB");
+    EXPECT_EQ(grid.line(0), std::string(60, 'a'));
+    EXPECT_EQ(grid.line(1), "caf\x82\x81\xA4\xE1\x9C\xAB");
+    EXPECT_EQ(platform.bells(), 0);
+    run({key::ctrl_left});
+    EXPECT_EQ(cursor_line(), 1);
+    EXPECT_EQ(cursor_col(), 0);
+}
+
+}  // namespace

@@ -57,7 +57,9 @@ TEST_F(FieldTest, TextFieldKeys) {
         {"up", "", 3, {up}, "   ", 328, 0, 0},
         {"down", "", 3, {down}, "   ", 336, 0, 0},
         {"cut to the width", "ABCDEFGH", 5, {enter}, "ABCDE", 13, 0, 0},
-        {"code page 437 bytes", "", 4, {0x82, 0xDB, 0xFF, enter}, "\x82\xDB\xFF ", 13, 3, 0},
+        {"code page 437 bytes", "", 4, {0x83, 0xDB, 0xFF, enter}, "\x83\xDB\xFF ", 13, 3, 0},
+        {"code page 437 capitals", "", 6, {0x82, 0x81, 0xA4, 0x94, 0xE1, enter},
+         "\x90\x9A\xA5\x99\xE1 ", 13, 5, 0},
         {"f1 is silent", "", 3, {f1, enter}, "   ", 13, 0, 0},
         {"other keys beep", "AB", 3, {f2, ctrl_left, pgdn, enter}, "AB ", 13, 0, 3},
     };

@@ -353,6 +353,9 @@ help_pages() {
     wait_at 5 11 "                    MENU SELECTIONS"
     wait_at 16 11 "QUIT     - Exits PAPYRON."
     send NPage
+    wait_at 19 46 "Press PGDN, PGUP, or ESC"
+    send NPage
+    wait_at 5 11 "                 READING AND ANSWERING"
     wait_at 19 53 "Press PGUP or ESC"
     send NPage # the last page: nothing after it
     beeps_are 3

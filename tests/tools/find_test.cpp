@@ -37,6 +37,11 @@ TEST(HeaderMatches, PrefixesOfEitherCaseAndStoredNumbers) {
         {header_with("", "", "RE:"), header_with("X", "", "Re: modems"), true},
         {header_with("", "", "[1]"), header_with("X", "", "[1]"), true},  // not letters: as is
         {header_with("", "", "{"), header_with("X", "", "["), false},
+        // Code page 437's small letters match their capitals, as the form types them.
+        {header_with("JOS\x90"), header_with("Jos\x82"), true},
+        {header_with("\x9A\xA5"), header_with("\x81\xA4"), true},
+        {header_with("\x83"), header_with("\x83"), true},  // no capital: as is
+        {header_with("E"), header_with("\x82"), false},
         // Every given criterion must hold.
         {header_with("SYS", "JOHN"), header_with("SYSOP", "MARY"), false},
         {header_with("SYS", "JOHN", "", 3), header_with("SYSOP", "JOHN", "", 3), true},
