@@ -68,7 +68,10 @@ wait_for "Press ESC to exit" 30
 send Escape
 wait_for "$main_prompt"
 
-# In the editor: the bad bytes (characters it does not type), then typing.
+# In the editor: the bad bytes, then typing. Read alone as Latin-1, e9 ff ed a0 are é, ÿ, í
+# and the no-break space, typed as their code page 437 bytes, and so is the lead byte e2 of
+# the sequence cut short at the end (â); the others have no code page 437 form and are
+# refused.
 add_message "bad bytes" "utf-8"
 send -H e9 ff c3 80 c0 af ed a0 80
 send_text " typed after"
@@ -77,7 +80,8 @@ send Escape
 wait_for "Press C, S, or A"
 send s
 wait_for "$main_prompt"
-[ "$(last_body "$work")" = " typed after" ] || fail "body after the bad bytes: $(last_body "$work" | od -An -c)"
+[ "$(last_body "$work")" = $'\x82\x98\xa1\xff typed after\x83' ] ||
+    fail "body after the bad bytes: $(last_body "$work" | od -An -c)"
 
 # A raw paste of 20,000 code page 437 block bytes into an unsaved text: still running, and
 # the text is saved afterwards.
