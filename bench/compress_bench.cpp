@@ -1,6 +1,6 @@
 // Compress of a full base (65,535 messages, about 100 MB of bodies) beside copying and
-// flushing the same two files; Find's worst case (no message fits) beside one sequential
-// read of the header file. The base is made once in a temporary directory.
+// flushing the same two files, each from a flushed copy. The base is made once in a temporary
+// directory. (Find beside one read of the header file is in bench/run_all.sh, timed_steps.)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,11 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "messages/context.h"
 #include "msgbase/compress_files.h"
 #include "msgbase/file_holders.h"
-#include "screen/scripted_platform.h"
-#include "tools/find.h"
 
 namespace {
 
@@ -64,9 +61,18 @@ struct BenchBase {
         if (write(fd, bytes.data(), bytes.size()) < 0) std::abort();
         close(fd);
     }
+    /// A fresh copy, flushed to disk and read once, as a base sits on disk: a Compress of
+    /// a copy still in the page cache would not pay for the freeing of the old files' blocks.
     void fresh_work_copy() const {
-        for (const char* name : {"pcplus.hdr", "pcplus.msg"})
+        std::vector<char> buffer(std::size_t{1} << 20);
+        for (const char* name : {"pcplus.hdr", "pcplus.msg"}) {
             fs::copy_file(original / name, work / name, fs::copy_options::overwrite_existing);
+            const int fd = open((work / name).c_str(), O_RDONLY);
+            if (fd < 0 || fsync(fd) != 0) std::abort();
+            while (read(fd, buffer.data(), buffer.size()) > 0) {
+            }
+            close(fd);
+        }
     }
 };
 
@@ -136,42 +142,11 @@ void BM_LookForHolders(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(other_holders(files));
 }
 
-void BM_FindNoMatch(benchmark::State& state) {
-    bench_base().fresh_work_copy();
-    ScriptedPlatform platform;
-    Context ctx(platform);
-    open_work_base(ctx.base);
-    ctx.list.current_message = 1;
-    set_header_text(ctx.find_pattern.to, "NOBODY");
-    for (auto _ : state) benchmark::DoNotOptimize(search_messages(ctx, ctx.find_pattern));
-    close_message_base(ctx.base);
-}
-
-// What Find is measured against: the header file read once from start to end.
-void BM_ReadHeaderFile(benchmark::State& state) {
-    bench_base().fresh_work_copy();
-    const int fd = open((bench_base().work / "pcplus.hdr").c_str(), O_RDONLY);
-    std::vector<std::uint8_t> buffer(std::size_t{message_count} * header_record_size);
-    for (auto _ : state) {
-        std::size_t done = 0;
-        while (done < buffer.size()) {
-            const ssize_t got =
-                pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(done));
-            if (got <= 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        benchmark::DoNotOptimize(buffer.data());
-    }
-    close(fd);
-}
-
 }  // namespace
 
 BENCHMARK(BM_Compress)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CompressWithoutHolderLooks)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LookForHolders)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadHeaderFile)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -19,7 +19,7 @@ if [ "${1:-}" = "package" ]; then
     packages+=("${packaging[@]}")
 fi
 if [ "${1:-}" = "bench" ]; then
-    packages+=(libbenchmark-dev hyperfine strace)
+    packages+=(libbenchmark-dev hyperfine strace time)
 fi
 
 missing=()

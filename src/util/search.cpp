@@ -9,6 +9,7 @@
 #include "util/message_text.h"
 #include "util/opened_base.h"
 #include "util/read_commands.h"
+#include "util/regex_atoms.h"
 #include "util/text_lines.h"
 #include "util/text_match.h"
 #include "util/window_hits.h"
@@ -39,19 +40,48 @@ class Pattern {
         re_options.set_log_errors(false);
         regex_ = std::make_unique<RE2>(bytes, re_options);
         if (!regex_->ok()) throw UsageError("PATTERN: " + regex_->error());
+        atoms_ = std::make_unique<RegexAtoms>(bytes, re_options);
+        if (lines_may_join(bytes)) {
+            lines_regex_ = std::make_unique<RE2>("(?m)" + bytes, re_options);
+            if (!lines_regex_->ok()) lines_regex_.reset();
+        }
     }
     bool matches(std::string_view text) const {
         return regex_ ? RE2::PartialMatch(text, *regex_) : literal_->found_in(text);
     }
-    /// False only when no line of the body can match.
+    /// matches for a header text, which a regular expression's needed texts may rule out.
+    bool matches_header_text(std::string_view text) {
+        return regex_ ? atoms_->may_hold(text) && RE2::PartialMatch(text, *regex_)
+                      : literal_->found_in(text);
+    }
+    /// False only when no line of the body can match, from its stored bytes.
     bool may_match_body(const BodyReader& reader, std::span<const std::uint8_t> body) {
-        return regex_ || literal_->pattern().empty() || hits_->may_hold(reader, body);
+        if (regex_) return atoms_->may_hold(reader, body);
+        return literal_->pattern().empty() || hits_->may_hold(reader, body);
+    }
+    /// False only when no line can match: a regular expression is tried once on all the lines
+    /// joined by line feeds, ^ and $ at each line's ends, rather than once a line.
+    bool may_match_lines(const BodyLines& lines) {
+        if (!lines_regex_) return true;
+        joined_.clear();
+        for (const std::string_view line : lines) joined_.append(line).push_back('\n');
+        return RE2::PartialMatch(joined_, *lines_regex_);
     }
 
   private:
+    /// Whether a line's match is always a match in the joined lines too: not where the
+    /// pattern anchors at the whole text (\A, \z) or turns the line anchors off (-m).
+    static bool lines_may_join(std::string_view pattern) {
+        static const RE2 text_anchors(R"(\\[Az]|\(\?[a-zA-Z]*-[a-zA-Z]*m)");
+        return !RE2::PartialMatch(pattern, text_anchors);
+    }
+
     std::unique_ptr<FoldedFinder> literal_;
     std::unique_ptr<WindowHits> hits_;
     std::unique_ptr<RE2> regex_;
+    std::unique_ptr<RegexAtoms> atoms_;
+    std::unique_ptr<RE2> lines_regex_;  // null: every line is tried on its own
+    std::string joined_;                // kept, so its buffer serves every body
 };
 
 struct Fields {
@@ -77,9 +107,10 @@ struct Match {
     std::string_view text;
 };
 
-/// The header texts and body lines that match, in order; the grid holds the text after.
+/// The header texts and body lines that match, in order; a line's text lies in the bodies'
+/// window, valid until the next body is read.
 std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern, const Fields& fields,
-                              BodyTexts& bodies, TextGrid& grid) {
+                              BodyTexts& bodies) {
     std::vector<Match> found;
     const MessageHeader& h = message.header;
     const struct {
@@ -91,13 +122,15 @@ std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern, c
                  {fields.from, "from", "From", header_text(h.from)},
                  {fields.subject, "subject", "Re", header_text(h.re)}};
     for (const auto& text : texts)
-        if (text.wanted && pattern.matches(text.text))
+        if (text.wanted && pattern.matches_header_text(text.text))
             found.push_back({text.name, text.label, 0, text.text});
-    if (!fields.body || !pattern.may_match_body(bodies.reader(), bodies.stored(h))) return found;
-    bodies.load(h, grid);
-    const int count = shown_line_count(grid);
-    for (int line = 0; line < count; ++line) {
-        const std::string_view text = shown_line(grid, line);
+    if (!fields.body) return found;
+    const auto stored = bodies.stored(h);
+    if (!pattern.may_match_body(bodies.reader(), stored)) return found;
+    const BodyLines lines = body_lines(stored, stored.size() == h.body_length);
+    if (!pattern.may_match_lines(lines)) return found;
+    for (int line = 0; line < lines.count; ++line) {
+        const std::string_view text = lines.lines[static_cast<std::size_t>(line)];
         if (pattern.matches(text)) found.push_back({"body", "", line + 1, text});
     }
     return found;
@@ -132,13 +165,12 @@ int run_search(UtilContext& ctx, const SearchOptions& options) {
     OpenedBase opened(ctx);
     const MessageFilter filter(options.filter, opened.base.message_count);
     BodyTexts bodies(opened);
-    TextGrid grid;
     unsigned matched = 0;
     const auto json =
         messages_document(ctx, opened, {{"pattern", options.pattern}, {"regex", options.regex}});
     scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
         if (!filter.matches(message.position, message.header)) return;
-        const std::vector<Match> found = matches_in(message, pattern, fields, bodies, grid);
+        const std::vector<Match> found = matches_in(message, pattern, fields, bodies);
         if (found.empty()) return;
         ++matched;
         if (json)

@@ -34,13 +34,6 @@ bool FoldedFinder::found_in(std::string_view text) const {
     return false;
 }
 
-void fold_into(const std::uint8_t* from, std::size_t size, std::uint8_t* to) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint8_t c = from[i];
-        to[i] = static_cast<std::uint8_t>(c - (static_cast<std::uint8_t>(c - 'a') < 26 ? 32 : 0));
-    }
-}
-
 std::string cp437_argument(const std::string& utf8, const std::string& option) {
     Utf8Failure failure;
     if (auto bytes = utf8_to_cp437(utf8, failure)) return *bytes;

@@ -28,10 +28,6 @@ class FoldedFinder {
     std::array<std::size_t, 256> skip_{};  // by the raw byte under the pattern's last place
 };
 
-/// Copies bytes with their letters folded; one pass without branches, which the compiler
-/// turns into vector instructions for a large window of text.
-void fold_into(const std::uint8_t* from, std::size_t size, std::uint8_t* to);
-
 /// A text from the command line (UTF-8) as code page 437 bytes; a UsageError naming the
 /// option when a character has no code page 437 form.
 std::string cp437_argument(const std::string& utf8, const std::string& option);

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/text_match.h"
 
 namespace {
@@ -44,22 +48,71 @@ void WindowHits::find_hits(const BodyReader& reader) {
     seen_data_ = window.data();
     seen_size_ = window.size();
     seen_start_ = reader.window_start();
-    folded_.resize(window.size());
-    fold_into(window.data(), window.size(), folded_.data());
     hits_.clear();
-    const std::size_t m = pattern_.size();
-    if (folded_.size() < m) return;
-    // memchr for the pattern's rarest byte runs far faster than a general substring search;
-    // each place it stops is tried whole.
-    const auto* text = folded_.data();
-    const std::size_t end = folded_.size() - m + rare_ + 1;  // where the rare byte can lie
-    const auto rare = static_cast<unsigned char>(pattern_[rare_]);
-    for (std::size_t at = rare_; at < end;) {
-        const void* hit = std::memchr(text + at, rare, end - at);
-        if (!hit) break;
-        const auto found = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - text);
-        if (std::memcmp(text + found - rare_, pattern_.data(), m) == 0)
-            hits_.push_back(static_cast<std::uint32_t>(found - rare_));
-        at = found + 1;
+    if (window.size() < pattern_.size()) return;
+    if (pattern_.size() == 1)
+        find_byte(window);
+    else
+        find_pairs(window);
+}
+
+void WindowHits::find_byte(std::span<const std::uint8_t> window) {
+    // memchr for each case of the byte.
+    const std::uint8_t* text = window.data();
+    const std::size_t end = window.size();
+    const auto upper = static_cast<unsigned char>(pattern_[0]);
+    const auto lower = static_cast<unsigned char>(upper >= 'A' && upper <= 'Z' ? upper + 32 : upper);
+    const auto next = [&](unsigned char byte, std::size_t from) -> std::size_t {
+        const void* hit = from < end ? std::memchr(text + from, byte, end - from) : nullptr;
+        return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - text) : end;
+    };
+    std::size_t at_upper = next(upper, 0), at_lower = lower == upper ? end : next(lower, 0);
+    while (at_upper < end || at_lower < end) {
+        const std::size_t found = std::min(at_upper, at_lower);
+        hits_.push_back(static_cast<std::uint32_t>(found));
+        if (found == at_upper) at_upper = next(upper, found + 1);
+        if (found == at_lower) at_lower = next(lower, found + 1);
     }
+}
+
+void WindowHits::find_pairs(std::span<const std::uint8_t> window) {
+    // The places where the pattern's rarest byte and the one after it both stand, in either
+    // case, sixteen places at a time; each is tried whole. With the blank bit set on both
+    // sides a letter matches both its cases (other bytes match one more byte each, which the
+    // whole try turns away).
+    const std::uint8_t* text = window.data();
+    const std::size_t n = window.size(), m = pattern_.size();
+    const std::size_t pair = std::min(rare_, m - 2);
+    const auto first = static_cast<std::uint8_t>(pattern_[pair] | 0x20);
+    const auto second = static_cast<std::uint8_t>(pattern_[pair + 1] | 0x20);
+    const std::size_t end = n - m + pair + 1;  // where the pair's first byte can stand
+    const auto try_at = [&](std::size_t at) {
+        if (holds_pattern_at(text + at - pair)) hits_.push_back(static_cast<std::uint32_t>(at - pair));
+    };
+    std::size_t at = pair;
+#if defined(__SSE2__)
+    const __m128i blank_bit = _mm_set1_epi8(0x20);
+    const __m128i firsts = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i seconds = _mm_set1_epi8(static_cast<char>(second));
+    for (; at + 17 <= n && at < end; at += 16) {
+        const auto* here = reinterpret_cast<const __m128i*>(text + at);
+        const __m128i x = _mm_or_si128(_mm_loadu_si128(here), blank_bit);
+        const __m128i y =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)), blank_bit);
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds))));
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (place < end) try_at(place);
+        }
+    }
+#endif
+    for (; at < end; ++at)
+        if ((text[at] | 0x20) == first && (text[at + 1] | 0x20) == second) try_at(at);
+}
+
+bool WindowHits::holds_pattern_at(const std::uint8_t* text) const {
+    for (std::size_t i = 0; i < pattern_.size(); ++i)
+        if (fold_letter(static_cast<char>(text[i])) != pattern_[i]) return false;
+    return true;
 }

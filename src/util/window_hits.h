@@ -1,6 +1,6 @@
 #pragma once
 // Where a literal pattern occurs in the window of the text file that search reads its bodies
-// from, found once for each window with one fold and one scan over all of it: a body with no
+// from, found once for each window with one scan over all of it: a body with no
 // occurrence inside it cannot have a matching line (each line is a piece of its stored
 // bytes), so most bodies are passed over without being looked at one by one.
 #include <sys/types.h>
@@ -22,9 +22,11 @@ class WindowHits {
 
   private:
     void find_hits(const BodyReader& reader);
+    void find_byte(std::span<const std::uint8_t> window);
+    void find_pairs(std::span<const std::uint8_t> window);
+    bool holds_pattern_at(const std::uint8_t* text) const;
     std::string pattern_;
     std::size_t rare_;  // the place in the pattern of its rarest byte
-    std::vector<std::uint8_t> folded_;
     std::vector<std::uint32_t> hits_;  // sorted offsets within the window
     const std::uint8_t* seen_data_ = nullptr;
     std::size_t seen_size_ = 0;

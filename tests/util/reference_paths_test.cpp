@@ -1,0 +1,212 @@
+// search and the layout of bodies in lines against the way they were first done: every body
+// loaded into the grid and its lines read back, every line matched on its own. The fast paths
+// (lines taken from the stored bytes, a body passed over when its window holds none of the
+// pattern's needed texts, a regular expression run once over all of a body's lines) must give
+// byte-identical output, on the awkward base and on a generated base of 10,000 messages.
+#include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include <random>
+
+#include "util/message_text.h"
+#include "util/text_lines.h"
+#include "util/text_match.h"
+#include "util/util_fixture.h"
+
+namespace {
+
+// --- the reference: the grid's lines, each line matched alone -----------------------------
+
+std::string_view grid_line(const TextGrid& grid, int line) {
+    const auto* start = reinterpret_cast<const char*>(grid.cells.data()) + line * grid_width;
+    std::size_t length = grid_width;
+    while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\0')) --length;
+    return {start, length};
+}
+
+std::vector<std::string> grid_lines_of(const std::string& stored, bool whole) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stored.data());
+    TextGrid grid;
+    load_body(grid, bytes, loadable_body_length(bytes, stored.size(), whole));
+    std::vector<std::string> lines;
+    for (int line = 0; line < grid_lines; ++line) lines.emplace_back(grid_line(grid, line));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::vector<std::string> body_lines_of(const std::string& stored, bool whole) {
+    const BodyLines lines =
+        body_lines({reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()}, whole);
+    return {lines.begin(), lines.end()};
+}
+
+/// A pattern as search first matched it: folded substring, or RE2 over one text.
+struct ReferencePattern {
+    ReferencePattern(const std::string& pattern, bool regex) : literal(pattern) {
+        if (!regex) return;
+        RE2::Options options;
+        options.set_encoding(RE2::Options::EncodingLatin1);
+        options.set_case_sensitive(false);
+        options.set_log_errors(false);
+        expression = std::make_unique<RE2>(pattern, options);
+    }
+    bool matches(std::string_view text) const {
+        return expression ? RE2::PartialMatch(text, *expression) : literal.found_in(text);
+    }
+    FoldedFinder literal;
+    std::unique_ptr<RE2> expression;
+};
+
+/// Each message's header and its lines from the grid, read from the files once.
+struct ReferenceMessage {
+    MessageHeader header;
+    std::vector<std::string> lines;
+};
+
+std::vector<ReferenceMessage> reference_messages(TempBase& temp) {
+    const std::string headers = temp.bytes(header_file_name), texts = temp.bytes(text_file_name);
+    std::vector<ReferenceMessage> messages;
+    for (std::size_t at = 0; at + header_record_size <= headers.size(); at += header_record_size) {
+        HeaderBytes record;
+        std::memcpy(record.data(), headers.data() + at, record.size());
+        const MessageHeader h = decode_header(record);
+        const std::string stored =
+            h.body_offset < texts.size() ? texts.substr(h.body_offset, h.body_length) : "";
+        messages.push_back({h, grid_lines_of(stored, stored.size() == h.body_length)});
+    }
+    return messages;
+}
+
+/// search's text output the first way.
+std::string reference_search(const std::vector<ReferenceMessage>& messages,
+                             const std::string& pattern, bool regex) {
+    const ReferencePattern test(pattern, regex);
+    std::string result;
+    Output out(result);
+    for (const auto& [h, lines] : messages) {
+        std::vector<std::pair<std::string, std::string_view>> found;  // label, text
+        for (const auto& [label, text] : {std::pair{"To", header_text(h.to)},
+                                          std::pair{"From", header_text(h.from)},
+                                          std::pair{"Re", header_text(h.re)}})
+            if (test.matches(text)) found.emplace_back(label, text);
+        for (std::size_t line = 0; line < lines.size(); ++line)
+            if (test.matches(lines[line])) found.emplace_back(std::to_string(line + 1), lines[line]);
+        if (found.empty()) continue;
+        write_list_line(out, h);
+        for (const auto& [label, text] : found) {
+            out.write(std::string(9 - label.size(), ' ') + label + ": ");
+            out.cp437(text);
+            out.write('\n');
+        }
+    }
+    return result;
+}
+
+// --- the bases ----------------------------------------------------------------------------
+
+/// Bodies with what the layout must get right: lines of exactly 68 with and without a CR
+/// behind them, longer runs that wrap, trailing blanks and NULs, NULs inside a line, line
+/// feeds, more than 30 lines, empty lines at the end, upper-half bytes.
+std::string generated_body(std::mt19937& random) {
+    static const char* pieces[] = {"modem", "Board", "sysop", "baud ", "ZMODEM", "file", "the",
+                                   " ",     "\r",    "\r\r",  "  \r",  "\0",     "\n",  "\x82t\xe9",
+                                   "FROM ", "x",     "need",  "le",    "\r\0\0", "quantum"};
+    std::string body;
+    const std::size_t size = random() % 2200;
+    while (body.size() < size) {
+        const unsigned pick = random() % 24;
+        if (pick >= 20) {
+            body += std::string(pick == 20 ? 68 : 60 + random() % 20, 'A' + random() % 26);
+            if (pick == 21) body += '\r';
+            continue;
+        }
+        const char* piece = pieces[pick];
+        body += pick == 11 ? std::string(1, '\0') : pick == 18 ? std::string("\r\0\0", 3) : piece;
+    }
+    return body.substr(0, std::min<std::size_t>(body.size(), 65535));
+}
+
+void write_generated_base(TempBase& temp, unsigned count) {
+    std::mt19937 random(21);
+    std::vector<TestMessage> messages(count);
+    static const char* names[] = {"ALL", "SYSOP", "John Smith", "quantum leap", "Mary"};
+    for (TestMessage& message : messages) {
+        message.to = names[random() % 5];
+        message.from = names[random() % 5];
+        message.re = std::string("Re: ") + names[random() % 5];
+        message.body = generated_body(random);
+    }
+    temp.write(messages);
+    // The last body cut short by the end of the text file.
+    const std::string text = temp.bytes(text_file_name);
+    temp.write_file(text_file_name, text.substr(0, text.size() - 3));
+}
+
+struct SearchCase {
+    const char* pattern;
+    bool regex;
+};
+constexpr SearchCase search_cases[] = {
+    {"needle", false},      {"MODEM", false},        {"le", false},
+    {"A", false},           {"\xc3\xa9", false},     {"quantum leap", false},
+    {"^the", true},         {"file$", true},         {"quantum (leap|jump)s?", true},
+    {"^$", true},           {"\\Aboard", true},      {"e\\s+t", true},
+    {"(?-m:^sysop)", true}, {"[0-9]", true},         {"x{3}", true},
+    {"mode.$", true},       {"^A{68}$", true},       {"Board.*ZMODEM", true},
+};
+
+void expect_same_search(TempBase& temp) {
+    const std::vector<ReferenceMessage> messages = reference_messages(temp);
+    for (const SearchCase& c : search_cases) {
+        std::vector<std::string> args = {"search", "-d", temp.dir()};
+        if (c.regex) args.push_back("--regex");
+        args.push_back(c.pattern);
+        const UtilRun run = run_util_on(args);
+        ASSERT_LE(run.status, 1) << c.pattern << ": " << run.err;
+        const std::string cp437_pattern = cp437_argument(c.pattern, "PATTERN");
+        EXPECT_EQ(run.out, reference_search(messages, cp437_pattern, c.regex)) << c.pattern;
+    }
+}
+
+TEST(ReferencePaths, BodyLinesAreTheGridsLines) {
+    const std::string cases[] = {
+        "",
+        "\r",
+        "\r\r\r",
+        std::string(68, 'a'),
+        std::string(68, 'a') + "\r",
+        std::string(68, 'a') + "\rb",
+        std::string(69, 'a'),
+        std::string(200, 'a'),
+        "a  \rb\0\0\rc \0 \r\r",
+        std::string("in\0side\r", 8),
+        std::string(40 * 3, '\r') + "past the 30th line",
+        [] {
+            std::string lines;
+            for (int i = 0; i < 31; ++i) lines += "line " + std::to_string(i) + "\r";
+            return lines;
+        }(),
+    };
+    for (const std::string& body : cases)
+        for (const bool whole : {true, false})
+            EXPECT_EQ(body_lines_of(body, whole), grid_lines_of(body, whole)) << body;
+    std::mt19937 random(7);
+    for (int i = 0; i < 10000; ++i) {
+        const std::string body = generated_body(random);
+        ASSERT_EQ(body_lines_of(body, true), grid_lines_of(body, true)) << i;
+    }
+}
+
+TEST(ReferencePaths, SearchGivesTheSameOutputOnTheAwkwardBase) {
+    TempBase temp;
+    write_awkward_base(temp);
+    expect_same_search(temp);
+}
+
+TEST(ReferencePaths, SearchGivesTheSameOutputOnAGeneratedBase) {
+    TempBase temp;
+    write_generated_base(temp, 10000);
+    expect_same_search(temp);
+}
+
+}  // namespace
