@@ -34,6 +34,11 @@ class MessageFilter {
     /// The same, and the position is one that --range names.
     bool matches(unsigned position, const MessageHeader& header) const;
     bool filters_dates() const { return since_ || until_; }
+    /// True when matches passes every header: no flag, text or date is asked for.
+    bool takes_every_header() const {
+        return required_flags_ == 0 && refused_flags_ == 0 && to_.pattern().empty() &&
+               from_.pattern().empty() && subject_.pattern().empty() && !filters_dates();
+    }
 
   private:
     FoldedFinder to_, from_, subject_;

@@ -19,20 +19,14 @@ std::uint64_t name_hash(std::string_view name) {
 }  // namespace
 
 void NameCounts::add(std::string_view name, unsigned position) {
-    entries_.push_back(name_hash(name) << 16 | (position & 0xFFFF));
+    const auto entry = names_.try_emplace(name_hash(name), Top{position, 0}).first;
+    ++entry->second.count;
 }
 
-std::vector<NameCounts::Top> NameCounts::top(std::size_t how_many) {
-    std::sort(entries_.begin(), entries_.end());
+std::vector<NameCounts::Top> NameCounts::top(std::size_t how_many) const {
     std::vector<Top> groups;
-    for (std::size_t i = 0; i < entries_.size();) {
-        std::size_t j = i;
-        while (j < entries_.size() && entries_[j] >> 16 == entries_[i] >> 16) ++j;
-        // Sorted by hash, then position: the group's first entry is where the name first appears.
-        groups.push_back(
-            {static_cast<unsigned>(entries_[i] & 0xFFFF), static_cast<unsigned>(j - i)});
-        i = j;
-    }
+    groups.reserve(names_.size());
+    for (const auto& [hash, group] : names_) groups.push_back(group);
     const std::size_t kept = std::min(how_many, groups.size());
     std::partial_sort(groups.begin(), groups.begin() + static_cast<std::ptrdiff_t>(kept),
                       groups.end(), [](const Top& a, const Top& b) {

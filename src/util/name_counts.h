@@ -1,13 +1,14 @@
 #pragma once
-// The most frequent names of a field, counted in 8 bytes a message: a 48-bit hash of the
-// name (letters of either case alike) and the position where it first appears, sorted.
+// The most frequent names of a field, counted as they come: for each name (letters of either
+// case alike, told apart by a 48-bit hash) where it first appears and how often.
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class NameCounts {
   public:
-    void reserve(unsigned messages) { entries_.reserve(messages); }
+    /// Names are added in the order of their positions.
     void add(std::string_view name, unsigned position);
 
     struct Top {
@@ -15,8 +16,8 @@ class NameCounts {
         unsigned count;
     };
     /// The most frequent names, most first; equal counts in the order they first appear.
-    std::vector<Top> top(std::size_t how_many);
+    std::vector<Top> top(std::size_t how_many) const;
 
   private:
-    std::vector<std::uint64_t> entries_;  // hash << 16 | position
+    std::unordered_map<std::uint64_t, Top> names_;  // by hash
 };

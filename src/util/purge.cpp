@@ -1,6 +1,7 @@
 // purge: marks for deletion by age, by count and by the list's text filters, with a preview
 // of what it would mark and free, and an optional Compress afterwards.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "msgbase/compact_pair.h"
@@ -74,17 +75,25 @@ MessageFilter filter_for(const MessageBase& base, const FilterOptions& options, 
 }
 
 /// What the rules need of every message, in the one read of the header file that also looks
-/// for the damage every write command refuses.
+/// for the damage every write command refuses; each record's fields decoded only as far as
+/// the rules look at them.
 std::vector<PurgeEntry> read_entries(const MessageBase& base, const FilterOptions& options,
-                                     std::uint64_t text_size, Overlaps overlaps) {
+                                     const PurgeRules& rules, std::uint64_t text_size,
+                                     Overlaps overlaps) {
     const MessageFilter filter = filter_for(base, options, overlaps);
+    const EntryFields fields{rules.older_than_key || rules.before_key, !filter.takes_every_header()};
     DamageScan damage(base);
     std::vector<PurgeEntry> entries;
     entries.reserve(base.message_count);
-    if (!visit_headers(base, [&](unsigned n, const MessageHeader& header) {
-            damage.add(n, header);
-            entries.push_back(purge_entry(header, filter, text_size));
-        }))
+    if (!visit_record_runs(base, 1, base.message_count,
+                           [&](unsigned first, const std::uint8_t* records, unsigned count) {
+                               for (unsigned i = 0; i < count; ++i) {
+                                   const MessageHeader header =
+                                       decode_fields(records + i * header_record_size, fields);
+                                   damage.add(first + i, header);
+                                   entries.push_back(purge_entry(header, filter, text_size, fields));
+                               }
+                           }))
         refuse_damage(base, damage.finish_after_read_failure(errno), overlaps);
     refuse_damage(base, damage.finish(), overlaps);
     return entries;
@@ -153,15 +162,23 @@ void report_marks(PurgeReport& report, const MessageBase& base,
     const auto last = std::find(marked.rbegin(), marked.rend(), true);
     const auto first_n = static_cast<unsigned>(first - marked.begin());
     const auto last_n = static_cast<unsigned>(marked.rend() - last - 1);
-    if (!visit_headers(base, first_n, last_n, [&](unsigned n, const MessageHeader& header) {
-            if (marked[n]) report.list(n, header);
-        }))
+    if (!visit_record_runs(base, first_n, last_n,
+                           [&](unsigned first, const std::uint8_t* records, unsigned count) {
+                               for (unsigned i = 0; i < count; ++i) {
+                                   if (!marked[first + i]) continue;
+                                   HeaderBytes record;
+                                   std::memcpy(record.data(), records + i * header_record_size,
+                                               record.size());
+                                   report.list(first + i, decode_header(record));
+                               }
+                           }))
         throw_read_failure("header file", base.header_path, errno);
 }
 
 bool preview_purge(UtilContext& ctx, const PurgeOptions& options, const PurgeRules& rules) {
     OpenedBase opened(ctx);
-    const std::vector<PurgeEntry> entries = read_entries(opened.base, options.filter, opened.text_size, overlaps_for(options));
+    const std::vector<PurgeEntry> entries =
+        read_entries(opened.base, options.filter, rules, opened.text_size, overlaps_for(options));
     const PurgeDecision decision = decide_purge(entries, rules);
     PurgeReport report(ctx, opened.base, true, opened.header_size, opened.text_size);
     report_marks(report, opened.base, entries, decision);
@@ -193,7 +210,7 @@ std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions
                                             PurgeDecision& decision, CompressReport& compressed) {
     const CommandLock lock(base, options.write.wait_seconds);
     const std::vector<PurgeEntry> entries =
-        read_entries(base, options.filter, open_file_size(base.text_file), overlaps_for(options));
+        read_entries(base, options.filter, rules, open_file_size(base.text_file), overlaps_for(options));
     decision = decide_purge(entries, rules);
     auto report = std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base.header_file),
                                                 open_file_size(base.text_file));

@@ -1,5 +1,7 @@
 #include "util/purge_rules.h"
 
+#include <cstring>
+
 namespace {
 
 /// Days since 1970-01-01 of a civil date, and back (Hinnant's algorithms).
@@ -43,9 +45,26 @@ std::int32_t days_before(const CalendarDate& today, unsigned days) {
     return civil_from_days(days_from_civil(today.year, today.month, today.day) - days).key();
 }
 
-PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter, std::uint64_t text_size) {
-    const auto date = parse_header_date(header_text(header.date));
-    return {header.flags, filter.matches(header),
+MessageHeader decode_fields(const std::uint8_t* record, EntryFields fields) {
+    HeaderBytes bytes;
+    if (fields.texts) {
+        std::memcpy(bytes.data(), record, bytes.size());
+        return decode_header(bytes);
+    }
+    // The flags, the body's place and the date lie in the record's first ten bytes and at
+    // the date's place: only those are copied, the rest decodes as zeros.
+    bytes.fill(0);
+    std::memcpy(bytes.data(), record, header_field::flags_at + 1);
+    if (fields.date)
+        std::memcpy(bytes.data() + header_field::date_at, record + header_field::date_at,
+                    header_field::time_at - header_field::date_at);
+    return decode_header(bytes);
+}
+
+PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter,
+                       std::uint64_t text_size, EntryFields fields) {
+    const auto date = fields.date ? parse_header_date(header_text(header.date)) : std::nullopt;
+    return {header.flags, !fields.texts || filter.matches(header),
             static_cast<std::uint16_t>(body_bytes_within(header, text_size)), date ? date->key() : 0};
 }
 

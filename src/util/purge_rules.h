@@ -37,7 +37,16 @@ struct PurgeEntry {
     std::uint16_t text_bytes = 0;  // of its body that lie within the text file
     std::int32_t date_key = 0;  // yyyymmdd; 0 when the date does not parse
 };
-PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter, std::uint64_t text_size);
+/// Which fields of a record the rules look at beyond its flags and body: the date only for an
+/// age rule, the texts only for --to, --from or --subject.
+struct EntryFields {
+    bool date = true;
+    bool texts = true;
+};
+/// A record decoded only as far as the rules look at it (all of it for a text filter).
+MessageHeader decode_fields(const std::uint8_t* record, EntryFields fields);
+PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter,
+                       std::uint64_t text_size, EntryFields fields = {});
 
 /// The day DAYS before today, as a date key.
 std::int32_t days_before(const CalendarDate& today, unsigned days);

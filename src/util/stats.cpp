@@ -45,7 +45,7 @@ struct TopName {
     unsigned count;
 };
 
-std::vector<TopName> names_of(OpenedBase& opened, NameCounts& counts, bool senders) {
+std::vector<TopName> names_of(OpenedBase& opened, const NameCounts& counts, bool senders) {
     std::vector<TopName> names;
     for (const NameCounts::Top& top : counts.top(top_names)) {
         const MessageHeader header = read_header_at(opened, top.position);
@@ -121,8 +121,6 @@ int run_stats(UtilContext& ctx) {
     BodyLayout layout;
     NameCounts senders, recipients;
     layout.reserve(opened.base.message_count);
-    senders.reserve(opened.base.message_count);
-    recipients.reserve(opened.base.message_count);
     scan_messages(opened, 1, opened.base.message_count, [&](const ScannedMessage& message) {
         const MessageHeader& h = message.header;
         ++totals.messages;

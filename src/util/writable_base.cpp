@@ -192,6 +192,19 @@ bool visit_headers(const MessageBase& base,
     return visit_headers(base, 1, base.message_count, visit);
 }
 
+bool visit_record_runs(const MessageBase& base, unsigned first, unsigned last,
+                       const std::function<void(unsigned, const std::uint8_t*, unsigned)>& visit) {
+    if (first > last) return true;
+    const auto visit_run = [&](unsigned first, const std::uint8_t* records, unsigned count) {
+        visit(first, records, count);
+        return true;
+    };
+    const RunsEnd end =
+        for_each_record_run(system_file_ops(), base.header_file, first, last, visit_run);
+    if (end == RunsEnd::file_ended) errno = EIO;
+    return end == RunsEnd::all_read;
+}
+
 bool visit_headers(const MessageBase& base, unsigned first, unsigned last,
                    const std::function<void(unsigned, const MessageHeader&)>& visit) {
     if (first > last) return true;

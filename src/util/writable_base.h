@@ -86,6 +86,11 @@ void refuse_damage(const MessageBase& base, const std::vector<Finding>& findings
 /// A change of the files that failed, as a UtilError (3) in plain words.
 [[noreturn]] void throw_file_failure(const std::string& what_failed, const FileFailure& failure);
 
+/// Hands the records of messages first to last to visit in runs (the first's position, the
+/// records' bytes, how many), in file order; false (errno set) when a read fails or the file
+/// ends first.
+bool visit_record_runs(const MessageBase& base, unsigned first, unsigned last,
+                       const std::function<void(unsigned, const std::uint8_t*, unsigned)>& visit);
 /// Calls visit(position, header) for every message of the open base in file order; false
 /// (errno set) when a read fails or the file ends first.
 bool visit_headers(const MessageBase& base,
