@@ -56,7 +56,8 @@ class WatchedPlatform : public ScriptedPlatform {
 
 void start(Context& ctx, const char* dir) {
     std::string error;
-    if (!start_program(ctx, dir, error)) {
+    // The program looks in its working directory first.
+    if (chdir(dir) != 0 || !start_program(ctx, dir, error)) {
         std::fprintf(stderr, "timed_steps: %s\n", error.c_str());
         std::exit(2);
     }

@@ -155,11 +155,14 @@ bool write_all(const FileOps& ops, int fd, const void* data, std::size_t size, o
 }
 
 RunsEnd for_each_record_run(const FileOps& ops, int fd, unsigned first, unsigned last,
-                            const RecordRunVisitor& visit) {
-    std::vector<std::uint8_t> records(records_per_run * header_record_size);
+                            const RecordRunVisitor& visit, unsigned run_records) {
+    if (first > last) return RunsEnd::all_read;
+    // No larger than the walk: a short walk reads no more than it needs.
+    std::vector<std::uint8_t> records(std::size_t{std::min(run_records, last - first + 1)} *
+                                      header_record_size);
     // The numbers are wider than 16 bits, so that last = 65,535 ends the loop.
-    for (unsigned n = first; n <= last; n += records_per_run) {
-        const unsigned run = std::min(records_per_run, last - n + 1);
+    for (unsigned n = first; n <= last; n += run_records) {
+        const unsigned run = std::min(run_records, last - n + 1);
         const std::size_t wanted = std::size_t{run} * header_record_size;
         const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(header_record_size);
         const ssize_t got = read_fully(ops, fd, records.data(), wanted, at);

@@ -58,6 +58,9 @@ void start_writeback(int fd, off_t offset, off_t length);
 
 /// How many header records one read brings: 64 KB, a few reads for the largest base.
 constexpr unsigned records_per_run = 512;
+/// For a walk that only compares records and keeps nothing (Find): 1 MiB a read, so that
+/// the largest base is eight reads and the walk costs little more than one read of the file.
+constexpr unsigned records_per_long_run = 8192;
 
 enum class RunsEnd {
     all_read,     // every record asked for was handed on
@@ -72,9 +75,9 @@ using RecordRunVisitor =
     std::function<bool(unsigned first, const std::uint8_t* records, unsigned count)>;
 
 /// Reads records first to last of a header file (numbered from 1, record n at (n - 1) x 128)
-/// in runs of up to records_per_run and hands each run to visit, in order.
+/// in runs of up to run_records and hands each run to visit, in order.
 RunsEnd for_each_record_run(const FileOps& ops, int fd, unsigned first, unsigned last,
-                            const RecordRunVisitor& visit);
+                            const RecordRunVisitor& visit, unsigned run_records = records_per_run);
 
 /// Receives one record: its position (from 1), its bytes as stored and what they say.
 /// Returns false to stop the walk.

@@ -1,5 +1,8 @@
 // Find's search over the header file, read in runs of records.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "msgbase/file_io.h"
 #include "screen/cp437.h"
@@ -14,31 +17,50 @@ char fold(char ch) {
     return static_cast<char>(cp437_upper(static_cast<std::uint8_t>(ch)));
 }
 
-/// The pattern's criteria, taken out of it once per search.
+/// The pattern's criteria, taken out of it once per search: its texts folded, each with the
+/// place of its field in a record.
 struct Criteria {
     std::uint16_t number;
-    std::string_view texts[3];
+    struct Text {
+        std::string folded;
+        std::size_t field_at;
+    };
+    std::vector<Text> texts;  // only those given
 };
-constexpr std::size_t text_fields_at[3] = {header_field::to_at, header_field::from_at,
-                                           header_field::re_at};
 
 Criteria criteria_of(const MessageHeader& pattern) {
-    return {pattern.number,
-            {header_text(pattern.to), header_text(pattern.from), header_text(pattern.re)}};
+    Criteria criteria{pattern.number, {}};
+    const std::pair<std::string_view, std::size_t> texts[] = {
+        {header_text(pattern.to), header_field::to_at},
+        {header_text(pattern.from), header_field::from_at},
+        {header_text(pattern.re), header_field::re_at}};
+    for (const auto& [text, field_at] : texts) {
+        if (text.empty()) continue;
+        std::string folded(text);
+        for (char& ch : folded) ch = fold(ch);
+        criteria.texts.push_back({std::move(folded), field_at});
+    }
+    return criteria;
 }
 
-/// The test on the record's bytes, so that a search decodes nothing. A pattern text is no
-/// longer than its field, and holds no NUL, so a header text that ends earlier differs.
+bool begins_with(const std::uint8_t* field, const std::string& folded) {
+    for (std::size_t i = 0; i < folded.size(); ++i)
+        if (fold(static_cast<char>(field[i])) != folded[i]) return false;
+    return true;
+}
+
+/// The test on the record's bytes, so that a search decodes nothing: the number, then the
+/// first character of each text (where nearly every record differs), then the texts whole.
+/// A pattern text is no longer than its field, and holds no NUL, so a header text that ends
+/// earlier differs.
 bool record_matches(const Criteria& criteria, const std::uint8_t* record) {
     const auto number = static_cast<std::uint16_t>(record[header_field::number_at] |
                                                    record[header_field::number_at + 1] << 8);
     if (criteria.number != 0 && criteria.number != number) return false;
-    for (int f = 0; f < 3; ++f) {
-        const std::string_view text = criteria.texts[f];
-        const std::uint8_t* field = record + text_fields_at[f];
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (fold(static_cast<char>(field[i])) != fold(text[i])) return false;
-    }
+    for (const Criteria::Text& text : criteria.texts)
+        if (fold(static_cast<char>(record[text.field_at])) != text.folded[0]) return false;
+    for (const Criteria::Text& text : criteria.texts)
+        if (!begins_with(record + text.field_at, text.folded)) return false;
     return true;
 }
 
@@ -54,7 +76,8 @@ unsigned search_range(MessageBase& base, const Criteria& criteria, unsigned firs
                                 return false;
                             }
                             return true;
-                        });
+                        },
+                        records_per_long_run);
     return found;
 }
 
