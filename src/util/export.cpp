@@ -13,7 +13,8 @@ namespace {
 
 struct ExportOptions {
     std::string format = "text";
-    std::string output;  // -o FILE; empty: standard output
+    std::string output;  // -o FILE; - or none: standard output
+    bool output_given = false;
     bool with_text = false;
     FilterOptions filter;
 };
@@ -118,10 +119,12 @@ std::unique_ptr<ExportWriter> writer_for(const ExportOptions& options, Output& o
     return std::make_unique<TextWriter>(out);
 }
 
-void export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer) {
+/// Writes the messages the filter takes; whether any of them is private.
+bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer) {
     BodyTexts bodies(opened);
     TextGrid grid;
     unsigned exported = 0;
+    bool holds_private = false;
     const unsigned first = writer.needs_earlier() ? 1 : filter.first();
     scan_messages(opened, first, filter.last(), [&](const ScannedMessage& message) {
         writer.seen(message);
@@ -133,8 +136,10 @@ void export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWrit
         }
         writer.add(message, body, grid);
         ++exported;
+        holds_private = holds_private || (message.header.flags & MSG_PRIVATE);
     });
     writer.finish(exported);
+    return holds_private;
 }
 
 int run_export(UtilContext& ctx, ExportOptions options) {
@@ -149,12 +154,12 @@ int run_export(UtilContext& ctx, ExportOptions options) {
     const MessageFilter filter(options.filter, opened.base.message_count);
     std::unique_ptr<ExportFile> file;
     // "-" is standard output, as it is standard input where a file is read.
-    if (!options.output.empty() && options.output != "-") file = std::make_unique<ExportFile>(options.output, opened);
+    if (options.output_given && options.output != "-") file = std::make_unique<ExportFile>(options.output, opened);
     Output& out = file ? file->out() : ctx.out;
     apply_raw_option(ctx, out);
     auto writer = writer_for(options, out, opened);
-    export_messages(opened, filter, *writer);
-    if (file) file->commit();
+    const bool holds_private = export_messages(opened, filter, *writer);
+    if (file) file->commit(holds_private);
     return exit_status::done;
 }
 
@@ -167,12 +172,15 @@ void add_export_command(CLI::App& app, UtilContext& ctx) {
                                     "mbox file or lossless JSON");
     command.add_option("--format", options->format, "text (default), mbox or json")
         ->check(CLI::IsMember({"text", "mbox", "json"}));
-    command.add_option("-o,--output", options->output, "Write to FILE instead of standard output (-: standard output)")
+    auto* output = command.add_option("-o,--output", options->output, "Write to FILE instead of standard output (-: standard output)")
         ->type_name("FILE");
     command.add_flag(
         "--with-text", options->with_text,
         "With --format json: each message's lines in UTF-8 too (a larger, slower export)");
     add_filter_options(command, options->filter);
     command.add_flag("--raw", ctx.raw, "With --format text: the stored bytes instead of UTF-8");
-    command.callback([&ctx, options] { ctx.status = run_export(ctx, *options); });
+    command.callback([&ctx, options, output] {
+        options->output_given = output->count() > 0;  // -o "" is refused, not taken for no -o
+        ctx.status = run_export(ctx, *options);
+    });
 }
