@@ -35,13 +35,22 @@ void set_field(std::array<char, N>& field, const std::string& utf8, const char* 
     set_header_text(field, bytes);
 }
 
+/// The text without the UTF-8 byte-order mark some editors put at its start: it marks the
+/// encoding and is no character of the message.
+std::string_view without_byte_order_mark(std::string_view text) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    return text.substr(0, mark.size()) == mark ? text.substr(mark.size()) : text;
+}
+
 int run_post(UtilContext& ctx, const PostOptions& options) {
     MessageHeader header;
     set_field(header.to, options.to, "--to", true, options.lossy);
     set_field(header.from, options.from, "--from", true, options.lossy);
     set_field(header.re, options.subject, "--subject", false, options.lossy);
     header.flags = options.is_private ? MSG_PRIVATE : 0;
-    const std::string text = post_text_to_cp437(read_input_file(options.file, longest_input, "a message can be (30 lines of 67)"), options.lossy);
+    const std::string text = post_text_to_cp437(
+        without_byte_order_mark(read_input_file(options.file, longest_input, "a message can be (30 lines of 67)")),
+        options.lossy);
     TextGrid grid;
     LayoutFailure layout;
     if (!lay_out_text(text, grid, layout))

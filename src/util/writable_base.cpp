@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +39,13 @@ void add_wait_option(CLI::App& command, WriteOptions& options) {
         .add_option("--wait", options.wait_seconds,
                     "How long to wait for another program using the base (seconds, default 5)")
         ->check(CLI::Range(0.0, 3600.0).description(""))
+        ->check(CLI::Validator(
+            // Not a number passes every comparison of a range: it is refused in the range's words.
+            [](std::string& text) {
+                return std::isnan(std::strtod(text.c_str(), nullptr)) ? "Value " + text + " not in range 0 to 3600"
+                                                                      : std::string();
+            },
+            ""))
         ->type_name("SECONDS");
 }
 
@@ -46,7 +55,7 @@ CLI::Option* add_backup_options(CLI::App& command, std::string& dir, unsigned& k
         .add_option("--keep-backups", keep,
                     "Then remove all but the newest N backups of this base in DIR (only those this tool made)")
         ->type_name("N")
-        ->check(CLI::Range(1u, 100000u))
+        ->check(CLI::Range(1u, 100000u).description(""))
         ->needs(backup);
     return backup;
 }

@@ -71,6 +71,39 @@ class LockHolder {
     bool locked_ = false;
 };
 
+/// Another program (a shell's sleep, not this one: instances of the tool do not count) that
+/// keeps a file open, as a board's host mode keeps the message files, until it goes.
+class OpenFileHolder {
+  public:
+    explicit OpenFileHolder(const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(ready[1], STDOUT_FILENO);
+            execl("/bin/sh", "sh", "-c", "exec 3<\"$0\"; echo y; exec sleep 60", path.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        char answer = 'n';
+        holding_ = read(ready[0], &answer, 1) == 1 && answer == 'y';
+        close(ready[0]);
+    }
+    ~OpenFileHolder() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    OpenFileHolder(const OpenFileHolder&) = delete;
+    OpenFileHolder& operator=(const OpenFileHolder&) = delete;
+    bool holding() const { return holding_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool holding_ = false;
+};
+
 /// The header bytes of a base with one record's flags byte changed.
 inline std::string with_flags(std::string header, unsigned position, std::uint8_t flags) {
     header[(position - 1) * header_record_size + header_field::flags_at] = static_cast<char>(flags);

@@ -280,24 +280,10 @@ TEST(UtilNightTakenBack, WhatCanRefuseRefusesBeforeTheFirstMark) {
     temp.write(five_messages());
     const FilesOnDisk before(temp);
     {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        // Another program than this one: instances of the tool itself do not count.
-        const pid_t holder = fork();
-        if (holder == 0) {
-            dup2(ready[1], STDOUT_FILENO);
-            execl("/bin/sh", "sh", "-c", "exec 3<\"$0\"; echo y; exec sleep 60",
-                  temp.path(text_file_name).c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        char answer = 'n';
-        ASSERT_EQ(read(ready[0], &answer, 1), 1);
-        const UtilRun run = run_util_on({"purge", "--keep-last", "1", "--yes", "--compress",
-                                         "--backup", temp.path("backups"), "-d", temp.dir()});
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
-        close(ready[0]);
-        close(ready[1]);
+        const OpenFileHolder holder(temp.path(text_file_name));
+        ASSERT_TRUE(holder.holding());
+        const UtilRun run = run_util_on({"purge", "--keep-last", "1", "--yes", "--compress", "--backup",
+                                         temp.path("backups"), "-d", temp.dir()});
         EXPECT_EQ(run.status, 4) << run.err;
         EXPECT_NE(run.err.find("nothing was changed"), std::string::npos) << run.err;
         EXPECT_TRUE(FilesOnDisk(temp) == before);
