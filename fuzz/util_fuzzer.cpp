@@ -94,8 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(records.size() == whole && std::memcmp(records.data(), headers, whole) == 0);
     const unsigned count = doc["message_count"];
     if (count > 0) {
+        // A position named twice is shown once.
         const Run shown = run({"show", "--json", "1", std::to_string(count)});
-        FUZZ_CHECK(parsed(shown)["messages"].size() == 2);
+        FUZZ_CHECK(parsed(shown)["messages"].size() == (count == 1 ? 1u : 2u));
     }
     return 0;
 }
