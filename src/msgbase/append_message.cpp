@@ -51,7 +51,8 @@ struct Placement {
     std::size_t body_length = 0;
     off_t header_length = 0;  // the header file's length just before the record's write
     off_t record_at = -1;     // -1 until a byte of the record is written
-    HeaderBytes tail{};       // the bytes of a partial record at record_at, put back on undo
+    std::size_t record_bytes = header_record_size;  // a run's records: one per message
+    HeaderBytes tail{};  // the bytes of a partial record at record_at, put back on undo
     std::size_t tail_length = 0;
     bool record_only = false;  // the body was there already: not ours to take back
 };
@@ -67,7 +68,7 @@ void cut_back_if_ours(const FileOps& ops, int fd, off_t at, off_t ours) {
 void undo(const MessageBase& base, const Placement& placed, const FileOps& ops) {
     const int saved = errno;
     if (placed.record_at >= 0) {
-        const off_t ours = placed.record_at + static_cast<off_t>(header_record_size);
+        const off_t ours = placed.record_at + static_cast<off_t>(placed.record_bytes);
         cut_back_if_ours(ops, base.header_file, std::max(placed.header_length, placed.record_at),
                          ours);
         if (placed.tail_length > 0 && size_now(base.header_file) == placed.header_length)
@@ -89,8 +90,8 @@ bool text_file_too_long(off_t at, std::size_t body_length) {
 }
 
 /// The body at the text file's end as the system finds it at the write, flushed.
-bool write_body(MessageBase& base, const std::uint8_t* body, Placement& placed,
-                const FileOps& ops, FileFailure& error) {
+bool write_body(MessageBase& base, const std::uint8_t* body, Placement& placed, const FileOps& ops,
+                FileFailure& error) {
     const off_t end = size_now(base.text_file);
     if (end < 0) {
         error = failure(base.text_path, errno);
@@ -128,8 +129,7 @@ bool write_over_partial_record(MessageBase& base, const HeaderBytes& record, Pla
 
 /// The record at the header file's end as the system finds it at the write; numbered from
 /// where it went (rewritten in place when a board's record came in just before it).
-bool place_record(MessageBase& base, MessageHeader& header, Placement& placed,
-                  const FileOps& ops) {
+bool place_record(MessageBase& base, MessageHeader& header, Placement& placed, const FileOps& ops) {
     HeaderBytes record = encode_header(header);
     if (placed.header_length % static_cast<off_t>(header_record_size) != 0)
         return write_over_partial_record(base, record, placed, ops);
@@ -145,8 +145,8 @@ bool place_record(MessageBase& base, MessageHeader& header, Placement& placed,
 }
 
 /// The record after the body's flush, numbered from the header file as it is then, flushed.
-bool write_record(MessageBase& base, MessageHeader& header, Placement& placed,
-                  const FileOps& ops, FileFailure& error) {
+bool write_record(MessageBase& base, MessageHeader& header, Placement& placed, const FileOps& ops,
+                  FileFailure& error) {
     placed.header_length = size_now(base.header_file);
     if (placed.header_length < 0) {
         error = failure(base.header_path, errno);
@@ -183,7 +183,8 @@ bool holds_at(const FileOps& ops, int fd, const std::uint8_t* data, std::size_t 
 bool still_ours(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
                 Placement& placed, const FileOps& ops, FileFailure& error) {
     for (int tries = 0; tries < rewrites_allowed; ++tries) {
-        const bool body_kept = holds_at(ops, base.text_file, body, placed.body_length, placed.body_at);
+        const bool body_kept =
+            holds_at(ops, base.text_file, body, placed.body_length, placed.body_at);
         HeaderBytes record = encode_header(header);
         const bool record_kept =
             holds_at(ops, base.header_file, record.data(), record.size(), placed.record_at);
@@ -204,7 +205,148 @@ bool still_ours(MessageBase& base, MessageHeader& header, const std::uint8_t* bo
     return true;
 }
 
+/// The run's records numbered from first, each pointing at its body among the run's bodies
+/// written back to back from body_at.
+std::vector<std::uint8_t> run_records(std::span<StoredMessage> run, off_t body_at, off_t first) {
+    std::vector<std::uint8_t> records(run.size() * header_record_size);
+    off_t offset = body_at;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        MessageHeader& header = run[i].header;
+        header.number = static_cast<std::uint16_t>(first + static_cast<off_t>(i));
+        header.body_offset = static_cast<std::uint32_t>(offset);
+        header.body_length = static_cast<std::uint16_t>(run[i].body.size());
+        offset += static_cast<off_t>(run[i].body.size());
+        const HeaderBytes bytes = encode_header(header);
+        std::copy(bytes.begin(), bytes.end(),
+                  records.begin() + static_cast<std::ptrdiff_t>(i * header_record_size));
+    }
+    return records;
+}
+
+/// The run's records numbered again from first where they landed, each only where it still
+/// holds the bytes first written: a board's record written over one of ours stays.
+bool renumber_run_records(MessageBase& base, std::span<StoredMessage> run, const Placement& placed,
+                          std::vector<std::uint8_t>& written, off_t first, const FileOps& ops) {
+    std::vector<std::uint8_t> found(written.size());
+    if (read_fully(ops, base.header_file, found.data(), found.size(), placed.record_at) !=
+        static_cast<ssize_t>(found.size()))
+        return false;
+    const auto renumbered = run_records(run, placed.body_at, first);
+    for (std::size_t at = 0; at < written.size(); at += header_record_size) {
+        const auto slot = static_cast<std::ptrdiff_t>(at);
+        if (!std::equal(found.begin() + slot, found.begin() + slot + header_record_size,
+                        written.begin() + slot))
+            continue;
+        if (!write_all(ops, base.header_file, renumbered.data() + at, header_record_size,
+                       placed.record_at + static_cast<off_t>(at)))
+            return false;
+    }
+    written = renumbered;
+    return true;
+}
+
+/// The run's records at the header file's end in one append, renumbered from where they
+/// landed when a board's record came in just before them, flushed. False on a partial
+/// record at the end (error left empty: the caller appends one by one) or a failure.
+bool place_run_records(MessageBase& base, std::span<StoredMessage> run, Placement& placed,
+                       const FileOps& ops, FileFailure& error) {
+    placed.header_length = size_now(base.header_file);
+    if (placed.header_length < 0) {
+        error = failure(base.header_path, errno);
+        return false;
+    }
+    if (placed.header_length % static_cast<off_t>(header_record_size) != 0) return false;
+    const off_t records = placed.header_length / static_cast<off_t>(header_record_size);
+    if (records + static_cast<off_t>(run.size()) > max_message_count) {
+        error = refused("the message base would pass 65,535 messages");
+        return false;
+    }
+    placed.record_bytes = run.size() * header_record_size;
+    auto bytes = run_records(run, placed.body_at, records + 1);
+    if (!append_all(ops, base.header_file, bytes.data(), bytes.size(), header_record_size,
+                    placed.record_at)) {
+        error = failure(base.header_path, errno);
+        return false;
+    }
+    const off_t first = placed.record_at / static_cast<off_t>(header_record_size) + 1;
+    if (first != records + 1) {
+        if (first + static_cast<off_t>(run.size()) - 1 > max_message_count) {
+            error = failure(base.header_path, EFBIG);
+            return false;
+        }
+        if (!renumber_run_records(base, run, placed, bytes, first, ops)) {
+            error = failure(base.header_path, errno);
+            return false;
+        }
+    }
+    if (ops.sync(base.header_file) != 0) {
+        error = failure(base.header_path, errno);
+        return false;
+    }
+    return true;
+}
+
+/// What a board that sought the end before our writes wrote over: each message of the run
+/// whose body or record is no longer ours is appended again on its own, as one message is.
+bool keep_run(MessageBase& base, std::span<StoredMessage> run, const Placement& placed,
+              const FileOps& ops, FileFailure& error) {
+    std::vector<std::uint8_t> bodies(placed.body_length), records(placed.record_bytes);
+    const bool bodies_read = read_fully(ops, base.text_file, bodies.data(), bodies.size(),
+                                        placed.body_at) == static_cast<ssize_t>(bodies.size());
+    const bool records_read = read_fully(ops, base.header_file, records.data(), records.size(),
+                                         placed.record_at) == static_cast<ssize_t>(records.size());
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const auto body = run[i].body;
+        const HeaderBytes record = encode_header(run[i].header);
+        const bool kept =
+            bodies_read && records_read &&
+            std::equal(body.begin(), body.end(),
+                       bodies.begin() + static_cast<std::ptrdiff_t>(offset)) &&
+            std::equal(record.begin(), record.end(),
+                       records.begin() + static_cast<std::ptrdiff_t>(i * header_record_size));
+        offset += body.size();
+        if (kept) continue;
+        Placement one;
+        one.body_at = static_cast<off_t>(run[i].header.body_offset);
+        one.body_length = body.size();
+        one.record_at = placed.record_at + static_cast<off_t>(i * header_record_size);
+        if (!still_ours(base, run[i].header, body.data(), one, ops, error)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFailure& error,
+                       const FileOps& ops) {
+    if (run.empty()) return true;
+    if (base.message_count + run.size() > max_message_count) {
+        error = refused("the message base would pass 65,535 messages");
+        return false;
+    }
+    std::vector<std::uint8_t> bodies;
+    for (const StoredMessage& message : run)
+        bodies.insert(bodies.end(), message.body.begin(), message.body.end());
+    Placement placed;
+    placed.body_length = bodies.size();
+    // The bodies reach the disk before the records that point at them.
+    if (!write_body(base, bodies.data(), placed, ops, error)) return false;
+    if (!place_run_records(base, run, placed, ops, error)) {
+        if (!error.reason.empty()) {
+            undo(base, placed, ops);
+            return false;
+        }
+        undo(base, placed, ops);  // a partial record at the end: one by one, over it first
+        for (StoredMessage& message : run)
+            if (!append_stored_message(base, message.header, message.body.data(),
+                                       message.body.size(), error, ops))
+                return false;
+        return true;
+    }
+    base.message_count = run.back().header.number;
+    return keep_run(base, run, placed, ops, error);
+}
 
 bool append_stored_message(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
                            std::size_t body_length, FileFailure& error, const FileOps& ops) {

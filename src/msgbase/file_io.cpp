@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "msgbase/header.h"
@@ -27,7 +27,7 @@ int FileOps::truncate(int fd, off_t length) const {
 }
 
 ssize_t FileOps::copy_range(int from, off_t from_offset, int to, off_t to_offset,
-                           std::size_t size) const {
+                            std::size_t size) const {
 #ifdef __linux__
     loff_t in = from_offset, out = to_offset;
     return copy_file_range(from, &in, to, &out, size, 0);
@@ -65,29 +65,42 @@ off_t size_now(int fd) {
 }
 
 /// Where data lies among the bytes from start to end of the file, at a multiple of unit
-/// from start; -1 when it is not there.
+/// from start; -1 when it is not there. A board that sought the end before our write and
+/// wrote after it wrote over our first bytes: data is then found by its last bytes, and the
+/// caller's look at what it wrote finds the rest written over.
 off_t find_appended(const FileOps& ops, int fd, const void* data, std::size_t size,
                     std::size_t unit, off_t start, off_t end) {
     std::vector<std::uint8_t> appended(static_cast<std::size_t>(end - start));
     if (read_fully(ops, fd, appended.data(), appended.size(), start) !=
         static_cast<ssize_t>(appended.size()))
         return -1;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
     for (std::size_t at = 0; at + size <= appended.size(); at += unit)
-        if (std::memcmp(appended.data() + at, data, size) == 0)
+        if (std::memcmp(appended.data() + at, bytes, size) == 0)
+            return start + static_cast<off_t>(at);
+    const std::size_t tail_compared =
+        std::max<std::size_t>(1, std::min<std::size_t>(256, size / 2));
+    const std::size_t skipped = size - tail_compared;
+    for (std::size_t at = 0; at + size <= appended.size(); at += unit)
+        if (std::memcmp(appended.data() + at + skipped, bytes + skipped, tail_compared) == 0)
             return start + static_cast<off_t>(at);
     return -1;
 }
 
 }  // namespace
 
-bool append_all(const FileOps& ops, int fd, const void* data, std::size_t size, std::size_t unit,
-                off_t& at) {
+namespace {
+
+/// One append in append mode; written says whether the bytes went in, at where they lie.
+bool append_once(const FileOps& ops, int fd, const void* data, std::size_t size, std::size_t unit,
+                 off_t& at, bool& written) {
     at = -1;
+    written = false;
     const off_t start = size_now(fd);
     const int flags = fcntl(fd, F_GETFL);
     if (start < 0 || flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0) return false;
     // In append mode the system writes at the end whatever the position given.
-    const bool written = write_all(ops, fd, data, size, start);
+    written = write_all(ops, fd, data, size, start);
     const int error = errno;
     fcntl(fd, F_SETFL, flags);  // records are rewritten in place: append mode only for this
     const off_t end = size_now(fd);
@@ -96,10 +109,25 @@ bool append_all(const FileOps& ops, int fd, const void* data, std::size_t size, 
         errno = error;
         return false;
     }
-    at = end - start == static_cast<off_t>(size) ? start
-                                                 : find_appended(ops, fd, data, size, unit, start, end);
+    at = end - start == static_cast<off_t>(size)
+             ? start
+             : find_appended(ops, fd, data, size, unit, start, end);
     if (at < 0) errno = EIO;
     return at >= 0;
+}
+
+}  // namespace
+
+bool append_all(const FileOps& ops, int fd, const void* data, std::size_t size, std::size_t unit,
+                off_t& at) {
+    // Written whole and found nowhere: a board's bytes went over all of them, so none of
+    // ours is left to point at, and they go in again.
+    constexpr int appends_allowed = 3;
+    for (int tries = 1;; ++tries) {
+        bool written = false;
+        if (append_once(ops, fd, data, size, unit, at, written)) return true;
+        if (!written || tries == appends_allowed) return false;
+    }
 }
 
 namespace {
@@ -122,7 +150,8 @@ KernelCopy copy_in_kernel(const FileOps& ops, int from, off_t from_at, int to, o
         const auto done = static_cast<off_t>(copied);
         const ssize_t moved = ops.copy_range(from, from_at + done, to, to_at + done, size - copied);
         if (moved < 0 && errno == EINTR) continue;
-        if (moved < 0) return copy_not_offered(errno) ? KernelCopy::not_offered : KernelCopy::failed;
+        if (moved < 0)
+            return copy_not_offered(errno) ? KernelCopy::not_offered : KernelCopy::failed;
         if (moved == 0) return KernelCopy::source_ended;
         copied += static_cast<std::size_t>(moved);
     }

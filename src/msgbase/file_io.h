@@ -35,9 +35,11 @@ bool write_all(const FileOps& ops, int fd, const void* data, std::size_t size, o
 /// Writes all size bytes at the end of the file in append mode, so that the system places
 /// them at the end as it is at that instant and never over another program's bytes appended
 /// meanwhile; at is where they went, found among what was appended since the write began
-/// (at a multiple of unit from there). -1 when nothing was written. False (errno set) when a
-/// write fails, makes no progress, or the bytes cannot be found whole (another program's
-/// write came between two pieces of a short write).
+/// (at a multiple of unit from there), by their last bytes when a board's write went over
+/// their first (the caller reads back what it wrote). Bytes found nowhere (a board wrote
+/// over all of them, or between two pieces of a short write) are appended again, up to three
+/// times. -1 when nothing was written. False (errno set) when a write fails, makes no
+/// progress, or the bytes are still found nowhere.
 bool append_all(const FileOps& ops, int fd, const void* data, std::size_t size, std::size_t unit,
                 off_t& at);
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "msgbase/body.h"
@@ -90,6 +91,24 @@ bool append_record_for_body(MessageBase& base, MessageHeader& header, FileFailur
 bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
                       std::size_t body_length, FileFailure& failure,
                       const FileOps& ops = system_file_ops());
+
+/// A message to append in a run: its record's fields (number, body place and length are
+/// set by the append) and its body's stored bytes.
+struct StoredMessage {
+    MessageHeader header;
+    std::span<const std::uint8_t> body;
+};
+
+/// Adds a run of messages as append_stored_message adds one, with one flush of each file for
+/// the whole run, under a lock the caller holds: the bodies back to back at the text file's
+/// end, flushed; then the records in one write at the header file's end, numbered from where
+/// they landed, flushed; then each message is looked at in place, and one a board wrote over
+/// is appended again on its own. A failure before the records are flushed takes the whole
+/// run back (where nothing was written behind it), so a failed run leaves none of its
+/// messages; later it leaves those before the failed one, whole. The headers are updated to
+/// where each went. A partial record at the header file's end: one by one.
+bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFailure& failure,
+                       const FileOps& ops = system_file_ops());
 
 /// Adds a message: under the base's write lock (which brings message_count up to date with
 /// another instance's appends), stamps date and time from now, packs the grid's text (the

@@ -1,18 +1,19 @@
 // import: the messages of a JSON export appended in order, renumbered from the base's count
-// + 1, every other byte of their records and bodies as exported.
+// + 1, every other byte of their records and bodies as exported. The export is read as a
+// stream and appended in runs, each under the lock and flushed once.
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 
 #include "util/import_json.h"
-#include "util/input_file.h"
 #include "util/message_fields.h"
 #include "util/opened_base.h"
+#include "util/progress_line.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
 namespace {
-
-constexpr std::size_t longest_export = std::size_t{4} << 30;
 
 struct ImportOptions {
     std::string file;
@@ -20,90 +21,129 @@ struct ImportOptions {
     WriteOptions write;
 };
 
-/// A base or a text file that would pass the format's limits is full: exit 3, as for post.
-void refuse_when_too_large(const MessageBase& base, const std::vector<ImportedMessage>& messages) {
-    std::uint64_t text = open_file_size(base.text_file);
-    for (const ImportedMessage& m : messages) text += m.body.size();
-    if (base.message_count + messages.size() > max_message_count)
-        throw UtilError(exit_status::unreadable,
-                        "The base holds " + with_commas(base.message_count) +
-                            " messages: " + with_commas(messages.size()) +
-                            " more would pass 65,535; nothing was imported");
-    if (text > max_text_file_size)
-        throw UtilError(exit_status::unreadable,
-                        "The message text file would pass 2 GB; nothing was imported");
-}
+/// What went in so far, for the report and for a failure's message.
+struct Imported {
+    std::size_t count = 0;
+    unsigned first = 0, last = 0;  // positions of the first and last message that went in
 
-/// Each message by the file layer's append of a stored message, as a board's messages are
-/// kept beside it: the body at the text file's end and flushed, then the record, numbered
-/// from where it lands, with the body's place and length. A failure leaves the messages
-/// before it in the base, whole, and none of the failed one.
-void append_each(MessageBase& base, const std::vector<ImportedMessage>& messages) {
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        MessageHeader header = decode_header(messages[i].record);
-        header.body_length = static_cast<std::uint16_t>(messages[i].body.size());
-        FileFailure failure;
-        const auto* body = reinterpret_cast<const std::uint8_t*>(messages[i].body.data());
-        if (!append_stored_message(base, header, body, messages[i].body.size(), failure))
-            throw UtilError(exit_status::unreadable,
-                            "Message " + with_commas(i + 1) + " of the export was not imported (" +
-                                failure.reason + (failure.path.empty() ? "" : ", " + failure.path) +
-                                "); the " + with_commas(i) + " before it are in the base, whole");
+    std::string went_in() const {
+        if (count == 0) return "nothing was imported";
+        return "the " + counted(count, "message") + " before it went in, whole (" +
+               std::to_string(first) + " to " + std::to_string(last) + ")";
     }
+};
+
+std::vector<StoredMessage> stored_run(std::vector<ImportedMessage>& run) {
+    std::vector<StoredMessage> stored;
+    stored.reserve(run.size());
+    for (const ImportedMessage& m : run)
+        stored.push_back({decode_header(m.record),
+                          {reinterpret_cast<const std::uint8_t*>(m.body.data()), m.body.size()}});
+    return stored;
 }
 
-void report_import(UtilContext& ctx, const MessageBase& base, std::size_t count, unsigned first,
+/// A run that does not fit: a full base or text file is exit 3, as for every command.
+void refuse_when_too_large(const MessageBase& base, std::size_t run_size,
+                           const Imported& imported) {
+    if (base.message_count + run_size <= max_message_count) return;
+    throw UtilError(exit_status::unreadable,
+                    "The base holds " + with_commas(base.message_count) + " messages: message " +
+                        with_commas(imported.count + (max_message_count - base.message_count) + 1) +
+                        " of the export would pass 65,535; " + imported.went_in());
+}
+
+/// One run under the lock: the base checked for damage before the first, the run appended
+/// by the file layer as board-safe as one message is.
+void append_run(MessageBase& base, const WriteOptions& options, std::vector<ImportedMessage>& run,
+                Imported& imported) {
+    const CommandLock lock(base, options.wait_seconds);
+    if (imported.count == 0) refuse_damaged_base(base, Overlaps::allowed);
+    if (run.empty()) return;  // an export without messages: the lock and the checks alone
+    refuse_when_too_large(base, run.size(), imported);
+    auto stored = stored_run(run);
+    FileFailure failure;
+    if (!append_stored_run(base, stored, failure)) {
+        const bool full = failure.path.empty();  // the file layer's refusals name no file
+        throw UtilError(exit_status::unreadable,
+                        "Message " + with_commas(imported.count + 1) +
+                            " of the export was not imported (" + failure.reason +
+                            (full ? "" : ", " + failure.path) + "); " + imported.went_in());
+    }
+    if (imported.count == 0) imported.first = stored.front().header.number;
+    imported.last = stored.back().header.number;
+    imported.count += run.size();
+}
+
+void report_import(UtilContext& ctx, const MessageBase& base, const Imported& imported,
                    std::optional<bool> dry_run) {
-    const unsigned last = first + static_cast<unsigned>(count) - 1;
     if (ctx.json) {
         Json doc = base_json(base.header_path, base.text_path);
         doc["dry_run"] = dry_run.has_value();
-        doc["imported"] = count;
-        doc["first"] = count == 0 ? Json(nullptr) : Json(first);
-        doc["last"] = count == 0 ? Json(nullptr) : Json(last);
+        doc["imported"] = imported.count;
+        doc["first"] = imported.count == 0 ? Json(nullptr) : Json(imported.first);
+        doc["last"] = imported.count == 0 ? Json(nullptr) : Json(imported.last);
         ctx.out.write(doc.dump() + "\n");
         return;
     }
     std::string text = dry_run ? "would import " : "imported ";
-    if (count == 0)
+    if (imported.count == 0)
         text += "no messages";
     else
-        text += with_commas(count) + (count == 1 ? " message" : " messages") + " as " +
-                std::to_string(first) + " to " + std::to_string(last);
+        text += counted(imported.count, "message") + " as " + std::to_string(imported.first) + " to " +
+                std::to_string(imported.last);
     if (dry_run) text += nothing_changed_words(*dry_run);
     ctx.out.write(text + "\n");
 }
 
-/// What an import would append, checked as the import checks it, without the lock.
-bool preview_import(UtilContext& ctx, const ImportOptions& options,
-                    const std::vector<ImportedMessage>& messages) {
+/// What an import would append, the export read through and checked as the import checks
+/// it, without the lock and without a write.
+bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream& input) {
     OpenedBase opened(ctx);
     refuse_damaged_base(opened.base, Overlaps::allowed);
-    refuse_when_too_large(opened.base, messages);
-    report_import(ctx, opened.base, messages.size(), opened.base.message_count + 1u,
-                  options.dry_run);
-    return !messages.empty();
+    Imported imported;
+    std::uint64_t text = open_file_size(opened.base.text_file);
+    read_export(input, [&](std::vector<ImportedMessage>& run) {
+        for (const ImportedMessage& m : run) text += m.body.size();
+        imported.count += run.size();
+    });
+    if (opened.base.message_count + imported.count > max_message_count)
+        throw UtilError(exit_status::unreadable, "The base holds " + with_commas(opened.base.message_count) +
+                                                     " messages: " + with_commas(imported.count) +
+                                                     " more would pass 65,535; nothing was imported");
+    if (text > max_text_file_size)
+        throw UtilError(exit_status::unreadable, "The message text file would pass 2 GB; nothing was imported");
+    imported.first = opened.base.message_count + 1u;
+    imported.last = imported.first + static_cast<unsigned>(imported.count) - 1;
+    report_import(ctx, opened.base, imported, options.dry_run);
+    return imported.count > 0;
 }
 
 int run_import(UtilContext& ctx, const ImportOptions& options) {
-    const auto messages =
-        parse_export(read_input_file(options.file, longest_export, "an export can be"),
-                     options.file == "-" ? "standard input" : options.file);
+    InputStream input(options.file);
     if (preview_only(options.dry_run, options.yes))
-        return run_preview(ctx, options.dry_run, "import them",
-                           [&] { return preview_import(ctx, options, messages); });
+        return run_preview(ctx, options.dry_run, "import them", [&] { return preview_import(ctx, options, input); });
     WritableBase writable(ctx);
     MessageBase& base = writable.base;
-    unsigned first = 0;
-    {
-        const CommandLock lock(base, options.write.wait_seconds);
-        refuse_damaged_base(base, Overlaps::allowed);
-        refuse_when_too_large(base, messages);
-        first = base.message_count + 1u;
-        append_each(base, messages);
+    Imported imported;
+    ProgressLine progress("importing", exported_count_at_end(input));
+    try {
+        read_export(input, [&](std::vector<ImportedMessage>& run) {
+            append_run(base, options.write, run, imported);
+            progress.show(imported.count);
+        });
+        if (imported.count == 0) {
+            std::vector<ImportedMessage> none;
+            append_run(base, options.write, none, imported);
+        }
+    } catch (const UtilError& error) {
+        progress.clear();
+        // A refusal of the export's text: say what went in before it.
+        if (imported.count == 0 || error.status() != exit_status::usage) throw;
+        throw UtilError(error.status(), std::string(error.what()) + "; " + imported.went_in());
     }
-    report_import(ctx, base, messages.size(), first, std::nullopt);
-    flush_after_change(ctx.out, with_commas(messages.size()) + " messages were imported");
+    progress.clear();
+    report_import(ctx, base, imported, std::nullopt);
+    flush_after_change(ctx.out, counted(imported.count, "message") + " were imported");
     return exit_status::done;
 }
 
@@ -117,8 +157,7 @@ void add_import_command(CLI::App& app, UtilContext& ctx) {
     command.add_option("FILE", options->file, "The export; - for standard input")
         ->required()
         ->type_name("FILE.json");
-    add_preview_flags(command, options->dry_run, options->yes, "Say what would be imported",
-                      "Import them");
+    add_preview_flags(command, options->dry_run, options->yes, "Say what would be imported", "Import them");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_import(ctx, *options); });
 }

@@ -1,52 +1,227 @@
 #include "util/import_json.h"
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include "util/base64.h"
 #include "util/exit_status.h"
-#include "util/message_fields.h"
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& name, const std::string& what) {
-    throw UtilError(exit_status::usage, name + " is not an export of papyron-util: " + what);
+/// The longest token an export holds is a body of 65,535 bytes in base64 (87,380 bytes);
+/// a longer one is refused before it is held in memory.
+constexpr std::uint64_t longest_token = std::uint64_t{1} << 20;
+
+enum class Place { document, messages, message, skipped };
+
+/// The SAX events of the export. Each value lands in the innermost open container, at the
+/// member key last seen when that is an object.
+class ExportHandler {
+  public:
+    ExportHandler(InputStream& input, const RunHandler& on_run, const ExportRuns& runs)
+        : input_(input), on_run_(on_run), runs_(runs) {}
+
+    bool null() { return scalar("null"); }
+    bool boolean(bool) { return scalar("a boolean"); }
+    bool number_integer(std::int64_t) { return scalar("a number"); }
+    bool number_unsigned(std::uint64_t value) {
+        if (in(Place::document) && key_ == "version") {
+            if (value != 1) refuse("its \"version\" is not 1");
+            version_ = true;
+            return true;
+        }
+        return scalar("a number");
+    }
+    bool number_float(double, const std::string&) { return scalar("a number"); }
+    bool string(std::string& text);
+    bool binary(std::vector<std::uint8_t>&) { return scalar("binary"); }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool key(std::string& name) {
+        seen();
+        key_ = name;
+        if (in(Place::message) &&
+            ((name == "record" && has_record_) || (name == "body" && has_body_)))
+            refuse("message " + std::to_string(count_ + 1) + " has two \"" + name + "\"");
+        return true;
+    }
+    bool end_object();
+    bool end_array() {
+        seen();
+        places_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+        refuse("it is not JSON (at byte " + std::to_string(position) + ")");
+    }
+
+    /// After the document: what must have been in it, and the last run handed over.
+    void finish() {
+        if (!messages_) refuse("it has no \"messages\"");
+        hand_over();
+    }
+
+  private:
+    [[noreturn]] void refuse(const std::string& what) const {
+        throw UtilError(exit_status::usage,
+                        input_.name() + " is not an export of papyron-util: " + what);
+    }
+    bool in(Place place) const { return !places_.empty() && places_.back() == place; }
+    /// Every event: a token of any length is refused before its end is read.
+    void seen() { input_.mark(); }
+    bool scalar(const char* kind);
+    bool open(bool object);
+    void refuse_wrong_head_member(const char* kind) const;
+    void require_head() const {
+        if (!format_) refuse("its \"format\" must come before its \"messages\"");
+        if (!version_) refuse("its \"version\" must come before its \"messages\"");
+    }
+    void hand_over() {
+        if (!run_.empty()) on_run_(run_);
+        run_.clear();
+        run_bytes_ = 0;
+    }
+    std::string message_name() const { return "message " + std::to_string(count_ + 1); }
+
+    InputStream& input_;
+    const RunHandler& on_run_;
+    ExportRuns runs_;
+    std::vector<Place> places_;
+    std::string key_;
+    bool format_ = false, version_ = false, messages_ = false;
+    bool has_record_ = false, has_body_ = false;
+    std::size_t count_ = 0;  // messages read whole
+    ImportedMessage message_;
+    std::vector<ImportedMessage> run_;
+    std::size_t run_bytes_ = 0;
+};
+
+void ExportHandler::refuse_wrong_head_member(const char* kind) const {
+    if (key_ == "format")
+        refuse("its \"format\" is " + std::string(kind) + ", not \"papyron-export\"");
+    if (key_ == "version") refuse("its \"version\" is " + std::string(kind) + ", not 1");
+    if (key_ == "messages") refuse("its \"messages\" is " + std::string(kind) + ", not an array");
 }
 
-/// A base64 member's bytes, refused when it is missing or not base64.
-std::string bytes_of(const Json& message, const char* member, const std::string& name, std::size_t index) {
-    const auto found = message.find(member);
-    if (found == message.end() || !found->is_string())
-        refuse(name, "message " + std::to_string(index + 1) + " has no \"" + member + "\"");
-    auto bytes = from_base64(found->get<std::string>());
-    if (!bytes) refuse(name, "the \"" + std::string(member) + "\" of message " + std::to_string(index + 1) + " is not base64");
-    return *bytes;
+bool ExportHandler::scalar(const char* kind) {
+    seen();
+    if (places_.empty()) refuse("it is not a JSON object");
+    if (in(Place::document)) refuse_wrong_head_member(kind);
+    if (in(Place::messages)) refuse(message_name() + " is " + kind + ", not an object");
+    if (in(Place::message) && (key_ == "record" || key_ == "body"))
+        refuse("the \"" + key_ + "\" of " + message_name() + " is " + kind + ", not base64 text");
+    return true;
+}
+
+bool ExportHandler::open(bool object) {
+    seen();
+    const char* kind = object ? "an object" : "an array";
+    if (places_.empty()) {
+        if (!object) refuse("it is not a JSON object");
+        places_.push_back(Place::document);
+        return true;
+    }
+    if (in(Place::document) && key_ == "messages" && !object) {
+        if (messages_) refuse("it has two \"messages\"");
+        require_head();
+        messages_ = true;
+        places_.push_back(Place::messages);
+        return true;
+    }
+    if (in(Place::document)) refuse_wrong_head_member(kind);
+    if (in(Place::messages)) {
+        if (!object) refuse(message_name() + " is an array, not an object");
+        has_record_ = has_body_ = false;
+        message_.body.clear();
+        key_.clear();
+        places_.push_back(Place::message);
+        return true;
+    }
+    scalar(kind);  // a record or body that is no text
+    places_.push_back(Place::skipped);
+    return true;
+}
+
+bool ExportHandler::string(std::string& text) {
+    seen();
+    if (in(Place::document) && key_ == "format") {
+        if (text != "papyron-export") refuse("its \"format\" is not \"papyron-export\"");
+        format_ = true;
+        return true;
+    }
+    if (in(Place::message) && (key_ == "record" || key_ == "body")) {
+        auto bytes = from_base64(text);
+        if (!bytes) refuse("the \"" + key_ + "\" of " + message_name() + " is not base64");
+        if (key_ == "record") {
+            if (bytes->size() != header_record_size)
+                refuse("the \"record\" of " + message_name() + " is not 128 bytes");
+            std::memcpy(message_.record.data(), bytes->data(), header_record_size);
+            has_record_ = true;
+        } else {
+            if (bytes->size() > 65535)
+                refuse("the \"body\" of " + message_name() + " is longer than 65,535 bytes");
+            message_.body = std::move(*bytes);
+            has_body_ = true;
+        }
+        return true;
+    }
+    return scalar("a text");
+}
+
+bool ExportHandler::end_object() {
+    seen();
+    const Place closed = places_.back();
+    places_.pop_back();
+    if (closed == Place::document) {
+        if (!format_) refuse("it has no \"format\"");
+        if (!version_) refuse("it has no \"version\"");
+    }
+    if (closed != Place::message) return true;
+    if (!has_record_) refuse(message_name() + " has no \"record\"");
+    if (!has_body_) refuse(message_name() + " has no \"body\"");
+    ++count_;
+    run_bytes_ += message_.body.size();
+    run_.push_back(std::move(message_));
+    message_ = {};
+    if (run_.size() >= runs_.messages || run_bytes_ >= runs_.body_bytes) hand_over();
+    return true;
 }
 
 }  // namespace
 
-std::vector<ImportedMessage> parse_export(std::string_view json, const std::string& name) {
-    const Json document = Json::parse(json, nullptr, false);
-    if (document.is_discarded()) refuse(name, "it is not JSON");
-    if (!document.is_object() || document.value("format", "") != "papyron-export")
-        refuse(name, "its \"format\" is not \"papyron-export\"");
-    if (document.value("version", 0) != 1) refuse(name, "its \"version\" is not 1");
-    const auto messages = document.find("messages");
-    if (messages == document.end() || !messages->is_array()) refuse(name, "it has no \"messages\"");
-    std::vector<ImportedMessage> imported;
-    imported.reserve(messages->size());
-    for (std::size_t i = 0; i < messages->size(); ++i) {
-        const Json& message = (*messages)[i];
-        if (!message.is_object()) refuse(name, "message " + std::to_string(i + 1) + " is not an object");
-        const std::string record = bytes_of(message, "record", name, i);
-        if (record.size() != header_record_size)
-            refuse(name, "the record of message " + std::to_string(i + 1) + " is not 128 bytes");
-        std::string body = bytes_of(message, "body", name, i);
-        if (body.size() > 65535)
-            refuse(name, "the body of message " + std::to_string(i + 1) + " is longer than 65,535 bytes");
-        ImportedMessage m;
-        std::memcpy(m.record.data(), record.data(), m.record.size());
-        m.body = std::move(body);
-        imported.push_back(std::move(m));
-    }
-    return imported;
+void read_export(InputStream& input, const RunHandler& on_run, const ExportRuns& runs) {
+    ExportHandler handler(input, on_run, runs);
+    // The stream's bytes, each token's length held to the longest an export has. A NUL is
+    // refused where it is read: the parser would take it for the end of the text.
+    struct Guarded : InputStream::Iterator {
+        Guarded& operator++() {
+            if (stream->current() == '\0') refuse_at("a NUL byte");
+            InputStream::Iterator::operator++();
+            if (stream->since_mark() > longest_token)
+                refuse_at("a value longer than any export holds");
+            return *this;
+        }
+        void operator++(int) { ++*this; }
+        [[noreturn]] void refuse_at(const char* what) const {
+            throw UtilError(exit_status::usage, stream->name() +
+                                                    " is not an export of papyron-util: " + what +
+                                                    " at byte " + std::to_string(stream->offset()));
+        }
+    };
+    Guarded first;
+    first.stream = &input;
+    Guarded last;
+    nlohmann::json::sax_parse(first, last, &handler);
+    handler.finish();
+}
+
+std::size_t exported_count_at_end(const InputStream& input) {
+    const std::string tail = input.tail(64);
+    const std::size_t at = tail.rfind("\"exported\":");
+    if (at == std::string::npos) return 0;
+    std::size_t count = 0;
+    for (std::size_t i = at + 11;
+         i < tail.size() && tail[i] >= '0' && tail[i] <= '9' && count < 1000000; ++i)
+        count = count * 10 + static_cast<std::size_t>(tail[i] - '0');
+    return count;
 }

@@ -4,6 +4,7 @@
 
 #include "msgbase/compress_files.h"
 #include "support/util_write.h"
+#include "util/base64.h"
 #include "util/util_fixture.h"
 
 namespace {
@@ -82,6 +83,44 @@ TEST(UtilImport, WhatIsNoExportIsRefusedAndNothingIsWritten) {
          R"({"format":"papyron-export","version":1,"messages":[{"record":)" + zeros +
              R"(,"body":"@@@@"}]})",
          "not base64"},
+        {"a number for a format", R"({"format":5,"version":1,"messages":[]})",
+         "\"format\" is a number"},
+        {"a null format", R"({"format":null,"version":1,"messages":[]})", "\"format\" is null"},
+        {"a text version", R"({"format":"papyron-export","version":"1","messages":[]})",
+         "\"version\" is a text"},
+        {"version 1.5", R"({"format":"papyron-export","version":1.5,"messages":[]})",
+         "\"version\" is a number"},
+        {"version 1.0", R"({"format":"papyron-export","version":1.0,"messages":[]})",
+         "\"version\" is a number"},
+        {"version true", R"({"format":"papyron-export","version":true,"messages":[]})",
+         "\"version\" is a boolean"},
+        {"version 2", R"({"format":"papyron-export","version":2,"messages":[]})",
+         "\"version\" is not 1"},
+        {"no version", R"({"format":"papyron-export","messages":[]})",
+         "\"version\" must come before"},
+        {"messages first", R"({"messages":[],"format":"papyron-export","version":1})",
+         "must come before"},
+        {"no messages", R"({"format":"papyron-export","version":1})", "no \"messages\""},
+        {"messages an object", R"({"format":"papyron-export","version":1,"messages":{}})",
+         "not an array"},
+        {"an array", R"([1,2])", "not a JSON object"},
+        {"a message that is a number", R"({"format":"papyron-export","version":1,"messages":[7]})",
+         "message 1 is a number"},
+        {"a record that is an array",
+         R"({"format":"papyron-export","version":1,"messages":[{"record":[],"body":""}]})",
+         "\"record\" of message 1 is an array"},
+        {"two records",
+         R"({"format":"papyron-export","version":1,"messages":[{"record":)" + zeros +
+             ",\"record\":" + zeros + "}]}",
+         "two \"record\""},
+        {"a NUL and garbage behind the export",
+         R"({"format":"papyron-export","version":1,"messages":[]})" + std::string("\0garbage", 8),
+         "a NUL byte at byte 53"},
+        {"a second document", R"({"format":"papyron-export","version":1,"messages":[]} {})",
+         "not JSON"},
+        {"a value longer than any export holds",
+         R"({"format":"papyron-export","version":1,"x":")" + std::string(2 << 20, 'a') + "\"}",
+         "a value longer than any export holds at byte"},
     };
     for (const auto& c : cases) {
         into.write_file("bad.json", c.text);
@@ -91,6 +130,75 @@ TEST(UtilImport, WhatIsNoExportIsRefusedAndNothingIsWritten) {
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
         EXPECT_TRUE(FilesOnDisk(into) == before) << c.what;
     }
+}
+
+/// An export of count messages whose message bad (from 1; 0: none) has a body that is not
+/// base64: the text of a hand-made document, in the export's own order of members.
+std::string export_of(unsigned count, unsigned bad) {
+    std::string text = R"({"format":"papyron-export","version":1,"messages":[)";
+    for (unsigned i = 1; i <= count; ++i) {
+        TestMessage m{.body = "Message " + std::to_string(i) + "\r"};
+        MessageHeader header;
+        set_header_text(header.to, m.to);
+        set_header_text(header.from, m.from);
+        set_header_text(header.re, m.re);
+        set_header_text(header.date, m.date);
+        set_header_text(header.time, m.time);
+        const HeaderBytes record = encode_header(header);
+        if (i > 1) text += ',';
+        text += R"({"record":")" +
+                base64({reinterpret_cast<const char*>(record.data()), record.size()}) +
+                R"(","body":")" + (i == bad ? std::string("@@@@") : base64(m.body)) + "\"}";
+    }
+    return text + R"(],"exported":)" + std::to_string(count) + "}\n";
+}
+
+// The export is appended in runs: a fault found late keeps the runs before it whole and says
+// how many went in; a base that the export would take past 65,535 refuses with exit 3.
+TEST(UtilImport, AFaultPartWayKeepsTheRunsBeforeItAndSaysSo) {
+    TempBase into;
+    into.write({});
+    into.write_file("late.json", export_of(3000, 2500));
+    const UtilRun run = run_util_on({"import", into.path("late.json"), "-d", into.dir()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(
+        run.err.find(
+            "the \"body\" of message 2500 is not base64; the 2,048 messages before it went in, "
+            "whole (1 to 2048)"),
+        std::string::npos)
+        << run.err;
+    EXPECT_EQ(into.bytes(header_file_name).size(), 2048 * header_record_size);
+    const UtilRun check = run_util_on({"check", "-d", into.dir()});
+    EXPECT_EQ(check.status, 0) << check.out;
+
+    into.write_file("good.json", export_of(3000, 0));
+    const UtilRun good = run_util_on({"import", into.path("good.json"), "-d", into.dir()});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, "imported 3,000 messages as 2049 to 5048\n");
+    const std::string texts = into.bytes(text_file_name);
+    EXPECT_EQ(texts.substr(texts.size() - 13), "Message 3000\r");
+}
+
+TEST(UtilImport, AFullBaseIsExitThreeWithNothingWritten) {
+    TempBase into;
+    into.write({});
+    HeaderBytes record{};
+    std::string headers;
+    for (unsigned n = 1; n <= 65530; ++n) {
+        MessageHeader header;
+        header.number = static_cast<std::uint16_t>(n);
+        record = encode_header(header);
+        headers.append(reinterpret_cast<const char*>(record.data()), record.size());
+    }
+    into.write_file(header_file_name, headers);
+    into.write_file("ten.json", export_of(10, 0));
+    const FilesOnDisk before(into);
+    const UtilRun run = run_util_on({"import", into.path("ten.json"), "-d", into.dir()});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("message 6 of the export would pass 65,535; nothing was imported"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(FilesOnDisk(into) == before);
 }
 
 }  // namespace
