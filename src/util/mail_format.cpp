@@ -138,7 +138,8 @@ std::string mail_address(std::string_view cp437_name) {
     if (!comes_back_from_address(cp437_name)) {
         ContentHash hash;
         hash.add(cp437_name);
-        local += "." + hex_digits(hash.value(), 8);
+        local += '.';
+        local += hex_digits(hash.value(), 8);
     }
     return local + "@" + mail_domain;
 }

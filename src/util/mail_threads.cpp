@@ -14,8 +14,8 @@ std::string stamp_digits(const MessageHeader& header) {
     const int seconds = parse_header_time(header_text(header.time)).value_or(0);
     const int clock = seconds / 3600 * 10000 + seconds / 60 % 60 * 100 + seconds % 60;
     std::string digits = std::to_string(date->key());
-    const std::string time = std::to_string(1000000 + clock).substr(1);
-    return digits + time;
+    digits += std::to_string(1000000 + clock).substr(1);
+    return digits;
 }
 
 /// The references with id behind them, the oldest dropped beyond the kept number.
@@ -37,9 +37,12 @@ std::string message_id(const MessageHeader& header, std::span<const std::uint8_t
     hash.add(header_text(header.to));
     hash.add(header_text(header.re));
     hash.add(body);
-    const std::string stamp = stamp_digits(header);
-    return "<" + (stamp.empty() ? "" : stamp + ".") + hex_digits(hash.value()) +
-           "@papyron.invalid>";
+    std::string id = "<";
+    id += stamp_digits(header);
+    if (id.size() > 1) id += '.';
+    id += hex_digits(hash.value());
+    id += "@papyron.invalid>";
+    return id;
 }
 
 void MailThreads::seen(const MessageHeader& header) {
