@@ -89,8 +89,8 @@ void report_import(UtilContext& ctx, const MessageBase& base, const Imported& im
     if (imported.count == 0)
         text += "no messages";
     else
-        text += counted(imported.count, "message") + " as " + std::to_string(imported.first) + " to " +
-                std::to_string(imported.last);
+        text += counted(imported.count, "message") + " as " + std::to_string(imported.first) +
+                " to " + std::to_string(imported.last);
     if (dry_run) text += nothing_changed_words(*dry_run);
     ctx.out.write(text + "\n");
 }
@@ -107,11 +107,13 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
         imported.count += run.size();
     });
     if (opened.base.message_count + imported.count > max_message_count)
-        throw UtilError(exit_status::unreadable, "The base holds " + with_commas(opened.base.message_count) +
-                                                     " messages: " + with_commas(imported.count) +
-                                                     " more would pass 65,535; nothing was imported");
+        throw UtilError(exit_status::unreadable,
+                        "The base holds " + with_commas(opened.base.message_count) +
+                            " messages: " + with_commas(imported.count) +
+                            " more would pass 65,535; nothing was imported");
     if (text > max_text_file_size)
-        throw UtilError(exit_status::unreadable, "The message text file would pass 2 GB; nothing was imported");
+        throw UtilError(exit_status::unreadable,
+                        "The message text file would pass 2 GB; nothing was imported");
     imported.first = opened.base.message_count + 1u;
     imported.last = imported.first + static_cast<unsigned>(imported.count) - 1;
     report_import(ctx, opened.base, imported, options.dry_run);
@@ -121,7 +123,8 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
 int run_import(UtilContext& ctx, const ImportOptions& options) {
     InputStream input(options.file);
     if (preview_only(options.dry_run, options.yes))
-        return run_preview(ctx, options.dry_run, "import them", [&] { return preview_import(ctx, options, input); });
+        return run_preview(ctx, options.dry_run, "import them",
+                           [&] { return preview_import(ctx, options, input); });
     WritableBase writable(ctx);
     MessageBase& base = writable.base;
     Imported imported;
@@ -157,7 +160,8 @@ void add_import_command(CLI::App& app, UtilContext& ctx) {
     command.add_option("FILE", options->file, "The export; - for standard input")
         ->required()
         ->type_name("FILE.json");
-    add_preview_flags(command, options->dry_run, options->yes, "Say what would be imported", "Import them");
+    add_preview_flags(command, options->dry_run, options->yes, "Say what would be imported",
+                      "Import them");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_import(ctx, *options); });
 }

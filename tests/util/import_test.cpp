@@ -159,7 +159,7 @@ TEST(UtilImport, AFaultPartWayKeepsTheRunsBeforeItAndSaysSo) {
     TempBase into;
     into.write({});
     into.write_file("late.json", export_of(3000, 2500));
-    const UtilRun run = run_util_on({"import", into.path("late.json"), "-d", into.dir()});
+    const UtilRun run = run_util_on({"import", into.path("late.json"), "--yes", "-d", into.dir()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(
         run.err.find(
@@ -172,7 +172,7 @@ TEST(UtilImport, AFaultPartWayKeepsTheRunsBeforeItAndSaysSo) {
     EXPECT_EQ(check.status, 0) << check.out;
 
     into.write_file("good.json", export_of(3000, 0));
-    const UtilRun good = run_util_on({"import", into.path("good.json"), "-d", into.dir()});
+    const UtilRun good = run_util_on({"import", into.path("good.json"), "--yes", "-d", into.dir()});
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.out, "imported 3,000 messages as 2049 to 5048\n");
     const std::string texts = into.bytes(text_file_name);
@@ -193,7 +193,7 @@ TEST(UtilImport, AFullBaseIsExitThreeWithNothingWritten) {
     into.write_file(header_file_name, headers);
     into.write_file("ten.json", export_of(10, 0));
     const FilesOnDisk before(into);
-    const UtilRun run = run_util_on({"import", into.path("ten.json"), "-d", into.dir()});
+    const UtilRun run = run_util_on({"import", into.path("ten.json"), "--yes", "-d", into.dir()});
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find("message 6 of the export would pass 65,535; nothing was imported"),
               std::string::npos)
