@@ -24,9 +24,10 @@ HeaderBytes content_bytes(MessageHeader header) {
 
 }  // namespace
 
-bool same_content(const MessageHeader& a, std::span<const std::uint8_t> a_body, const MessageHeader& b,
-                  std::span<const std::uint8_t> b_body) {
-    return content_bytes(a) == content_bytes(b) && std::equal(a_body.begin(), a_body.end(), b_body.begin(), b_body.end());
+bool same_content(const MessageHeader& a, std::span<const std::uint8_t> a_body,
+                  const MessageHeader& b, std::span<const std::uint8_t> b_body) {
+    return content_bytes(a) == content_bytes(b) &&
+           std::equal(a_body.begin(), a_body.end(), b_body.begin(), b_body.end());
 }
 
 std::uint64_t content_hash_of(const MessageHeader& header, std::span<const std::uint8_t> body) {

@@ -23,12 +23,12 @@ class DuplicateIndex {
   private:
     MessageBase& base_;
     std::unordered_multimap<std::uint64_t, unsigned> positions_;  // by content hash
-    std::vector<std::uint8_t> body_;                               // a candidate's body
+    std::vector<std::uint8_t> body_;                              // a candidate's body
 };
 
 /// The hash of a message's content as the index compares it.
 std::uint64_t content_hash_of(const MessageHeader& header, std::span<const std::uint8_t> body);
 /// Whether two messages have the same content: record bytes but number, body place and
 /// length, and body bytes.
-bool same_content(const MessageHeader& a, std::span<const std::uint8_t> a_body, const MessageHeader& b,
-                  std::span<const std::uint8_t> b_body);
+bool same_content(const MessageHeader& a, std::span<const std::uint8_t> a_body,
+                  const MessageHeader& b, std::span<const std::uint8_t> b_body);

@@ -3,9 +3,11 @@
 // stream and appended in runs, each under the lock and flushed once.
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
+#include "util/duplicate_index.h"
 #include "util/import_json.h"
 #include "util/message_fields.h"
 #include "util/opened_base.h"
@@ -18,12 +20,14 @@ namespace {
 struct ImportOptions {
     std::string file;
     bool dry_run = false, yes = false;
+    bool allow_duplicates = false;
     WriteOptions write;
 };
 
 /// What went in so far, for the report and for a failure's message.
 struct Imported {
     std::size_t count = 0;
+    std::size_t skipped = 0;       // exact duplicates of messages in the base
     unsigned first = 0, last = 0;  // positions of the first and last message that went in
 
     std::string went_in() const {
@@ -33,12 +37,29 @@ struct Imported {
     }
 };
 
-std::vector<StoredMessage> stored_run(std::vector<ImportedMessage>& run) {
+std::span<const std::uint8_t> bytes_of(const std::string& body) {
+    return {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
+}
+
+/// The run as the file layer appends it, without the messages the base holds already (those
+/// earlier in the run included); duplicates null: every message.
+std::vector<StoredMessage> stored_run(std::vector<ImportedMessage>& run, DuplicateIndex* duplicates,
+                                      Imported& imported) {
     std::vector<StoredMessage> stored;
     stored.reserve(run.size());
-    for (const ImportedMessage& m : run)
-        stored.push_back({decode_header(m.record),
-                          {reinterpret_cast<const std::uint8_t*>(m.body.data()), m.body.size()}});
+    for (const ImportedMessage& m : run) {
+        const MessageHeader header = decode_header(m.record);
+        const auto body = bytes_of(m.body);
+        const bool in_run =
+            duplicates && std::any_of(stored.begin(), stored.end(), [&](const StoredMessage& s) {
+                return same_content(s.header, s.body, header, body);
+            });
+        if (duplicates && (in_run || duplicates->holds(header, body))) {
+            ++imported.skipped;
+            continue;
+        }
+        stored.push_back({header, body});
+    }
     return stored;
 }
 
@@ -54,13 +75,16 @@ void refuse_when_too_large(const MessageBase& base, std::size_t run_size,
 
 /// One run under the lock: the base checked for damage before the first, the run appended
 /// by the file layer as board-safe as one message is.
-void append_run(MessageBase& base, const WriteOptions& options, std::vector<ImportedMessage>& run,
-                Imported& imported) {
-    const CommandLock lock(base, options.wait_seconds);
-    if (imported.count == 0) refuse_damaged_base(base, Overlaps::allowed);
+void append_run(MessageBase& base, const ImportOptions& options, std::vector<ImportedMessage>& run,
+                Imported& imported, std::optional<DuplicateIndex>& duplicates) {
+    const CommandLock lock(base, options.write.wait_seconds);
+    const bool first_run = imported.count == 0 && imported.skipped == 0;
+    if (first_run) refuse_damaged_base(base, Overlaps::allowed);
     if (run.empty()) return;  // an export without messages: the lock and the checks alone
-    refuse_when_too_large(base, run.size(), imported);
-    auto stored = stored_run(run);
+    if (first_run && !options.allow_duplicates) duplicates.emplace(base);
+    auto stored = stored_run(run, duplicates ? &*duplicates : nullptr, imported);
+    if (stored.empty()) return;
+    refuse_when_too_large(base, stored.size(), imported);
     FileFailure failure;
     if (!append_stored_run(base, stored, failure)) {
         const bool full = failure.path.empty();  // the file layer's refusals name no file
@@ -71,7 +95,9 @@ void append_run(MessageBase& base, const WriteOptions& options, std::vector<Impo
     }
     if (imported.count == 0) imported.first = stored.front().header.number;
     imported.last = stored.back().header.number;
-    imported.count += run.size();
+    imported.count += stored.size();
+    if (duplicates)
+        for (const StoredMessage& message : stored) duplicates->add(message.header, message.body);
 }
 
 void report_import(UtilContext& ctx, const MessageBase& base, const Imported& imported,
@@ -82,6 +108,7 @@ void report_import(UtilContext& ctx, const MessageBase& base, const Imported& im
         doc["imported"] = imported.count;
         doc["first"] = imported.count == 0 ? Json(nullptr) : Json(imported.first);
         doc["last"] = imported.count == 0 ? Json(nullptr) : Json(imported.last);
+        doc["skipped"] = imported.skipped;
         ctx.out.write(doc.dump() + "\n");
         return;
     }
@@ -91,6 +118,8 @@ void report_import(UtilContext& ctx, const MessageBase& base, const Imported& im
     else
         text += counted(imported.count, "message") + " as " + std::to_string(imported.first) +
                 " to " + std::to_string(imported.last);
+    if (imported.skipped > 0)
+        text += "; " + with_commas(imported.skipped) + " already in the base, skipped";
     if (dry_run) text += nothing_changed_words(*dry_run);
     ctx.out.write(text + "\n");
 }
@@ -101,10 +130,13 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
     OpenedBase opened(ctx);
     refuse_damaged_base(opened.base, Overlaps::allowed);
     Imported imported;
+    std::optional<DuplicateIndex> duplicates;
+    if (!options.allow_duplicates) duplicates.emplace(opened.base);
     std::uint64_t text = open_file_size(opened.base.text_file);
     read_export(input, [&](std::vector<ImportedMessage>& run) {
-        for (const ImportedMessage& m : run) text += m.body.size();
-        imported.count += run.size();
+        const auto stored = stored_run(run, duplicates ? &*duplicates : nullptr, imported);
+        for (const StoredMessage& m : stored) text += m.body.size();
+        imported.count += stored.size();
     });
     if (opened.base.message_count + imported.count > max_message_count)
         throw UtilError(exit_status::unreadable,
@@ -128,15 +160,16 @@ int run_import(UtilContext& ctx, const ImportOptions& options) {
     WritableBase writable(ctx);
     MessageBase& base = writable.base;
     Imported imported;
+    std::optional<DuplicateIndex> duplicates;
     ProgressLine progress("importing", exported_count_at_end(input));
     try {
         read_export(input, [&](std::vector<ImportedMessage>& run) {
-            append_run(base, options.write, run, imported);
-            progress.show(imported.count);
+            append_run(base, options, run, imported, duplicates);
+            progress.show(imported.count + imported.skipped);
         });
         if (imported.count == 0) {
             std::vector<ImportedMessage> none;
-            append_run(base, options.write, none, imported);
+            append_run(base, options, none, imported, duplicates);
         }
     } catch (const UtilError& error) {
         progress.clear();
@@ -162,6 +195,8 @@ void add_import_command(CLI::App& app, UtilContext& ctx) {
         ->type_name("FILE.json");
     add_preview_flags(command, options->dry_run, options->yes, "Say what would be imported",
                       "Import them");
+    command.add_flag("--allow-duplicates", options->allow_duplicates,
+                     "Import a message even when the base holds one with the same fields and text");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_import(ctx, *options); });
 }

@@ -174,9 +174,40 @@ TEST(UtilImport, AFaultPartWayKeepsTheRunsBeforeItAndSaysSo) {
     into.write_file("good.json", export_of(3000, 0));
     const UtilRun good = run_util_on({"import", into.path("good.json"), "--yes", "-d", into.dir()});
     EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.out, "imported 3,000 messages as 2049 to 5048\n");
+    EXPECT_EQ(good.out,
+              "imported 952 messages as 2049 to 3000; 2,048 already in the base, skipped\n");
     const std::string texts = into.bytes(text_file_name);
     EXPECT_EQ(texts.substr(texts.size() - 13), "Message 3000\r");
+}
+
+// A message the base holds already, fields and text, is skipped and counted, once in the
+// base or earlier in the same export; --allow-duplicates takes it anyway.
+TEST(UtilImport, ExactDuplicatesAreSkippedAndCounted) {
+    TempBase into;
+    into.write({});
+    into.write_file("five.json", export_of(5, 0));
+    ASSERT_EQ(run_util_on({"import", into.path("five.json"), "--yes", "-d", into.dir()}).status, 0);
+    into.write_file("eight.json", export_of(8, 0));
+    const UtilRun again =
+        run_util_on({"import", into.path("eight.json"), "--yes", "-d", into.dir()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "imported 3 messages as 6 to 8; 5 already in the base, skipped\n");
+    const UtilRun all =
+        run_util_on({"import", into.path("eight.json"), "--yes", "-d", into.dir(), "--json"});
+    EXPECT_EQ(json_of(all)["imported"], 0);
+    EXPECT_EQ(json_of(all)["skipped"], 8);
+    const UtilRun allowed = run_util_on(
+        {"import", into.path("five.json"), "--allow-duplicates", "--yes", "-d", into.dir()});
+    EXPECT_EQ(allowed.out, "imported 5 messages as 9 to 13\n");
+
+    // Twice in one export: the second is a copy of the first. A flag that differs is no copy.
+    TempBase fresh;
+    fresh.write({{.body = "Same\r"}, {.body = "Same\r"}, {.body = "Same\r", .flags = MSG_PRIVATE}});
+    const std::string file = export_json(fresh);
+    TempBase other;
+    other.write({});
+    const UtilRun twice = run_util_on({"import", file, "--yes", "-d", other.dir()});
+    EXPECT_EQ(twice.out, "imported 2 messages as 1 to 2; 1 already in the base, skipped\n");
 }
 
 TEST(UtilImport, AFullBaseIsExitThreeWithNothingWritten) {

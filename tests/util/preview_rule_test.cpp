@@ -147,7 +147,8 @@ std::vector<Command> commands() {
                                     "-d", t.dir()})
                            .status,
                        0);
-             return std::vector<std::string>{"import", t.path("one.json")};
+             // The base's own message again: imported only as a duplicate.
+             return std::vector<std::string>{"import", "--allow-duplicates", t.path("one.json")};
          },
          false},
     };
@@ -282,8 +283,8 @@ TEST(UtilNightTakenBack, WhatCanRefuseRefusesBeforeTheFirstMark) {
     {
         const OpenFileHolder holder(temp.path(text_file_name));
         ASSERT_TRUE(holder.holding());
-        const UtilRun run = run_util_on({"purge", "--keep-last", "1", "--yes", "--compress", "--backup",
-                                         temp.path("backups"), "-d", temp.dir()});
+        const UtilRun run = run_util_on({"purge", "--keep-last", "1", "--yes", "--compress",
+                                         "--backup", temp.path("backups"), "-d", temp.dir()});
         EXPECT_EQ(run.status, 4) << run.err;
         EXPECT_NE(run.err.find("nothing was changed"), std::string::npos) << run.err;
         EXPECT_TRUE(FilesOnDisk(temp) == before);
