@@ -8,12 +8,12 @@
 #include "messages/message_list_internal.h"
 #include "msgbase/base_lock.h"
 #include "msgbase/header.h"
+#include "msgbase/marks.h"
 #include "screen/services.h"
 
 namespace {
 
 constexpr std::uint8_t list_rows = list_page_rows;
-constexpr std::size_t header_flags_offset = 8;
 // A line scrolled into the list comes in blank in the window's own attribute.
 constexpr std::uint8_t list_scroll_fill = messages_interior_attr;
 // The rows below the last message are blanked to the window's inner edge, one column past
@@ -226,12 +226,10 @@ void toggle_mark(MessageList l, std::uint8_t bit, char mark, int column) {
     if (!lock.held()) return beep(l.console);
     // Positions name other messages now: flipping one would mark the wrong message.
     if (redraw_if_replaced(l)) return beep(l.console);
-    HeaderBytes record;
-    // A record that cannot be read in full is never written back.
-    if (!read_header(l.base, s.current_message, record)) return beep(l.console);
-    record[header_flags_offset] ^= bit;
-    if (!write_header(l.base, s.current_message, record)) return beep(l.console);
+    std::uint8_t flags = 0;
+    FileFailure failure;
+    if (!flip_mark(l.base, s.current_message, bit, flags, failure)) return beep(l.console);
     l.console.set_attribute(l.colors.list_bar);
     l.console.move_cursor(column, s.current_message - s.top_message + list_first_row);
-    l.console.put_char((record[header_flags_offset] & bit) ? static_cast<std::uint8_t>(mark) : ' ');
+    l.console.put_char((flags & bit) ? static_cast<std::uint8_t>(mark) : ' ');
 }
