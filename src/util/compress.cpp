@@ -8,6 +8,7 @@
 #include "util/opened_base.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
+#include "util/message_fields.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool preview_compress(UtilContext& ctx, bool dry_run) {
         tail["left_alone"] = !would_change;
         document->finish(tail);
     } else {
-        ctx.out.write(with_commas(dropped) + (dropped == 1 ? " message" : " messages") +
+        ctx.out.write(counted(dropped, "message") +
                       " marked for deletion would go; " +
                       (would_change ? freed_words(estimate)
                                     : std::string("a Compress would leave the files as they are")) +

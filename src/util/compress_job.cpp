@@ -7,6 +7,7 @@
 #include "util/holders.h"
 #include "util/hints.h"
 #include "util/writable_base.h"
+#include "util/message_fields.h"
 
 namespace {
 
@@ -72,20 +73,17 @@ void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& r
 std::string compress_summary(const CompressReport& report) {
     std::string text;
     if (report.left_alone) {
-        text = "compress: nothing to drop or pack in the " + with_commas(report.kept) +
-               (report.kept == 1 ? " message" : " messages") +
+        text = "compress: nothing to drop or pack in the " + counted(report.kept, "message") +
                ": the files are left as they are and no backup was made";
     } else {
-        text = "compressed: " + with_commas(report.kept) +
-               (report.kept == 1 ? " message kept, " : " messages kept, ") +
+        text = "compressed: " + counted(report.kept, "message") + " kept, " +
                signed_with_commas(freed(report.header_before, report.header_after) +
                                   freed(report.text_before, report.text_after)) +
                " bytes freed";
         if (!report.backup.empty()) text += "; the files before are in " + report.backup;
     }
     if (report.backups_removed > 0)
-        text += "; " + with_commas(report.backups_removed) +
-                (report.backups_removed == 1 ? " older backup removed" : " older backups removed");
+        text += "; " + counted(report.backups_removed, "older backup") + " removed";
     return text + "\n";
 }
 

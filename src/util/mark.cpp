@@ -62,7 +62,7 @@ std::vector<FlagChange> changes_for(MessageBase& base, const std::vector<unsigne
 
 /// "2 messages marked for deletion (1 already was)", or "would be" in a preview.
 std::string summary_of(const MarkRule& rule, std::size_t changed, unsigned unchanged, bool preview) {
-    std::string text = with_commas(changed) + (changed == 1 ? " message " : " messages ") +
+    std::string text = counted(changed, "message") + " " +
                        (preview ? "would be " : "") + rule.words;
     if (unchanged)
         text += " (" + with_commas(unchanged) + (unchanged == 1 ? " already was)" : " already were)");

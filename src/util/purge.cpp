@@ -17,6 +17,7 @@
 #include "util/purge_rules.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
+#include "util/message_fields.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ class PurgeReport {
             return;
         }
         const unsigned n = decision.marked_count;
-        std::string text = with_commas(n) + (n == 1 ? " message " : " messages ") +
+        std::string text = counted(n, "message") + " " +
                            (preview_ ? "would be marked"
                             : n == 1 ? "was marked"
                                      : "were marked") +

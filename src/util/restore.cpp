@@ -11,6 +11,7 @@
 #include "util/hints.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
+#include "util/message_fields.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::string pair_words(const MessageBase& base) {
     if (stat(base.header_path.c_str(), &header) != 0 || stat(base.text_path.c_str(), &text) != 0)
         return "no message files yet";
     const auto records = static_cast<std::uint64_t>(header.st_size) / header_record_size;
-    return with_commas(records) + (records == 1 ? " message, " : " messages, ") +
+    return counted(records, "message") + ", " +
            with_commas(static_cast<std::uint64_t>(header.st_size + text.st_size)) + " bytes";
 }
 
