@@ -14,6 +14,7 @@
 #include "util/compress_preview.h"
 #include "util/repair_plan.h"
 #include "util/holders.h"
+#include "util/message_fields.h"
 #include "util/hints.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
@@ -217,7 +218,7 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
         throw_file_failure("Nothing was repaired, the base is as it was", outcome.failure);
     const unsigned removed = remove_older_backups(base, options.backup_dir, options.keep_backups);
     write_fixes(ctx, base, plan.fixes, options, true, backup);
-    if (removed > 0 && !ctx.json) ctx.out.write("repair: " + with_commas(removed) + (removed == 1 ? " older backup removed\n" : " older backups removed\n"));
+    if (removed > 0 && !ctx.json) ctx.out.write("repair: " + counted(removed, "older backup") + " removed\n");
     flush_after_change(ctx.out, "the base was repaired");
     return exit_status::done;
 }
