@@ -9,6 +9,13 @@ if(TARGET papyron-util)
   install(TARGETS papyron-util RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Shell completion for papyron-util, where Debian's bash-completion and zsh look for it.
+if(TARGET papyron-util)
+  install(FILES packaging/completion/papyron-util.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME papyron-util)
+  install(FILES packaging/completion/_papyron-util
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+endif()
 
 # Manual pages: docs/man/NAME.SECTION.scd becomes man/NAME.SECTION.gz in the build, compressed
 # the way Debian wants them (gzip -9n: no name, no time stamp, so the same page gives the same

@@ -25,7 +25,7 @@ class Findings {
         : out_(ctx.out), errors_only_(errors_only), details_(ctx.details()) {
         if (ctx.json)
             document_ = std::make_unique<JsonArrayDocument>(
-                ctx.out, base_json(opened.base.header_path, opened.base.text_path), "findings");
+                ctx.out, base_json(opened.base), "findings");
     }
     void add(Severity severity, unsigned record, const char* kind, const std::string& text) {
         if (severity == Severity::note && errors_only_) return;

@@ -58,7 +58,7 @@ int run_compress(UtilContext& ctx, const CompressOptions& options) {
     const CompressReport report =
         compress_base(writable.base, {options.backup_dir, options.write.wait_seconds, options.keep_backups});
     if (ctx.json) {
-        Json doc = base_json(writable.base.header_path, writable.base.text_path);
+        Json doc = base_json(writable.base);
         doc.update(compress_json(report));
         ctx.out.write(doc.dump() + "\n");
     } else {

@@ -21,7 +21,7 @@ Json freed_json(const CompressEstimate& estimate) {
 std::unique_ptr<JsonArrayDocument> messages_json(UtilContext& ctx, const MessageBase& base,
                                                  const Json& head) {
     if (!ctx.json) return nullptr;
-    Json members = base_json(base.header_path, base.text_path);
+    Json members = base_json(base);
     members.update(head);
     return std::make_unique<JsonArrayDocument>(ctx.out, members, "messages");
 }

@@ -100,7 +100,7 @@ class JsonWriter : public ExportWriter {
   private:
     static Json head_of(const OpenedBase& opened) {
         Json head = {{"format", "papyron-export"}, {"version", 1}};
-        head.update(base_json(opened.base.header_path, opened.base.text_path));
+        head.update(base_json(opened.base));
         head["header_file_size"] = opened.header_size;
         head["text_file_size"] = opened.text_size;
         head["message_count"] = opened.base.message_count;

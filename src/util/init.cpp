@@ -28,7 +28,7 @@ int run_init(UtilContext& ctx) {
     if (!open_message_base(base, error)) throw UtilError(exit_status::unreadable, error);
     close_message_base(base);
     if (ctx.json) {
-        Json doc = base_json(base.header_path, base.text_path);
+        Json doc = base_json(base);
         doc["message_count"] = 0;
         ctx.out.write(doc.dump() + "\n");
     } else {

@@ -15,6 +15,7 @@ namespace {
 struct ListOptions {
     FilterOptions filter;
     std::string sort = "position";
+    bool wide = false;  // --wide: the whole fields on a terminal too
 };
 
 /// The positions of the messages that pass, by date and time: 8 bytes a message, the key
@@ -39,12 +40,17 @@ int run_list(UtilContext& ctx, const ListOptions& options) {
     const MessageFilter filter(options.filter, opened.base.message_count);
     unsigned matched = 0;
     const auto json = messages_document(ctx, opened);
+    // On a terminal the lines fit its width under a heading; to a file or a pipe they are
+    // whole. Only the presentation differs: the same messages, the same status.
+    const bool fitted = !json && ctx.details() && !options.wide && ctx.out.is_terminal();
+    const ListWidths widths = fitted ? list_widths_for(ctx.out.columns()) : ListWidths{};
+    if (fitted) write_list_heading(ctx.out, widths);
     const auto show = [&](unsigned position, const MessageHeader& header) {
         ++matched;
         if (json)
             json->add_text(header_json_text(position, header));
         else if (ctx.details())
-            write_list_line(ctx.out, header);
+            write_list_line(ctx.out, header, widths);
     };
     if (options.sort == "date") {
         for (const std::uint64_t entry : by_date(opened, filter)) {
@@ -72,6 +78,8 @@ void add_list_command(CLI::App& app, UtilContext& ctx) {
         .add_option("--sort", options->sort,
                     "position (file order, the default) or date (undated messages last)")
         ->check(CLI::IsMember({"position", "date"}));
+    command.add_flag("--wide", options->wide,
+                     "On a terminal too, the whole fields (as to a file or a pipe), no heading");
     add_raw_option(command, ctx);
     command.callback([&ctx, options] { ctx.status = run_list(ctx, *options); });
 }

@@ -72,7 +72,7 @@ std::string summary_of(const MarkRule& rule, std::size_t changed, unsigned uncha
 void report_marks(UtilContext& ctx, const MessageBase& base, const std::vector<FlagChange>& changes,
                   unsigned unchanged, const MarkRule& rule, std::optional<bool> dry_run) {
     if (ctx.json) {
-        Json doc = base_json(base.header_path, base.text_path);
+        Json doc = base_json(base);
         Json changed = Json::array();
         for (const FlagChange& change : changes) changed.push_back(change.position);
         doc["dry_run"] = dry_run.has_value();

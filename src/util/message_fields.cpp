@@ -113,8 +113,10 @@ std::string_view flag_marks(const MessageHeader& header) {
     return marks[(header.flags & MSG_DELETED ? 2 : 0) | (header.flags & MSG_PRIVATE ? 1 : 0)];
 }
 
-Json base_json(const std::string& header_path, const std::string& text_path) {
-    return {{"header_file", header_path}, {"text_file", text_path}};
+Json base_json(const MessageBase& base) {
+    return {{"header_file", base.header_path},
+            {"text_file", base.text_path},
+            {"message_count", base.message_count}};
 }
 
 JsonArrayDocument::JsonArrayDocument(Output& out, const Json& head, const char* array_name)

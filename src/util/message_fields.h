@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "msgbase/header.h"
+#include "msgbase/message_base.h"
 #include "util/output.h"
 
 /// JSON objects keep their members in the order written, so documents read in a fixed order.
@@ -60,5 +61,6 @@ class JsonArrayDocument {
     bool first_ = true;
 };
 
-/// The base's two paths, the head of every command's JSON document.
-Json base_json(const std::string& header_path, const std::string& text_path);
+/// The head of every command's JSON document: the base's two paths (header_file,
+/// text_file) and its message_count.
+Json base_json(const MessageBase& base);

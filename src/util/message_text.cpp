@@ -45,6 +45,13 @@ class ListLine {
         }
         blanks(width - std::min(width, shown.size()));
     }
+    /// The field cut at width characters (one byte is one glyph), padded to it.
+    template <std::size_t N>
+    void cut_field(const std::array<char, N>& bytes, std::size_t width) {
+        const std::string_view shown = shown_field(bytes, raw_).substr(0, width);
+        end_ = raw_ ? std::copy(shown.begin(), shown.end(), end_) : put_cp437_as_utf8(end_, shown);
+        blanks(width - shown.size());
+    }
     void text(std::string_view bytes) { end_ = std::copy(bytes.begin(), bytes.end(), end_); }
     std::string_view done() const { return {line_, static_cast<std::size_t>(end_ - line_)}; }
 
@@ -60,19 +67,67 @@ class ListLine {
 
 }  // namespace
 
-void write_list_line(Output& out, const MessageHeader& h) {
+ListWidths list_widths_for(std::size_t columns) {
+    // The main screen's row: number 5, To 15, From 15, Re 16, date 8, time 8, P D, blanks
+    // between: 76 columns, as on its 80-column screen. Wider than 80, each text gains in turn
+    // up to its whole field; narrower than 76, Re loses first, then From and To, down to 4.
+    constexpr std::size_t screen_row = 76, screen = 80, least = 4;
+    ListWidths widths{15, 15, 16, true};
+    std::size_t* fields[] = {&widths.to, &widths.from, &widths.re};
+    const std::size_t whole[] = {30, 30, 36};
+    for (std::size_t spare = columns > screen ? columns - screen : 0; spare > 0;) {
+        bool grew = false;
+        for (std::size_t i = 0; i < 3 && spare > 0; ++i)
+            if (*fields[i] < whole[i]) {
+                ++*fields[i];
+                --spare;
+                grew = true;
+            }
+        if (!grew) break;
+    }
+    for (std::size_t short_by = columns < screen_row ? screen_row - columns : 0; short_by > 0;) {
+        bool shrank = false;
+        for (std::size_t i = 3; i-- > 0 && short_by > 0;)
+            if (*fields[i] > least) {
+                --*fields[i];
+                --short_by;
+                shrank = true;
+            }
+        if (!shrank) break;
+    }
+    return widths;
+}
+
+void write_list_heading(Output& out, const ListWidths& widths) {
+    const auto column = [&out](std::string_view name, std::size_t width) {
+        out.write(' ');
+        out.write(name.substr(0, width));
+        out.blanks(width - std::min(width, name.size()));
+    };
+    out.write("Msg #");
+    column("To", widths.to);
+    column("From", widths.from);
+    column("Re", widths.re);
+    column("Date", 8);
+    column("Time", 8);
+    out.write(" P D\n");
+}
+
+void write_list_line(Output& out, const MessageHeader& h, const ListWidths& widths) {
     ListLine line(out.raw());
     line.number(h.number, 5);
-    line.text(" ");
-    line.field(h.to, 30);
-    line.text(" ");
-    line.field(h.from, 30);
-    line.text(" ");
-    line.field(h.re, 36);
-    line.text(" ");
-    line.field(h.date, 8);
-    line.text(" ");
-    line.field(h.time, 0);
+    const auto put = [&](const auto& field, std::size_t width) {
+        line.text(" ");
+        if (widths.cut)
+            line.cut_field(field, width);
+        else
+            line.field(field, width);
+    };
+    put(h.to, widths.to);
+    put(h.from, widths.from);
+    put(h.re, widths.re);
+    put(h.date, 8);
+    put(h.time, widths.cut ? 8 : 0);
     if (const std::string_view marks = flag_marks(h); !marks.empty()) {
         line.text(" ");
         line.text(marks);

@@ -6,8 +6,20 @@
 #include "util/message_fields.h"
 #include "util/output.h"
 
-/// The list's line: number, To, From, Re, date, time and the P and D marks, fields whole.
-void write_list_line(Output& out, const MessageHeader& header);
+/// How wide a list line's To, From and Re are; whole, as stored, unless cut to fit a terminal.
+struct ListWidths {
+    std::size_t to = 30, from = 30, re = 36;
+    bool cut = false;  // texts cut at their width, the date and time padded, a heading row
+};
+/// The widths for a terminal of `columns`: the main screen's 15, 15 and 16 at 80 columns,
+/// what a wider one gives shared among them up to the whole fields, less on a narrower one.
+ListWidths list_widths_for(std::size_t columns);
+
+/// The list's line: number, To, From, Re, date, time and the P and D marks, fields whole
+/// (or cut to widths).
+void write_list_line(Output& out, const MessageHeader& header, const ListWidths& widths = {});
+/// The heading row over lines of those widths: "Msg #", "To", ... "P D".
+void write_list_heading(Output& out, const ListWidths& widths);
 void write_viewer_header(Output& out, const MessageHeader& header);
 void write_text_lines(Output& out, const TextGrid& grid);
 void write_message_as_text(Output& out, const MessageHeader& header, const TextGrid& grid);

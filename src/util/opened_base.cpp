@@ -78,7 +78,7 @@ void BodyTexts::load(const MessageHeader& header, TextGrid& grid) {
 std::unique_ptr<JsonArrayDocument> messages_document(UtilContext& ctx, const OpenedBase& opened,
                                                      const Json& extra) {
     if (!ctx.json) return nullptr;
-    Json head = base_json(opened.base.header_path, opened.base.text_path);
+    Json head = base_json(opened.base);
     head.update(extra);
     return std::make_unique<JsonArrayDocument>(ctx.out, head, "messages");
 }

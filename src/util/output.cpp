@@ -1,5 +1,6 @@
 #include "util/output.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,6 +59,12 @@ void Output::set_raw(bool raw) {
 
 bool Output::is_terminal() const {
     return !sink_ && isatty(fd_) == 1;
+}
+
+std::size_t Output::columns() const {
+    struct winsize size {};
+    if (!sink_ && ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
 }
 
 void Output::flush() {

@@ -30,6 +30,8 @@ class Output {
     void set_raw(bool raw);
     bool raw() const { return raw_; }
     bool is_terminal() const;
+    /// The terminal's width in columns (80 when it does not say).
+    std::size_t columns() const;
 
     /// Hands everything buffered to the descriptor; a failed write is an OutputError naming
     /// the output and the reason (status 3).

@@ -66,8 +66,9 @@ int run_post(UtilContext& ctx, const PostOptions& options) {
         throw_file_failure("The message was not saved", failure);
     }
     if (ctx.json) {
-        Json doc = base_json(writable.base.header_path, writable.base.text_path);
+        Json doc = base_json(writable.base);
         doc["posted"] = header_json(header.number, header);
+        doc["messages"] = Json::array({doc["posted"]});
         ctx.out.write(doc.dump() + "\n");
     } else {
         ctx.out.write(std::to_string(header.number) + "\n");

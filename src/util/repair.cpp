@@ -135,8 +135,10 @@ void write_fixes(UtilContext& ctx, const MessageBase& base, const std::vector<Re
         for (const RepairFix& fix : fixes)
             list.push_back({{"record", fix.record ? Json(fix.record) : Json(nullptr)}, {"kind", fix.kind},
                             {"message", fix.text}});
-        ctx.out.write(Json{{"dry_run", dry_run}, {"repaired", repaired}, {"fixes", list},
-                           {"backup", backup.empty() ? Json(nullptr) : Json(backup)}}.dump() + "\n");
+        Json doc = base_json(base);
+        doc.update({{"dry_run", dry_run}, {"repaired", repaired}, {"fixes", list},
+                    {"backup", backup.empty() ? Json(nullptr) : Json(backup)}});
+        ctx.out.write(doc.dump() + "\n");
         return;
     }
     for (const RepairFix& fix : ctx.details() ? fixes : std::vector<RepairFix>{})

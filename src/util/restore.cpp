@@ -2,6 +2,8 @@
 // the same copy, flush and rename as Compress, after saying what it replaces.
 #include <sys/stat.h>
 
+#include <optional>
+
 #include <memory>
 
 #include "msgbase/replace_files.h"
@@ -21,14 +23,33 @@ struct RestoreOptions {
     WriteOptions write;
 };
 
-/// A pair's size in words, from its paths: "12 messages, 3,456 bytes".
-std::string pair_words(const MessageBase& base) {
+struct PairSize {
+    std::uint64_t messages, header_bytes, text_bytes;
+};
+
+/// A pair's size from its paths; none when a file is not there.
+std::optional<PairSize> pair_size(const MessageBase& base) {
     struct stat header, text;
     if (stat(base.header_path.c_str(), &header) != 0 || stat(base.text_path.c_str(), &text) != 0)
-        return "no message files yet";
-    const auto records = static_cast<std::uint64_t>(header.st_size) / header_record_size;
-    return counted(records, "message") + ", " +
-           with_commas(static_cast<std::uint64_t>(header.st_size + text.st_size)) + " bytes";
+        return std::nullopt;
+    return PairSize{static_cast<std::uint64_t>(header.st_size) / header_record_size,
+                    static_cast<std::uint64_t>(header.st_size), static_cast<std::uint64_t>(text.st_size)};
+}
+
+/// "12 messages, 3,456 bytes".
+std::string pair_words(const MessageBase& base) {
+    const auto size = pair_size(base);
+    if (!size) return "no message files yet";
+    return counted(size->messages, "message") + ", " + with_commas(size->header_bytes + size->text_bytes) + " bytes";
+}
+
+/// {"message_count", "header_file_bytes", "text_file_bytes"}, or null when a file is not there.
+Json pair_json(const MessageBase& base) {
+    const auto size = pair_size(base);
+    if (!size) return nullptr;
+    return {{"message_count", size->messages},
+            {"header_file_bytes", size->header_bytes},
+            {"text_file_bytes", size->text_bytes}};
 }
 
 /// The backup's pair, opened for reading: a UtilError (3) when either file is missing.
@@ -90,10 +111,19 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
                                  " (" + pair_words(located) + ")";
     if (preview_only(options.dry_run, options.yes))
         return run_preview(ctx, options.dry_run, "put it in place", [&] {
-            if (ctx.json)
-                ctx.out.write(Json{{"dry_run", true}, {"restored_from", options.backup}, {"message", "would put " + replaces}}.dump() + "\n");
-            else
+            if (ctx.json) {
+                const Json now = pair_json(located);
+                Json doc = {{"header_file", located.header_path},
+                            {"text_file", located.text_path},
+                            {"message_count", now.is_null() ? Json(0) : now["message_count"]},
+                            {"dry_run", true},
+                            {"restored_from", options.backup},
+                            {"backup", pair_json(backup.pair)},
+                            {"replaced", now}};
+                ctx.out.write(doc.dump() + "\n");
+            } else {
                 ctx.out.write("would put " + replaces + nothing_changed_words(options.dry_run) + "\n");
+            }
             return true;
         });
     RestoredBase target(ctx);
@@ -107,7 +137,7 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(base, outcome);
     if (ctx.json) {
-        Json doc = base_json(base.header_path, base.text_path);
+        Json doc = base_json(base);
         doc["restored_from"] = options.backup;
         doc["message_count"] = base.message_count;
         ctx.out.write(doc.dump() + "\n");

@@ -91,7 +91,7 @@ void write_stats_text(Output& out, const Json& s, bool details) {
         return d["date"].get<std::string>() + " " + d["time"].get<std::string>() + " (message " +
                std::to_string(d["position"].get<unsigned>()) + ")";
     };
-    line("Messages", with_commas(s["messages"]) + " (" + with_commas(s["deleted"]) + " deleted, " +
+    line("Messages", with_commas(s["message_count"]) + " (" + with_commas(s["deleted"]) + " deleted, " +
                          with_commas(s["private"]) + " private)");
     if (!details) return;  // -q: the first line is the summary
     line("Header file", bytes(s["header_file_bytes"]) + "  " + s["header_file"].get<std::string>());
@@ -134,8 +134,8 @@ int run_stats(UtilContext& ctx) {
     });
     const BodyLayout::Gaps gaps =
         layout.analyse(opened.text_size, [](const BodyLayout::Overlap&) {});
-    Json s = base_json(opened.base.header_path, opened.base.text_path);
-    s["messages"] = totals.messages;
+    Json s = base_json(opened.base);
+    s["message_count"] = totals.messages;
     s["deleted"] = totals.deleted;
     s["private"] = totals.private_count;
     s["header_file_bytes"] = opened.header_size;

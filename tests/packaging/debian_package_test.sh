@@ -36,7 +36,8 @@ expected=(usr/bin/papyron usr/share/man/man1/papyron.1.gz usr/share/doc/papyron/
     usr/share/doc/papyron/copyright usr/share/doc/papyron/changelog.gz)
 programs=(papyron)
 if [ -e "$package_build/papyron-util" ]; then
-    expected+=(usr/bin/papyron-util usr/share/man/man1/papyron-util.1.gz)
+    expected+=(usr/bin/papyron-util usr/share/man/man1/papyron-util.1.gz
+        usr/share/bash-completion/completions/papyron-util usr/share/zsh/vendor-completions/_papyron-util)
     programs+=(papyron-util)
 fi
 found=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)

@@ -19,7 +19,8 @@ usr=$work/root/usr
 expected=(bin/papyron share/doc/papyron/README.md share/doc/papyron/LICENSE)
 util_built=false
 [ -e "$build/papyron-util" ] && util_built=true
-$util_built && expected+=(bin/papyron-util)
+$util_built && expected+=(bin/papyron-util share/bash-completion/completions/papyron-util
+    share/zsh/vendor-completions/_papyron-util)
 pages=()
 if command -v scdoc >/dev/null; then
     for scd in "$source"/docs/man/*.1.scd; do

@@ -155,7 +155,7 @@ TEST(UtilStats, CountsSizesDatesAndNames) {
     const UtilRun run = run_util_on({"stats", "--json", "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto s = json_of(run);
-    EXPECT_EQ(s["messages"], 4);
+    EXPECT_EQ(s["message_count"], 4);
     EXPECT_EQ(s["deleted"], 1);
     EXPECT_EQ(s["private"], 1);
     EXPECT_EQ(s["header_file_bytes"], 4 * 128);

@@ -171,4 +171,92 @@ printf 'a☃\n' | "$util" post --to "ALL ☃" --from SYSOP --subject "Snow ☃ d
     fail "post --lossy refused a header text"
 python3 -c 'import json,sys; p=json.load(open(sys.argv[1]))["posted"]; assert (p["to"], p["subject"]) == ("ALL ?", "Snow ? day"), p' "$work/out" ||
     fail "--lossy did not apply to the header texts: $(cat "$work/out")"
+# --- JSON in one shape: the paths and message_count everywhere, messages always an array ---
+mkdir "$work/shape" "$work/shape/backups"
+"$build/make_base" "$work/shape" 12 5
+"$util" compress --backup "$work/shape/backups" -d "$work/shape" >/dev/null
+backup=$(ls -d "$work/shape/backups"/pcplus-*)
+"$util" export --format json -o "$work/shape.json" -d "$work/shape"
+printf 'Hello\n' >"$work/text"
+while read -r args; do
+    # shellcheck disable=SC2086
+    "$util" $args --json -d "$work/shape" >"$work/out" 2>"$work/err" </dev/null || [ $? = 1 ] ||
+        fail "papyron-util $args --json: $(cat "$work/err")"
+    python3 - "$work/out" "$args" <<'PY' || fail "papyron-util $args --json: $(cat "$work/out")"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert isinstance(doc.get("header_file"), str) and isinstance(doc.get("text_file"), str), "paths"
+assert type(doc.get("message_count")) is int, "message_count"
+assert "messages" not in doc or isinstance(doc["messages"], list), "messages"
+for key, value in doc.items():
+    assert not (key.endswith("_count") and type(value) is not int), key
+if sys.argv[2].startswith("restore"):
+    for pair in ("backup", "replaced"):
+        assert set(doc[pair]) == {"message_count", "header_file_bytes", "text_file_bytes"}, doc
+        assert all(type(v) is int for v in doc[pair].values()), doc
+PY
+done <<EOT
+list
+show 1-2
+search modem
+export
+stats
+check
+post --to ALL --from SYSOP --subject Hi $work/text
+import $work/shape.json
+mark 1 --deleted
+purge --older-than 1 --dry-run
+compress --dry-run
+restore --dry-run $backup
+repair --dry-run
+EOT
+mkdir "$work/fresh"
+"$util" init --json -d "$work/fresh" >"$work/out"
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["message_count"] == 0 and "header_file" in d' "$work/out"
+
+# --- list on a terminal fits its width under a heading; to a pipe the fields are whole ---
+pty() { python3 "$(dirname "$0")/../support/pty_run.py" "$@"; }
+"$util" list -d "$work/big" >"$work/piped"
+for columns in 80 100 60 200; do
+    pty "$columns" 24 "$work/tty" "$util" list -d "$work/big" || fail "list on a terminal failed"
+    head -1 "$work/tty" | grep -q '^Msg # To  *From  *Re  *Date  *Time  *P D$' || fail "no heading: $(head -1 "$work/tty")"
+    [ "$(($(wc -l <"$work/tty") - 1))" = "$(wc -l <"$work/piped")" ] || fail "the terminal got other messages"
+    longest=$(python3 -c 'import sys; print(max(len(l) for l in open(sys.argv[1], encoding="utf-8").read().splitlines()))' "$work/tty")
+    [ "$longest" -le "$columns" ] || fail "a line of $longest columns on a terminal of $columns"
+done
+pty 80 24 "$work/tty" "$util" list -d "$work/big"
+sed -n 2p "$work/tty" | grep -qE '^ {0,4}[0-9]+ .{15} .{15} .{16} [0-9/]{8} [0-9:]{8}' ||
+    fail "80 columns: not the main screen's columns: $(sed -n 2p "$work/tty")"
+pty 80 24 "$work/tty" "$util" list --wide -d "$work/big"
+cmp -s "$work/tty" "$work/piped" || fail "list --wide on a terminal is not the piped form"
+[ "$(head -c 5 "$work/piped")" != "Msg #" ] || fail "a heading went into a pipe"
+
+# --- bash completion: commands, options, their values, directories ---
+completion=$(dirname "$0")/../../packaging/completion
+completed() {
+    (
+        PATH="$build:$PATH"
+        # shellcheck disable=SC1091
+        source "$completion/papyron-util.bash"
+        COMP_WORDS=(papyron-util "$@")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        _papyron_util
+        printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
+    )
+}
+[ "$(completed li)" = "list " ] || fail "li: $(completed li)"
+[ "$(completed re)" = "repair restore " ] || fail "re: $(completed re)"
+[ "$(completed help ex)" = "export " ] || fail "help ex: $(completed help ex)"
+[ "$(completed -d "$work/big" sh)" = "show " ] || fail "-d DIR sh: $(completed -d "$work/big" sh)"
+[ "$(completed export --fo)" = "--format " ] || fail "export --fo: $(completed export --fo)"
+[ "$(completed export --format "")" = "json mbox text " ] || fail "--format: $(completed export --format "")"
+[ "$(completed purge --keep-)" = "--keep-last --keep-private " ] || fail "purge --keep-: $(completed purge --keep-)"
+[ "$(completed list -d "$work/wi")" = "$work/with space " ] || fail "-d: $(completed list -d "$work/wi")"
+[[ "$(completed import "$work/sha")" == *"$work/shape.json"* ]] || fail "import FILE: $(completed import "$work/sha")"
+all=$(completed "")
+for command in list show search export stats check init post import mark purge compress restore repair help; do
+    [[ " $all" == *" $command "* ]] || fail "no $command in: $all"
+done
+if command -v zsh >/dev/null; then zsh -n "$completion/_papyron-util" || fail "the zsh completion does not parse"; fi
+
 echo "papyron-util's command line: all passed"
