@@ -114,7 +114,7 @@ PY
 
 # --- stats and check ---
 expect 0 stats --json -d "$work/big"
-python3 -c 'import json, sys; d = json.load(sys.stdin); sys.exit(d["messages"] != 500)' <"$work/out" ||
+python3 -c 'import json, sys; d = json.load(sys.stdin); sys.exit(d["message_count"] != 500)' <"$work/out" ||
     fail "stats: $(cat "$work/out")"
 expect 0 check -d "$work/big"
 grep -q 'the base is clean' "$work/out" || fail "check on a clean base: $(cat "$work/out")"
