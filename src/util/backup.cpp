@@ -94,14 +94,14 @@ void require_room(const MessageBase& base, const std::string& dir) {
 
 }  // namespace
 
-bool copy_whole_file(int from, int to) {
+bool copy_whole_file(int from, int to, const FileOps& ops) {
     std::vector<std::uint8_t> buffer(chunk);
     off_t at = 0;
     for (;;) {
         const ssize_t got = read_fully(system_file_ops(), from, buffer.data(), buffer.size(), at);
         if (got < 0) return false;
         if (got == 0) break;
-        if (!write_all(system_file_ops(), to, buffer.data(), static_cast<std::size_t>(got), at))
+        if (!write_all(ops, to, buffer.data(), static_cast<std::size_t>(got), at))
             return false;
         at += got;
     }

@@ -23,8 +23,9 @@ std::string backup_origin(const MessageBase& base);
 unsigned remove_older_backups(const MessageBase& base, const std::string& dir, unsigned keep);
 
 /// Copies the whole of the open file from into the open file to (from byte 0, both); false
-/// with errno set when a read or a write fails. The caller flushes.
-bool copy_whole_file(int from, int to);
+/// with errno set when a read or a write fails. The caller flushes. The writes go through
+/// ops (a caller may count them).
+bool copy_whole_file(int from, int to, const FileOps& ops = system_file_ops());
 
 /// Puts the open backup pair in place of the base's files by Compress's protocol (the copies
 /// flushed, renamed text first), a board's messages written meanwhile carried over.

@@ -56,7 +56,7 @@ int run_compress(UtilContext& ctx, const CompressOptions& options) {
                            [&] { return preview_compress(ctx, options.dry_run); });
     WritableBase writable(ctx);
     const CompressReport report =
-        compress_base(writable.base, {options.backup_dir, options.write.wait_seconds, options.keep_backups});
+        compress_base(writable.base, {options.backup_dir, options.write.wait_seconds, options.keep_backups, !ctx.quiet});
     if (ctx.json) {
         Json doc = base_json(writable.base);
         doc.update(compress_json(report));

@@ -6,6 +6,7 @@
 #include "util/compress_preview.h"
 #include "util/holders.h"
 #include "util/hints.h"
+#include "util/progress.h"
 #include "util/writable_base.h"
 #include "util/message_fields.h"
 
@@ -45,7 +46,7 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request) 
         sizes_of(base, report.header_before, report.text_before);
         sizes_of(base, report.header_after, report.text_after);
     } else {
-        compress_prepared(base, request.wait_seconds, report);
+        compress_prepared(base, request.wait_seconds, report, request.progress);
     }
     report.backups_removed = remove_older_backups(base, request.backup_dir, request.keep_backups);
     return report;
@@ -58,10 +59,12 @@ void prepare_compress(const MessageBase& base, const std::string& backup_dir,
     if (!backup_dir.empty()) report.backup = back_up_base(base, backup_dir);
 }
 
-void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report) {
+void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report, bool progress) {
     sizes_of(base, report.header_before, report.text_before);
     const LockDeadline deadline(base, wait_seconds);
-    const CompressOutcome outcome = compress_files(base, util_compress_ops());
+    Progress progress_line(progress, "Compressing", report.header_before + report.text_before, "bytes");
+    const CountingCompressOps ops([&progress_line](std::uint64_t bytes) { progress_line.advance(bytes); });
+    const CompressOutcome outcome = compress_files(base, ops);
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(base, outcome);

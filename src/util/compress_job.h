@@ -12,6 +12,7 @@ struct CompressRequest {
     std::string backup_dir;  // empty: no backup
     double wait_seconds = 5;
     unsigned keep_backups = 0;  // --keep-backups: the newest kept in backup_dir; 0: all
+    bool progress = false;  // a progress line on a terminal
 };
 
 struct CompressReport {
@@ -34,8 +35,8 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request);
 void prepare_compress(const MessageBase& base, const std::string& backup_dir,
                       CompressReport& report);
 /// The Compress itself, waiting for the lock at most wait_seconds; the sizes before and after
-/// and the count kept go into the report.
-void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report);
+/// and the count kept go into the report; progress: a progress line on a terminal.
+void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report, bool progress);
 
 /// "compressed: 12 messages kept, 3,456 bytes freed" (and where the backup is).
 std::string compress_summary(const CompressReport& report);

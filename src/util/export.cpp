@@ -3,6 +3,7 @@
 
 #include "util/base64.h"
 #include "util/export_file.h"
+#include "util/progress.h"
 #include "util/filter.h"
 #include "util/mail_format.h"
 #include "util/message_text.h"
@@ -120,7 +121,8 @@ std::unique_ptr<ExportWriter> writer_for(const ExportOptions& options, Output& o
 }
 
 /// Writes the messages the filter takes; whether any of them is private.
-bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer) {
+bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer,
+                     Progress& progress) {
     BodyTexts bodies(opened);
     TextGrid grid;
     unsigned exported = 0;
@@ -128,6 +130,7 @@ bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWrit
     const unsigned first = writer.needs_earlier() ? 1 : filter.first();
     scan_messages(opened, first, filter.last(), [&](const ScannedMessage& message) {
         writer.seen(message);
+        progress.set(message.position);
         if (message.position < filter.first() || !filter.matches(message.position, message.header)) return;
         const auto body = bodies.stored(message.header);
         if (writer.needs_grid()) {
@@ -158,7 +161,12 @@ int run_export(UtilContext& ctx, ExportOptions options) {
     Output& out = file ? file->out() : ctx.out;
     apply_raw_option(ctx, out);
     auto writer = writer_for(options, out, opened);
-    const bool holds_private = export_messages(opened, filter, *writer);
+    bool holds_private = false;
+    {
+        // Only to a file: on standard output the export itself is what the terminal shows.
+        Progress progress(file && !ctx.quiet, "Exporting", filter.last(), "messages");
+        holds_private = export_messages(opened, filter, *writer, progress);
+    }
     if (file) file->commit(holds_private);
     return exit_status::done;
 }

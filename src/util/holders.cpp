@@ -17,6 +17,19 @@ std::vector<FileHolder> UtilCompressOps::find_holders(const std::vector<HeldFile
     return holders;
 }
 
+ssize_t CountingCompressOps::write_at(int fd, const void* data, std::size_t size, off_t offset) const {
+    const ssize_t put = UtilCompressOps::write_at(fd, data, size, offset);
+    if (put > 0) written_(static_cast<std::uint64_t>(put));
+    return put;
+}
+
+ssize_t CountingCompressOps::copy_range(int from, off_t from_offset, int to, off_t to_offset,
+                                        std::size_t size) const {
+    const ssize_t put = UtilCompressOps::copy_range(from, from_offset, to, to_offset, size);
+    if (put > 0) written_(static_cast<std::uint64_t>(put));
+    return put;
+}
+
 const CompressFileOps& util_compress_ops() {
     static const UtilCompressOps ops;
     return ops;

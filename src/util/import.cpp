@@ -11,7 +11,7 @@
 #include "util/import_json.h"
 #include "util/message_fields.h"
 #include "util/opened_base.h"
-#include "util/progress_line.h"
+#include "util/progress.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -103,7 +103,7 @@ void append_run(MessageBase& base, const ImportOptions& options, std::vector<Imp
 void report_import(UtilContext& ctx, const MessageBase& base, const Imported& imported,
                    std::optional<bool> dry_run) {
     if (ctx.json) {
-        Json doc = base_json(base);
+        Json doc = base_json(base.header_path, base.text_path);
         doc["dry_run"] = dry_run.has_value();
         doc["imported"] = imported.count;
         doc["first"] = imported.count == 0 ? Json(nullptr) : Json(imported.first);
@@ -161,11 +161,11 @@ int run_import(UtilContext& ctx, const ImportOptions& options) {
     MessageBase& base = writable.base;
     Imported imported;
     std::optional<DuplicateIndex> duplicates;
-    ProgressLine progress("importing", exported_count_at_end(input));
+    Progress progress(!ctx.quiet, "Importing", exported_count_at_end(input), "messages");
     try {
         read_export(input, [&](std::vector<ImportedMessage>& run) {
             append_run(base, options, run, imported, duplicates);
-            progress.show(imported.count + imported.skipped);
+            progress.set(imported.count + imported.skipped);
         });
         if (imported.count == 0) {
             std::vector<ImportedMessage> none;

@@ -248,7 +248,7 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
         return exit_status::done;
     }
     try {
-        compress_prepared(base, options.write.wait_seconds, compressed);
+        compress_prepared(base, options.write.wait_seconds, compressed, !ctx.quiet);
     } catch (const UtilError& e) {
         throw UtilError(e.status(), changed + ", but the base was not compressed: " + e.what());
     }

@@ -16,6 +16,7 @@
 #include "util/holders.h"
 #include "util/message_fields.h"
 #include "util/hints.h"
+#include "util/progress.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -55,13 +56,13 @@ std::string leftovers_fix(CompressLeftovers leftovers) {
 /// A file buffered in memory and written at its end, for the copies.
 class CopyWriter {
   public:
-    explicit CopyWriter(int fd) : fd_(fd) { buffer_.reserve(write_buffer_size); }
+    CopyWriter(int fd, const FileOps& ops) : fd_(fd), ops_(ops) { buffer_.reserve(write_buffer_size); }
     bool add(const void* data, std::size_t size) {
         buffer_.append(static_cast<const char*>(data), size);
         return buffer_.size() < write_buffer_size || flush();
     }
     bool flush() {
-        if (!write_all(system_file_ops(), fd_, buffer_.data(), buffer_.size(), written_)) return false;
+        if (!write_all(ops_, fd_, buffer_.data(), buffer_.size(), written_)) return false;
         written_ += static_cast<off_t>(buffer_.size());
         buffer_.clear();
         return true;
@@ -70,14 +71,16 @@ class CopyWriter {
 
   private:
     int fd_;
+    const FileOps& ops_;  // the writes go through it, so a caller may count them
     std::string buffer_;
     off_t written_ = 0;
 };
 
 /// The mended pair: every whole record in order, each body copied behind the last one as far
 /// as the text file holds it, so bodies no longer overlap and nothing unreferenced is kept.
-bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int header_copy, std::string& problem) {
-    CopyWriter text(text_copy), header(header_copy);
+bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int header_copy, std::string& problem,
+                       const FileOps& ops) {
+    CopyWriter text(text_copy, ops), header(header_copy, ops);
     BodyReader bodies(base);
     bool ok = true;
     const bool read = visit_headers(base, [&](unsigned position, const MessageHeader& old) {
@@ -103,7 +106,7 @@ bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int head
 
 CompressOutcome write_repaired_base(MessageBase& base, bool renumber, const CompressFileOps& ops) {
     return replace_message_files(base, [&](int text_copy, int header_copy, std::string& problem) {
-        return write_mended_pair(base, renumber, text_copy, header_copy, problem);
+        return write_mended_pair(base, renumber, text_copy, header_copy, problem, ops);
     }, ops);
 }
 
@@ -209,7 +212,10 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
     refuse_what_cannot_be_mended(base, plan, options.renumber);
     const std::string backup = back_up_before_repair(base, options);
     const LockDeadline deadline(base, options.write.wait_seconds);
-    const CompressOutcome outcome = write_repaired_base(base, options.renumber, util_compress_ops());
+    Progress progress(!ctx.quiet, "Repairing", open_file_size(base.header_file) + open_file_size(base.text_file),
+                      "bytes");
+    const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
+    const CompressOutcome outcome = write_repaired_base(base, options.renumber, ops);
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result == CompressResult::unfinished)

@@ -11,6 +11,7 @@
 #include "util/compress_preview.h"
 #include "util/holders.h"
 #include "util/hints.h"
+#include "util/progress.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 #include "util/message_fields.h"
@@ -94,8 +95,8 @@ void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
 CompressOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup,
                                     const CompressFileOps& ops) {
     return replace_message_files(base, [&](int text_copy, int header_copy, std::string&) {
-        return copy_whole_file(backup.text_file, text_copy) &&
-               copy_whole_file(backup.header_file, header_copy);
+        return copy_whole_file(backup.text_file, text_copy, ops) &&
+               copy_whole_file(backup.header_file, header_copy, ops);
     }, ops);
 }
 
@@ -132,7 +133,10 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     const LockDeadline deadline(base, options.write.wait_seconds);
     if (!ctx.json && ctx.details()) ctx.out.write("putting " + replaces + "\n");
     flush_before_change(ctx.out);
-    const CompressOutcome outcome = put_backup_in_place(base, backup.pair, util_compress_ops());
+    const auto size = pair_size(backup.pair);
+    Progress progress(!ctx.quiet, "Restoring", size ? size->header_bytes + size->text_bytes : 0, "bytes");
+    const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
+    const CompressOutcome outcome = put_backup_in_place(base, backup.pair, ops);
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(base, outcome);

@@ -259,4 +259,33 @@ for command in list show search export stats check init post import mark purge c
 done
 if command -v zsh >/dev/null; then zsh -n "$completion/_papyron-util" || fail "the zsh completion does not parse"; fi
 
+# --- a progress line on a terminal's standard error, erased at the end; none elsewhere ---
+mkdir "$work/slow" "$work/slow/backups" "$work/into"
+"$build/make_base" "$work/slow" 3000 9
+"$util" init -d "$work/into" >/dev/null
+progress() {  # progress WORD COMMAND...: run on a terminal, the line seen and erased
+    local word=$1
+    shift
+    local started=$SECONDS
+    pty 100 24 "$work/tty" "$util" "$@" || fail "papyron-util $* on a terminal failed"
+    local seconds=$((SECONDS - started + 1)) draws
+    grep -qa $'\r'"$word [0-9,]* of [0-9,]* [a-z]* \[[#.]*\]" "$work/tty" || fail "$word: no progress line: $(cat -v "$work/tty" | head -c 300)"
+    grep -qa $'\r\e\[K' "$work/tty" || fail "$word: the line was not erased"
+    draws=$(tr -cd '\r' <"$work/tty" | wc -c)
+    [ "$draws" -le $((seconds * 10 + 2)) ] || fail "$word: $draws draws in $seconds seconds"
+}
+progress Exporting export --format json -o "$work/slow.json" -d "$work/slow"
+progress Importing import "$work/slow.json" -d "$work/into"
+progress Compressing compress --backup "$work/slow/backups" -d "$work/slow"
+progress Restoring restore "$work/slow/backups"/pcplus-* -d "$work/slow"
+dd if=/dev/zero bs=1 count=5 >>"$work/slow/pcplus.hdr" 2>/dev/null
+progress Repairing repair -d "$work/slow"
+pty 100 24 "$work/tty" "$util" -q export --format json -o "$work/slow2.json" -d "$work/slow"
+! grep -qa "Exporting" "$work/tty" || fail "-q still drew the progress line"
+pty 100 24 "$work/tty" "$util" export --format json -d "$work/slow"
+! grep -qa "Exporting" "$work/tty" || fail "an export to the terminal drew a progress line in it"
+"$util" export --format json -o "$work/slow3.json" -d "$work/slow" 2>"$work/err" </dev/null
+[ ! -s "$work/err" ] || fail "a progress line where standard error is no terminal"
+cmp -s "$work/slow2.json" "$work/slow3.json" || fail "the export differs with the terminal"
+
 echo "papyron-util's command line: all passed"
