@@ -8,7 +8,17 @@ install(TARGETS papyron RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET papyron-util)
   install(TARGETS papyron-util RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README installed is README.md without its parts about the source tree (marked in it),
+# so that it names only files that are installed.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/installed/README.md
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/README.md -DOUT=${CMAKE_BINARY_DIR}/installed/README.md
+          -P ${CMAKE_SOURCE_DIR}/cmake/installed_readme.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/installed_readme.cmake
+  COMMENT "The installed README"
+  VERBATIM)
+add_custom_target(installed_readme ALL DEPENDS ${CMAKE_BINARY_DIR}/installed/README.md)
+install(FILES ${CMAKE_BINARY_DIR}/installed/README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Shell completion for papyron-util, where Debian's bash-completion and zsh look for it.
 if(TARGET papyron-util)
   install(FILES packaging/completion/papyron-util.bash
@@ -109,8 +119,10 @@ if(TARGET papyron-util)
 
 
 papyron-util does the sysop's jobs on the same base from the shell and from
-timed events: list, show, search, export, statistics, and a check whose exit
-status a cron job can act on.]])
+timed events. It reads: list, show, search, export (text, mbox, lossless
+JSON), stats, and a check whose exit status a cron job can act on. It
+writes, under papyron's own lock: init (an empty base), post, import, mark,
+purge, compress (with a backup), restore (a backup) and repair.]])
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PAPYRON_MAINTAINER}")
@@ -123,7 +135,7 @@ include(CPack)
 
 # What the package holds, to build before cpack without building the development tools.
 add_custom_target(package_contents)
-add_dependencies(package_contents papyron)
+add_dependencies(package_contents papyron installed_readme)
 foreach(part papyron-util man_pages)
   if(TARGET ${part})
     add_dependencies(package_contents ${part})

@@ -24,6 +24,7 @@ PAPYRON_JOBS=$jobs bash "$source_dir/devtools/make_package.sh" "$package_build" 
     fail "make_package.sh failed"
 }
 deb=$(tail -n 1 "$work/build.log")
+[ "$(wc -l <"$work/build.log")" = 1 ] || fail "make_package.sh printed more than the package's path: $(cat "$work/build.log")"
 [ -f "$deb" ] || fail "no package at '$deb'"
 if grep -E '^[EW]: ' "$work/lintian.log"; then fail "lintian has errors or warnings"; fi
 

@@ -59,6 +59,15 @@ if [ ${#pages[@]} -gt 0 ]; then
         [ ! -s "$work/warnings" ] || fail "man -l $page warns: $(cat "$work/warnings")"
         grep -q "^NAME" "$work/page" || fail "$page has no NAME section"
         grep -q "^ *$name - " "$work/page" || fail "$page does not name $name"
+        # Commands in literal blocks: none broken by the page's width.
+        if [ "$name" = papyron-util ]; then
+            grep -qF '30 3 * * * papyron-util check -d /bbs/mail --errors-only > /tmp/check.txt || mail' "$work/page" ||
+                fail "$page breaks its example commands"
+        fi
     done
 fi
+# The installed README stands alone: it names no file of the source tree.
+readme=$usr/share/doc/papyron/README.md
+! grep -nE 'devtools/|docs/|build/|\.scd|<!--' "$readme" || fail "the installed README names files that are not installed"
+grep -q "man papyron-util" "$readme" || fail "the installed README does not point at the manual page"
 echo "1 passed, 0 failed"
