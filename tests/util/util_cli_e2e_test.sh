@@ -130,7 +130,7 @@ has out "compressed:"
 mkdir "$work/dam aged"
 "$build/make_base" "$work/dam aged" 5 1
 head -c 600 "$work/dam aged/pcplus.hdr" >"$work/hdr" && mv "$work/hdr" "$work/dam aged/pcplus.hdr"
-expect 3 mark 1 --deleted -d "$work/dam aged"
+expect 3 mark 1 --deleted --yes -d "$work/dam aged"
 hint=$(sed -n "s/.*: '\(papyron-util check[^']*\)' lists the damage.*/\1/p" "$work/err")
 [ -n "$hint" ] || fail "no pasteable check hint: $(cat "$work/err")"
 (cd / && PATH="$build:$PATH" bash -c "$hint" >/dev/null) && fail "the pasted hint found no damage"
@@ -174,7 +174,7 @@ python3 -c 'import json,sys; p=json.load(open(sys.argv[1]))["posted"]; assert (p
 # --- JSON in one shape: the paths and message_count everywhere, messages always an array ---
 mkdir "$work/shape" "$work/shape/backups"
 "$build/make_base" "$work/shape" 12 5
-"$util" compress --backup "$work/shape/backups" -d "$work/shape" >/dev/null
+"$util" compress --yes --backup "$work/shape/backups" -d "$work/shape" >/dev/null
 backup=$(ls -d "$work/shape/backups"/pcplus-*)
 "$util" export --format json -o "$work/shape.json" -d "$work/shape"
 printf 'Hello\n' >"$work/text"
@@ -275,11 +275,11 @@ progress() {  # progress WORD COMMAND...: run on a terminal, the line seen and e
     [ "$draws" -le $((seconds * 10 + 2)) ] || fail "$word: $draws draws in $seconds seconds"
 }
 progress Exporting export --format json -o "$work/slow.json" -d "$work/slow"
-progress Importing import "$work/slow.json" -d "$work/into"
-progress Compressing compress --backup "$work/slow/backups" -d "$work/slow"
-progress Restoring restore "$work/slow/backups"/pcplus-* -d "$work/slow"
+progress Importing import --yes "$work/slow.json" -d "$work/into"
+progress Compressing compress --yes --backup "$work/slow/backups" -d "$work/slow"
+progress Restoring restore --yes "$work/slow/backups"/pcplus-* -d "$work/slow"
 dd if=/dev/zero bs=1 count=5 >>"$work/slow/pcplus.hdr" 2>/dev/null
-progress Repairing repair -d "$work/slow"
+progress Repairing repair --yes -d "$work/slow"
 pty 100 24 "$work/tty" "$util" -q export --format json -o "$work/slow2.json" -d "$work/slow"
 ! grep -qa "Exporting" "$work/tty" || fail "-q still drew the progress line"
 pty 100 24 "$work/tty" "$util" export --format json -d "$work/slow"
