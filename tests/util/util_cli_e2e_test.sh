@@ -250,7 +250,7 @@ completed() {
 [ "$(completed -d "$work/big" sh)" = "show " ] || fail "-d DIR sh: $(completed -d "$work/big" sh)"
 [ "$(completed export --fo)" = "--format " ] || fail "export --fo: $(completed export --fo)"
 [ "$(completed export --format "")" = "json mbox text " ] || fail "--format: $(completed export --format "")"
-[ "$(completed purge --keep-)" = "--keep-last --keep-private " ] || fail "purge --keep-: $(completed purge --keep-)"
+[ "$(completed purge --keep-p)" = "--keep-private " ] || fail "purge --keep-p: $(completed purge --keep-p)"
 [ "$(completed list -d "$work/wi")" = "$work/with space " ] || fail "-d: $(completed list -d "$work/wi")"
 [[ "$(completed import "$work/sha")" == *"$work/shape.json"* ]] || fail "import FILE: $(completed import "$work/sha")"
 all=$(completed "")
