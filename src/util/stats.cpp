@@ -10,6 +10,7 @@
 #include "util/name_counts.h"
 #include "util/opened_base.h"
 #include "util/read_commands.h"
+#include "util/stats_charts.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ int run_stats(UtilContext& ctx) {
     CompressEstimate estimate(opened.header_size, opened.text_size);
     BodyLayout layout;
     NameCounts senders, recipients;
+    TrafficSeries series;
     layout.reserve(opened.base.message_count);
     scan_messages(opened, 1, opened.base.message_count, [&](const ScannedMessage& message) {
         const MessageHeader& h = message.header;
@@ -131,6 +133,7 @@ int run_stats(UtilContext& ctx) {
         layout.add(message.position, h);
         senders.add(header_text(h.from), message.position);
         recipients.add(header_text(h.to), message.position);
+        series.add(h);
     });
     const BodyLayout::Gaps gaps =
         layout.analyse(opened.text_size, [](const BodyLayout::Overlap&) {});
@@ -148,10 +151,14 @@ int run_stats(UtilContext& ctx) {
     s["undated"] = totals.undated;
     s["top_senders"] = names_json(names_of(opened, senders, true));
     s["top_recipients"] = names_json(names_of(opened, recipients, false));
+    s.update(series.json());
     if (ctx.json)
         ctx.out.write(s.dump() + "\n");
     else
         write_stats_text(ctx.out, s, ctx.details());
+    // On a terminal the traffic as charts too; to a file or a pipe the numbers alone.
+    if (!ctx.json && ctx.details() && ctx.out.is_terminal())
+        write_traffic_charts(ctx.out, s, ctx.out.columns());
     return exit_status::done;
 }
 

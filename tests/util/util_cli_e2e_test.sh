@@ -288,4 +288,46 @@ pty 100 24 "$work/tty" "$util" export --format json -d "$work/slow"
 [ ! -s "$work/err" ] || fail "a progress line where standard error is no terminal"
 cmp -s "$work/slow2.json" "$work/slow3.json" || fail "the export differs with the terminal"
 
+# --- stats: the traffic as bar charts on a terminal, the numbers alone elsewhere ---
+mkdir "$work/busy"
+"$build/make_base" "$work/busy" 400 4
+"$util" stats -d "$work/busy" >"$work/piped"
+! grep -q "per month" "$work/piped" || fail "charts went into a pipe"
+for columns in 60 100; do
+    pty "$columns" 24 "$work/tty" "$util" stats -d "$work/busy"
+    for title in "Messages per month:" "Messages per weekday:" "Messages per hour of the day:" "Top senders:" "Top addressees:"; do
+        grep -qF "$title" "$work/tty" || fail "no chart '$title' at $columns columns"
+    done
+    grep -q "█" "$work/tty" || fail "no bars in block characters"
+    head -n "$(wc -l <"$work/piped")" "$work/tty" | cmp -s - "$work/piped" || fail "the numbers differ on a terminal"
+    # the charts (below the numbers, which are as they are in a pipe) fit the width
+    longest=$(python3 -c 'import sys; t=open(sys.argv[1], encoding="utf-8").read(); print(max(len(l) for l in t[t.index("Messages per month:"):].splitlines()))' "$work/tty")
+    [ "$longest" -le "$columns" ] || fail "a chart line of $longest columns on a terminal of $columns"
+done
+python3 - "$work/weekdays" <<'PY'
+import struct, sys, os
+os.makedirs(sys.argv[1])
+def record(n, date, time):
+    pad = lambda text, size: text + b"\0" * (size - len(text))
+    return struct.pack("<HIHB", n, 0, 0, 0) + pad(b"ALL", 31) + pad(b"SYSOP", 31) + pad(b"x", 37) + pad(date, 9) + pad(time, 9) + b"\0\0"
+dates = [(b"12/25/26", b"23:10:00"), (b"03/05/88", b"14:07:09"), (b"03/05/88", b"14:59:59"), (b"13/45/99", b"10:00:00"), (b"01/07/88", b"xx")]
+open(sys.argv[1] + "/pcplus.hdr", "wb").write(b"".join(record(i + 1, d, t) for i, (d, t) in enumerate(dates)))
+open(sys.argv[1] + "/pcplus.msg", "wb").close()
+PY
+expect 0 stats --json -d "$work/weekdays"
+python3 - "$work/out" <<'PY' || fail "stats --json series: $(cat "$work/out")"
+import json, sys
+d = json.load(open(sys.argv[1]))
+weekdays = {w["weekday"]: w["count"] for w in d["per_weekday"]}
+assert weekdays == {"Monday": 0, "Tuesday": 0, "Wednesday": 0, "Thursday": 1, "Friday": 1, "Saturday": 2, "Sunday": 0}, weekdays
+hours = [h["count"] for h in d["per_hour"]]
+assert len(hours) == 24 and hours[14] == 2 and hours[23] == 1 and sum(hours) == 3, hours
+months = d["per_month"]
+assert months[0] == {"month": "1988-01", "count": 1} and months[2] == {"month": "1988-03", "count": 2}, months[:3]
+assert months[-1] == {"month": "2026-12", "count": 1} and len(months) == (2026 - 1988) * 12 + 12, len(months)
+assert sum(m["count"] for m in months) + d["undated"] == d["message_count"] == 5
+PY
+pty 80 24 "$work/tty" "$util" stats -d "$work/weekdays"
+grep -q "1 message with a date that does not parse, in none of the charts" "$work/tty" || fail "undated not counted apart"
+
 echo "papyron-util's command line: all passed"
