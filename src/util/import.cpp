@@ -103,7 +103,7 @@ void append_run(MessageBase& base, const ImportOptions& options, std::vector<Imp
 void report_import(UtilContext& ctx, const MessageBase& base, const Imported& imported,
                    std::optional<bool> dry_run) {
     if (ctx.json) {
-        Json doc = base_json(base.header_path, base.text_path);
+        Json doc = base_json(base);
         doc["dry_run"] = dry_run.has_value();
         doc["imported"] = imported.count;
         doc["first"] = imported.count == 0 ? Json(nullptr) : Json(imported.first);
