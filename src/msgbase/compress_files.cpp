@@ -447,6 +447,11 @@ CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
 }  // namespace
 
 
+ReplacedFiles::~ReplacedFiles() {
+    for (const int fd : fds_)
+        if (fd >= 0) close(fd);
+}
+
 int CompressFileOps::create_new(const std::string& path) const {
     return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }

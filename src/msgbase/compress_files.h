@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,20 @@ enum class CompressResult {
     unfinished,  // the text file was replaced but not the header file: the base is closed
 };
 
+/// The replaced files' handles, closed when the last outcome that holds them goes: their
+/// final close frees all of their blocks, which takes a while for a large base, so a caller
+/// can show the rebuilt base first. Nothing is read or written through them any more.
+class ReplacedFiles {
+  public:
+    ReplacedFiles(int header_file, int text_file) : fds_{header_file, text_file} {}
+    ~ReplacedFiles();
+    ReplacedFiles(const ReplacedFiles&) = delete;
+    ReplacedFiles& operator=(const ReplacedFiles&) = delete;
+
+  private:
+    int fds_[2];
+};
+
 /// What a Compress did: when compressed, the count of the messages kept; otherwise why not.
 struct CompressOutcome {
     CompressResult result = CompressResult::unchanged;
@@ -64,6 +79,8 @@ struct CompressOutcome {
     // From the last look for growth to the second rename: the time in which a board's append
     // split across the renames can still go astray.
     std::chrono::microseconds unguarded{0};
+    // When compressed: the old pair, let go of when the outcome goes.
+    std::shared_ptr<const ReplacedFiles> replaced_files;
 };
 
 /// Under the base's write lock (which brings the base up to date with another instance's

@@ -338,7 +338,8 @@ bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const Compress
         return false;
     }
     carry_late_arrivals(base, fresh, copied, ops, outcome);
-    close_message_base(base);
+    // Let go of by the outcome, so that a caller can show the new pair first.
+    outcome.replaced_files = std::make_shared<const ReplacedFiles>(base.header_file, base.text_file);
     base = fresh;
     return true;
 }

@@ -74,4 +74,7 @@ void compress_messages(Context& ctx, const CompressFileOps& ops) {
     // Unfinished: the base is closed with no messages, so the list is empty until the next
     // start finishes the job and nothing on it can be touched.
     show_list_from(ctx, outcome.message_count > 0 ? 1 : 0);
+    // The rebuilt list is on the screen before the outcome lets the replaced files go: their
+    // final close frees their blocks, tens of milliseconds for a large base.
+    ctx.console.present();
 }

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "screen/cp437.h"
 
 namespace {
@@ -49,11 +53,28 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::
 }  // namespace
 
 char* put_cp437_as_utf8(char* to, std::string_view bytes) {
-    // Printable ASCII is its own glyph, and most of what a base holds; any other byte's four
-    // table bytes are stored whole and the end moved by its length: no call per byte, where
-    // listings spend their time.
+    // Printable ASCII is its own glyph, and most of what a base holds: sixteen such bytes are
+    // copied at once. Any other byte's four table bytes are stored whole and the end moved by
+    // its length: no call per byte, where listings and exports spend their time.
     const GlyphTable& table = glyph_table();
-    for (const char byte : bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+#if defined(__SSE2__)
+        if (at + 16 <= bytes.size()) {
+            const __m128i sixteen =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+            // Signed: the upper half is below the blank too.
+            const __m128i outside =
+                _mm_or_si128(_mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20)),
+                             _mm_cmpgt_epi8(sixteen, _mm_set1_epi8(0x7E)));
+            if (_mm_movemask_epi8(outside) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), sixteen);
+                to += 16;
+                at += 16;
+                continue;
+            }
+        }
+#endif
+        const char byte = bytes[at++];
         const auto code = static_cast<unsigned char>(byte);
         if (code >= 0x20 && code < 0x7F) {
             *to++ = byte;

@@ -27,10 +27,10 @@ class ExportWriter {
   public:
     virtual ~ExportWriter() = default;
     virtual void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
-                     const TextGrid& grid) = 0;
+                     const BodyLines& lines) = 0;
     virtual void finish(unsigned exported) = 0;
-    /// Whether add wants the text laid into the grid (the JSON's bytes alone do not).
-    virtual bool needs_grid() const { return true; }
+    /// Whether add wants the text's lines (the JSON's bytes alone do not).
+    virtual bool needs_lines() const { return true; }
     /// Whether seen wants every message from the first position on, not only the filter's.
     virtual bool needs_earlier() const { return false; }
     /// Each message scanned, exported or not, before add.
@@ -41,10 +41,10 @@ class TextWriter : public ExportWriter {
   public:
     explicit TextWriter(Output& out) : out_(out) {}
     void add(const ScannedMessage& message, std::span<const std::uint8_t>,
-             const TextGrid& grid) override {
+             const BodyLines& lines) override {
         if (!first_) out_.write(form_feed_line);
         first_ = false;
-        write_message_as_text(out_, message.header, grid);
+        write_message_as_text(out_, message.header, lines);
     }
     void finish(unsigned) override {}
 
@@ -59,8 +59,8 @@ class MboxWriter : public ExportWriter {
   public:
     explicit MboxWriter(Output& out) : out_(out) {}
     void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
-             const TextGrid& grid) override {
-        write_mbox_message(out_, message.header, grid, threads_.exported(message.header, body));
+             const BodyLines& lines) override {
+        write_mbox_message(out_, message.header, lines, threads_.exported(message.header, body));
     }
     void finish(unsigned) override {}
     bool needs_earlier() const override { return true; }
@@ -79,14 +79,14 @@ class JsonWriter : public ExportWriter {
     JsonWriter(Output& out, const OpenedBase& opened, bool with_text)
         : document_(out, head_of(opened), "messages"), with_text_(with_text) {}
     void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
-             const TextGrid& grid) override {
+             const BodyLines& lines) override {
         element_ = header_json_text(message.position, message.header);
         element_.pop_back();  // the closing brace: more members follow
         element_ += R"(,"unused":[)" + std::to_string(message.header.unused[0]) + "," +
                     std::to_string(message.header.unused[1]) + "],";
         element_ += body.size() == message.header.body_length ? R"("body_complete":true)"
                                                               : R"("body_complete":false)";
-        if (with_text_) element_ += R"(,"lines":)" + text_lines_json(grid).dump();
+        if (with_text_) element_ += R"(,"lines":)" + text_lines_json(lines).dump();
         element_ += R"(,"record":")";
         append_base64(element_, {reinterpret_cast<const char*>(message.record.data()),
                                  message.record.size()});
@@ -96,7 +96,7 @@ class JsonWriter : public ExportWriter {
         document_.add_text(element_);
     }
     void finish(unsigned exported) override { document_.finish({{"exported", exported}}); }
-    bool needs_grid() const override { return with_text_; }
+    bool needs_lines() const override { return with_text_; }
 
   private:
     static Json head_of(const OpenedBase& opened) {
@@ -124,7 +124,6 @@ std::unique_ptr<ExportWriter> writer_for(const ExportOptions& options, Output& o
 bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer,
                      Progress& progress) {
     BodyTexts bodies(opened);
-    TextGrid grid;
     unsigned exported = 0;
     bool holds_private = false;
     const unsigned first = writer.needs_earlier() ? 1 : filter.first();
@@ -133,11 +132,10 @@ bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWrit
         progress.set(message.position);
         if (message.position < filter.first() || !filter.matches(message.position, message.header)) return;
         const auto body = bodies.stored(message.header);
-        if (writer.needs_grid()) {
-            const bool whole = body.size() == message.header.body_length;
-            load_body(grid, body.data(), loadable_body_length(body.data(), body.size(), whole));
-        }
-        writer.add(message, body, grid);
+        const BodyLines lines =
+            writer.needs_lines() ? body_lines(body, body.size() == message.header.body_length)
+                                 : BodyLines{};
+        writer.add(message, body, lines);
         ++exported;
         holds_private = holds_private || (message.header.flags & MSG_PRIVATE);
     });

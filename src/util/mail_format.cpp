@@ -144,15 +144,18 @@ std::string mail_address(std::string_view cp437_name) {
     return local + "@" + mail_domain;
 }
 
-std::string mboxrd_quoted(std::string_view line) {
+bool mboxrd_needs_quote(std::string_view line) {
     const std::size_t quotes = line.find_first_not_of('>');
-    const bool from_line = quotes != std::string_view::npos && line.substr(quotes, 5) == "From ";
+    return quotes != std::string_view::npos && line.substr(quotes, 5) == "From ";
+}
+
+std::string mboxrd_quoted(std::string_view line) {
     std::string quoted;
-    if (from_line) quoted += '>';
+    if (mboxrd_needs_quote(line)) quoted += '>';
     return quoted.append(line);
 }
 
-void write_mbox_message(Output& out, const MessageHeader& header, const TextGrid& grid,
+void write_mbox_message(Output& out, const MessageHeader& header, const BodyLines& lines,
                         const ThreadHeaders& thread) {
     const auto to = header_text(header.to), from = header_text(header.from);
     const std::string date = local_mail_date(header);
@@ -174,9 +177,10 @@ void write_mbox_message(Output& out, const MessageHeader& header, const TextGrid
         "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
         "Content-Transfer-Encoding: 8bit\n\n";
     out.write(head);
-    const int count = shown_line_count(grid);
-    for (int line = 0; line < count; ++line) {
-        out.write(mboxrd_quoted(cp437_to_utf8(shown_line(grid, line))));
+    // ">" and "From " are the same bytes in code page 437 and in UTF-8.
+    for (const std::string_view line : lines) {
+        if (mboxrd_needs_quote(line)) out.write('>');
+        out.cp437(line);
         out.write('\n');
     }
     out.write('\n');  // the empty line that ends an entry

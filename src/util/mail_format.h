@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "msgbase/body.h"
+#include "util/text_lines.h"
 #include "msgbase/header.h"
 #include "util/mail_threads.h"
 #include "util/output.h"
@@ -20,8 +21,10 @@ std::string mail_header_text(std::string_view cp437);
 std::string mail_address(std::string_view cp437_name);
 /// A body line as mboxrd stores it: one more '>' before a line that is ">...>From ".
 std::string mboxrd_quoted(std::string_view utf8_line);
+/// Whether the line is one that mboxrd quotes.
+bool mboxrd_needs_quote(std::string_view line);
 
 /// The entry of one message: Date: in the local zone's offset for its date and time,
 /// Status: O, X-Status: D when it is marked deleted, the IDs of threads.
-void write_mbox_message(Output& out, const MessageHeader& header, const TextGrid& grid,
+void write_mbox_message(Output& out, const MessageHeader& header, const BodyLines& lines,
                         const ThreadHeaders& thread);

@@ -162,22 +162,20 @@ void write_viewer_header(Output& out, const MessageHeader& header) {
     out.write('\n');
 }
 
-void write_text_lines(Output& out, const TextGrid& grid) {
-    const int count = shown_line_count(grid);
-    for (int line = 0; line < count; ++line) {
-        out.cp437(shown_line(grid, line));
+void write_text_lines(Output& out, const BodyLines& lines) {
+    for (const std::string_view line : lines) {
+        out.cp437(line);
         out.write('\n');
     }
 }
 
-void write_message_as_text(Output& out, const MessageHeader& header, const TextGrid& grid) {
+void write_message_as_text(Output& out, const MessageHeader& header, const BodyLines& lines) {
     write_viewer_header(out, header);
-    write_text_lines(out, grid);
+    write_text_lines(out, lines);
 }
 
-Json text_lines_json(const TextGrid& grid) {
-    Json lines = Json::array();
-    const int count = shown_line_count(grid);
-    for (int line = 0; line < count; ++line) lines.push_back(cp437_to_utf8(shown_line(grid, line)));
-    return lines;
+Json text_lines_json(const BodyLines& lines) {
+    Json json = Json::array();
+    for (const std::string_view line : lines) json.push_back(cp437_to_utf8(line));
+    return json;
 }

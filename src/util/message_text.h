@@ -5,6 +5,7 @@
 #include "msgbase/header.h"
 #include "util/message_fields.h"
 #include "util/output.h"
+#include "util/text_lines.h"
 
 /// How wide a list line's To, From and Re are; whole, as stored, unless cut to fit a terminal.
 struct ListWidths {
@@ -21,7 +22,7 @@ void write_list_line(Output& out, const MessageHeader& header, const ListWidths&
 /// The heading row over lines of those widths: "Msg #", "To", ... "P D".
 void write_list_heading(Output& out, const ListWidths& widths);
 void write_viewer_header(Output& out, const MessageHeader& header);
-void write_text_lines(Output& out, const TextGrid& grid);
-void write_message_as_text(Output& out, const MessageHeader& header, const TextGrid& grid);
+void write_text_lines(Output& out, const BodyLines& lines);
+void write_message_as_text(Output& out, const MessageHeader& header, const BodyLines& lines);
 /// The text's lines in UTF-8, for JSON.
-Json text_lines_json(const TextGrid& grid);
+Json text_lines_json(const BodyLines& lines);

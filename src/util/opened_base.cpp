@@ -69,10 +69,9 @@ std::span<const std::uint8_t> BodyTexts::stored(const MessageHeader& header) {
     return bytes;
 }
 
-void BodyTexts::load(const MessageHeader& header, TextGrid& grid) {
+BodyLines BodyTexts::lines(const MessageHeader& header) {
     const auto bytes = stored(header);
-    const bool whole = bytes.size() == header.body_length;
-    load_body(grid, bytes.data(), loadable_body_length(bytes.data(), bytes.size(), whole));
+    return body_lines(bytes, bytes.size() == header.body_length);
 }
 
 std::unique_ptr<JsonArrayDocument> messages_document(UtilContext& ctx, const OpenedBase& opened,

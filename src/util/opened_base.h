@@ -14,6 +14,7 @@
 #include "msgbase/message_base.h"
 #include "util/command.h"
 #include "util/message_fields.h"
+#include "util/text_lines.h"
 
 class OpenedBase {
   public:
@@ -52,8 +53,9 @@ class BodyTexts {
     explicit BodyTexts(OpenedBase& opened) : opened_(opened), reader_(opened.base, std::size_t{1} << 18) {}
     /// The stored bytes of the message's body, fewer where the text file ends.
     std::span<const std::uint8_t> stored(const MessageHeader& header);
-    /// The message's text laid into the grid as the viewer lays it.
-    void load(const MessageHeader& header, TextGrid& grid);
+    /// The message's text in lines as the viewer lays it out, views of the bytes read (valid
+    /// until the next body is read).
+    BodyLines lines(const MessageHeader& header);
     const BodyReader& reader() const { return reader_; }
 
   private:

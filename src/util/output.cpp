@@ -3,15 +3,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "util/encoding.h"
 #include "util/exit_status.h"
 
-Output::Output(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
-    buffer_.reserve(buffer_limit + 4096);
-}
+Output::Output(int fd, std::string name)
+    : fd_(fd), name_(std::move(name)), buffer_(std::make_unique<char[]>(buffer_limit)) {}
 
 Output::Output(std::string& sink) : name_("the output"), sink_(&sink) {}
 
@@ -23,26 +23,48 @@ Output::~Output() {
     }
 }
 
+char* Output::room_for(std::size_t bytes) {
+    if (used_ + bytes > buffer_limit) flush();
+    return buffer_.get() + used_;
+}
+
 void Output::write(std::string_view bytes) {
     if (sink_) {
         sink_->append(bytes);
         return;
     }
-    buffer_.append(bytes);
-    if (buffer_.size() >= buffer_limit) flush();
+    // In pieces no larger than the buffer, so that a long text needs no second buffer.
+    while (!bytes.empty()) {
+        const std::size_t piece = std::min(bytes.size(), buffer_limit);
+        std::memcpy(room_for(piece), bytes.data(), piece);
+        used_ += piece;
+        bytes.remove_prefix(piece);
+    }
 }
 
 void Output::blanks(std::size_t count) {
-    std::string& to = sink_ ? *sink_ : buffer_;
-    to.append(count, ' ');
-    if (!sink_ && buffer_.size() >= buffer_limit) flush();
+    if (sink_) {
+        sink_->append(count, ' ');
+        return;
+    }
+    while (count > 0) {
+        const std::size_t piece = std::min(count, buffer_limit);
+        std::memset(room_for(piece), ' ', piece);
+        used_ += piece;
+        count -= piece;
+    }
 }
 
 void Output::cp437(std::string_view bytes) {
     if (raw_) return write(bytes);
     if (sink_) return append_cp437_as_utf8(*sink_, bytes);
-    append_cp437_as_utf8(buffer_, bytes);
-    if (buffer_.size() >= buffer_limit) flush();
+    // Straight into the buffer, each piece with room for its longest glyphs (three bytes).
+    while (!bytes.empty()) {
+        const std::size_t piece = std::min(bytes.size(), buffer_limit / 3);
+        char* const start = room_for(3 * piece);
+        used_ += static_cast<std::size_t>(put_cp437_as_utf8(start, bytes.substr(0, piece)) - start);
+        bytes.remove_prefix(piece);
+    }
 }
 
 void Output::cp437_padded(std::string_view bytes, std::size_t width) {
@@ -69,15 +91,15 @@ std::size_t Output::columns() const {
 
 void Output::flush() {
     std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t put = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    while (done < used_) {
+        const ssize_t put = ::write(fd_, buffer_.get() + done, used_ - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             const int error = put < 0 ? errno : ENOSPC;
-            buffer_.clear();
+            used_ = 0;
             throw OutputError("Cannot write " + name_ + ": " + std::strerror(error));
         }
         done += static_cast<std::size_t>(put);
     }
-    buffer_.clear();
+    used_ = 0;
 }

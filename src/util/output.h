@@ -2,6 +2,7 @@
 // Where a command's output goes: standard output, a file (-o) or, in tests, a string. Text
 // from the base is written as UTF-8 glyphs, or as the stored bytes in raw mode.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,10 +39,14 @@ class Output {
     void flush();
 
   private:
+    /// Room for bytes at the buffer's end, flushing first where it has too little.
+    char* room_for(std::size_t bytes);
+
     static constexpr std::size_t buffer_limit = std::size_t{1} << 18;
     int fd_ = -1;
     std::string name_;
     std::string* sink_ = nullptr;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;  // buffer_limit bytes, of which used_ hold output
+    std::size_t used_ = 0;
     bool raw_ = false;
 };

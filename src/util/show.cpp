@@ -19,19 +19,18 @@ int run_show(UtilContext& ctx, const ShowOptions& options) {
     const auto ranges = parse_positions(options.positions, opened.base.message_count, "show");
     refuse_past_end(ranges, opened.base.message_count);
     BodyTexts bodies(opened);
-    TextGrid grid;
     const auto json = messages_document(ctx, opened);
     bool first = true;
     for (unsigned n : each_position(ranges)) {
         const MessageHeader header = read_header_at(opened, n);
-        bodies.load(header, grid);
+        const BodyLines lines = bodies.lines(header);
         if (json) {
-            json->add_text(header_json_text(n, header, {{"lines", text_lines_json(grid)}}));
+            json->add_text(header_json_text(n, header, {{"lines", text_lines_json(lines)}}));
             continue;
         }
         if (!first) ctx.out.write('\n');
         first = false;
-        write_message_as_text(ctx.out, header, grid);
+        write_message_as_text(ctx.out, header, lines);
     }
     if (json) json->finish();
     return exit_status::done;

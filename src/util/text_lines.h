@@ -7,14 +7,10 @@
 
 #include "msgbase/body.h"
 
-/// The number of lines up to the last that holds anything but blanks (0 for an empty text).
-int shown_line_count(const TextGrid& grid);
-/// Line i (from 0) of the grid without its trailing blanks; NUL cells count as blanks, as
-/// the screen shows them.
-std::string_view shown_line(const TextGrid& grid, int line);
-
-/// The same lines taken straight from the stored bytes, without filling a grid: each a view
-/// of the body's bytes (valid while they are), up to the last that holds anything but blanks.
+/// A body's lines taken straight from its stored bytes, as loading it into the grid lays
+/// them out, without filling a grid: each a view of the body's bytes (valid while they are)
+/// without its trailing blanks (NULs count as blanks, as the screen shows them), up to the
+/// last line that holds anything but blanks.
 struct BodyLines {
     std::array<std::string_view, grid_lines> lines;
     int count = 0;

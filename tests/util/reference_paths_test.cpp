@@ -1,15 +1,22 @@
-// search and the layout of bodies in lines against the way they were first done: every body
-// loaded into the grid and its lines read back, every line matched on its own. The fast paths
-// (lines taken from the stored bytes, a body passed over when its window holds none of the
-// pattern's needed texts, a regular expression run once over all of a body's lines) must give
+// search, export and the layout of bodies in lines against the way they were first done:
+// every body loaded into the grid and its lines read back, every line matched on its own.
+// The fast paths (lines taken from the stored bytes, a body passed over when its window holds
+// none of the pattern's needed texts, a regular expression run once over all of a body's
+// lines, output converted sixteen bytes at a time straight into its buffer) must give
 // byte-identical output, on the awkward base and on a generated base of 10,000 messages.
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
+#include "util/mail_format.h"
+#include "util/mail_threads.h"
 #include "util/message_text.h"
 #include "util/text_lines.h"
+#include "screen/cp437.h"
+#include "util/encoding.h"
 #include "util/text_match.h"
 #include "util/util_fixture.h"
 
@@ -57,10 +64,18 @@ struct ReferencePattern {
     std::unique_ptr<RE2> expression;
 };
 
-/// Each message's header and its lines from the grid, read from the files once.
+/// Each message's header, its stored bytes and its lines from the grid, read from the files
+/// once.
 struct ReferenceMessage {
     MessageHeader header;
+    std::string stored;
     std::vector<std::string> lines;
+    /// The grid's lines in the form the writers take.
+    BodyLines grid_body_lines() const {
+        BodyLines views;
+        for (const std::string& line : lines) views.lines[static_cast<std::size_t>(views.count++)] = line;
+        return views;
+    }
 };
 
 std::vector<ReferenceMessage> reference_messages(TempBase& temp) {
@@ -72,7 +87,7 @@ std::vector<ReferenceMessage> reference_messages(TempBase& temp) {
         const MessageHeader h = decode_header(record);
         const std::string stored =
             h.body_offset < texts.size() ? texts.substr(h.body_offset, h.body_length) : "";
-        messages.push_back({h, grid_lines_of(stored, stored.size() == h.body_length)});
+        messages.push_back({h, stored, grid_lines_of(stored, stored.size() == h.body_length)});
     }
     return messages;
 }
@@ -83,7 +98,7 @@ std::string reference_search(const std::vector<ReferenceMessage>& messages,
     const ReferencePattern test(pattern, regex);
     std::string result;
     Output out(result);
-    for (const auto& [h, lines] : messages) {
+    for (const auto& [h, stored, lines] : messages) {
         std::vector<std::pair<std::string, std::string_view>> found;  // label, text
         for (const auto& [label, text] : {std::pair{"To", header_text(h.to)},
                                           std::pair{"From", header_text(h.from)},
@@ -98,6 +113,30 @@ std::string reference_search(const std::vector<ReferenceMessage>& messages,
             out.cp437(text);
             out.write('\n');
         }
+    }
+    return result;
+}
+
+/// export --format text and mbox the first way: the writers fed the grid's lines.
+std::string reference_text_export(const std::vector<ReferenceMessage>& messages) {
+    std::string result;
+    Output out(result);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (i > 0) out.write("\f\n");
+        write_message_as_text(out, messages[i].header, messages[i].grid_body_lines());
+    }
+    return result;
+}
+
+std::string reference_mbox_export(const std::vector<ReferenceMessage>& messages) {
+    std::string result;
+    Output out(result);
+    MailThreads threads;
+    for (const ReferenceMessage& m : messages) {
+        threads.seen(m.header);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(m.stored.data());
+        write_mbox_message(out, m.header, m.grid_body_lines(),
+                           threads.exported(m.header, {bytes, m.stored.size()}));
     }
     return result;
 }
@@ -168,6 +207,29 @@ void expect_same_search(TempBase& temp) {
     }
 }
 
+/// The exports to a file (through the output's own buffer) against the reference.
+void expect_same_export(TempBase& temp) {
+    const std::vector<ReferenceMessage> messages = reference_messages(temp);
+    const auto exported = [&](const char* format, std::vector<std::string> more = {}) {
+        const std::string file = temp.path(std::string("export.") + format);
+        std::vector<std::string> args = {"export", "-d", temp.dir(), "--format", format, "-o", file};
+        args.insert(args.end(), more.begin(), more.end());
+        const UtilRun run = run_util_on(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(exported("text"), reference_text_export(messages));
+    EXPECT_EQ(exported("mbox"), reference_mbox_export(messages));
+    const auto json = nlohmann::json::parse(exported("json", {"--with-text"}));
+    ASSERT_EQ(json["messages"].size(), messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        std::vector<std::string> utf8;
+        for (const std::string& line : messages[i].lines) utf8.push_back(cp437_to_utf8(line));
+        EXPECT_EQ(json["messages"][i]["lines"], utf8) << i;
+    }
+}
+
 TEST(ReferencePaths, BodyLinesAreTheGridsLines) {
     const std::string cases[] = {
         "",
@@ -197,16 +259,30 @@ TEST(ReferencePaths, BodyLinesAreTheGridsLines) {
     }
 }
 
-TEST(ReferencePaths, SearchGivesTheSameOutputOnTheAwkwardBase) {
+TEST(ReferencePaths, TextInUtf8IsEachBytesGlyph) {
+    std::mt19937 random(8);
+    for (int i = 0; i < 2000; ++i) {
+        std::string bytes = generated_body(random).substr(0, 200);
+        for (int upper = 0; upper < 3 && !bytes.empty(); ++upper)
+            bytes[random() % bytes.size()] = static_cast<char>(0x80 + random() % 128);
+        std::string glyphs;
+        for (const char byte : bytes) append_utf8(glyphs, cp437_glyph(static_cast<std::uint8_t>(byte)));
+        ASSERT_EQ(cp437_to_utf8(bytes), glyphs) << i;
+    }
+}
+
+TEST(ReferencePaths, SearchAndExportGiveTheSameOutputOnTheAwkwardBase) {
     TempBase temp;
     write_awkward_base(temp);
     expect_same_search(temp);
+    expect_same_export(temp);
 }
 
-TEST(ReferencePaths, SearchGivesTheSameOutputOnAGeneratedBase) {
+TEST(ReferencePaths, SearchAndExportGiveTheSameOutputOnAGeneratedBase) {
     TempBase temp;
     write_generated_base(temp, 10000);
     expect_same_search(temp);
+    expect_same_export(temp);
 }
 
 }  // namespace
