@@ -30,21 +30,31 @@ bool in_interior(int column, int row) {
     return (header_lines || text_lines) && column >= interior_left && column <= interior_right;
 }
 
-void check_at(const Console& console, int column, int row, std::string_view text) {
+bool shows_at(const Console& console, int column, int row, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
-        FUZZ_CHECK(console.cell(column + static_cast<int>(i), row).ch ==
-                   static_cast<std::uint8_t>(text[i]));
+        if (console.cell(column + static_cast<int>(i), row).ch !=
+            static_cast<std::uint8_t>(text[i]))
+            return false;
+    return true;
 }
 
 // The labels end in column 20 and every text starts in column 22.
-void check_header_lines(const Console& console, const MessageHeader& h) {
-    check_at(console, 6, 3, "Msg: " + std::to_string(h.number));
-    check_at(console, 17, 3, " To: ");
-    check_at(console, 22, 3, header_text(h.to));
-    check_at(console, 15, 4, " From: ");
-    check_at(console, 22, 4, header_text(h.from));
-    check_at(console, 17, 5, " Re: ");
-    check_at(console, 22, 5, header_text(h.re));
+bool shows_header_lines(const Console& console, const MessageHeader& h) {
+    return shows_at(console, 6, 3, "Msg: " + std::to_string(h.number)) &&
+           shows_at(console, 17, 3, " To: ") && shows_at(console, 22, 3, header_text(h.to)) &&
+           shows_at(console, 15, 4, " From: ") &&
+           shows_at(console, 22, 4, header_text(h.from)) &&
+           shows_at(console, 17, 5, " Re: ") && shows_at(console, 22, 5, header_text(h.re));
+}
+
+// Right, Left, < and > show other messages: the header lines are then one of the base's.
+bool shows_some_header(const Console& console, MessageBase& base, unsigned count) {
+    for (unsigned n = 1; n <= count; ++n) {
+        HeaderBytes record{};
+        read_header(base, n, record);
+        if (shows_header_lines(console, decode_header(record))) return true;
+    }
+    return false;
 }
 
 // The grid View should show: the body's bytes as far as the file has them (cut at a NUL
@@ -101,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     show_main_screen(ctx, memory.base);
     if (count > 0) ctx.list.current_message = static_cast<std::uint16_t>(1 + choice % count);
     const ScreenCells before = ctx.console.cells();
+    const std::uint16_t initial = ctx.list.current_message;
 
     // The same screen with the two windows open and nothing in them.
     ScriptedPlatform reference_platform;
@@ -119,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!in_interior(column, row))
                     FUZZ_CHECK(ctx.console.cell(column, row) ==
                                reference.console.cell(column, row));
-        check_header_lines(ctx.console, header);
+        FUZZ_CHECK(shows_header_lines(ctx.console, header) ||
+                   (key_number > 0 && shows_some_header(ctx.console, ctx.base, count)));
         if (key_number == 0) {
             check_grid(ctx.grid, header, whole_header, texts, text_size);
             check_text_area(ctx.console, ctx.grid);
@@ -128,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int beeps = platform.beeps();
     view_message(ctx);
     FUZZ_CHECK(count > 0 || platform.beeps() == beeps + 1);
-    for (int row = 1; row <= screen_rows; ++row)
+    // The list is drawn again from another message only when the viewer moved to one.
+    const bool moved = ctx.list.current_message != initial;
+    for (int row = 1; row <= screen_rows && !moved; ++row)
         if (row != 24)  // the status row is blanked
             for (int column = 1; column <= screen_columns; ++column)
                 FUZZ_CHECK(ctx.console.cell(column, row) ==
