@@ -38,19 +38,27 @@ struct CursorView {
 /// The PC timer ticks 1,193,180 / 65,536 times a second (about 18.2).
 constexpr double ticks_per_second = 1193180.0 / 65536.0;
 
-/// Thrown by read_key when the terminal is gone: end of file, an I/O error or a hang-up. On
-/// the way out, whoever kept unsaved work adds a note, told after the terminal is put back.
+/// Thrown by read_key when the terminal is gone (end of file, an I/O error or a hang-up) or
+/// the operator quit from the notice of a window too small for the screen. On the way out,
+/// whoever kept unsaved work adds a note, told after the terminal is put back.
 class TerminalLost : public std::runtime_error {
   public:
-    explicit TerminalLost(bool hang_up)
-        : std::runtime_error(hang_up ? "the terminal hung up" : "the terminal is gone"),
-          hang_up_(hang_up) {}
-    bool hang_up() const { return hang_up_; }
+    /// Gone, hung up, or quit by the operator from the notice of a window too small.
+    enum class Cause { gone, hang_up, quit };
+    explicit TerminalLost(bool hang_up) : TerminalLost(hang_up ? Cause::hang_up : Cause::gone) {}
+    explicit TerminalLost(Cause cause) : std::runtime_error(cause_text(cause)), cause_(cause) {}
+    bool hang_up() const { return cause_ == Cause::hang_up; }
+    bool quit() const { return cause_ == Cause::quit; }
     const std::string& note() const { return note_; }
     void set_note(std::string note) { note_ = std::move(note); }
 
   private:
-    bool hang_up_;
+    static const char* cause_text(Cause cause) {
+        constexpr const char* texts[] = {"the terminal is gone", "the terminal hung up",
+                                         "quit while the window was too small"};
+        return texts[static_cast<int>(cause)];
+    }
+    Cause cause_;
     std::string note_;
 };
 

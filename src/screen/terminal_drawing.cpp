@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "screen/cp437.h"
+#include "screen/size_notice.h"
 #include "screen/terminal_colors.h"
 #include "screen/terminal_terminfo.h"
 
@@ -23,7 +24,6 @@ bool no_color_requested() {
     return value != nullptr && value[0] != '\0';
 }
 
-constexpr char size_notice[] = "PAPYRON needs a window of at least 80 x 25: please enlarge it.";
 constexpr char scroll_lock_label[] = "SCRL";  // at the right end of row 25 while on
 constexpr std::uint8_t scroll_lock_label_attribute = 0x70;
 
@@ -144,7 +144,12 @@ void TerminalPlatform::draw_cursor() {
 
 void TerminalPlatform::draw_size_notice() {
     werase(stdscr);
-    mvwaddnstr(stdscr, 0, 0, size_notice, COLS);
+    const std::vector<std::string> notice = size_notice_lines(COLS, LINES);
+    const int top = (LINES - static_cast<int>(notice.size())) / 2;
+    for (std::size_t i = 0; i < notice.size(); ++i) {
+        const int length = static_cast<int>(notice[i].size());
+        mvwaddnstr(stdscr, top + static_cast<int>(i), (COLS - length) / 2, notice[i].c_str(), length);
+    }
     curs_set(0);
     drawn_valid_ = false;
 }

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "screen/size_notice.h"
 #include "screen/terminal_restore.h"
 #include "screen/terminal_terminfo.h"
 
@@ -44,6 +45,32 @@ std::string restoring_bytes(bool shape_sequences) {
     return bytes + meta_sends_escape_back;
 }
 
+// Whether a shell with job control runs the program: it is then in a process group of its
+// own (a shell without job control runs it in the shell's), and a stop was not ruled out.
+bool shell_has_job_control() {
+    struct sigaction stop {};
+    if (sigaction(SIGTSTP, nullptr, &stop) != 0 || stop.sa_handler == SIG_IGN) return false;
+    return getpgrp() != getsid(0) && tcgetpgrp(STDIN_FILENO) == getpgrp();
+}
+
+// Stops the program's job as Ctrl-Z in a shell does, whatever handler the terminal library
+// has for it; returns once the job is continued.
+void stop_job() {
+    struct sigaction stop {}, previous {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &previous);
+    sigset_t only_stop, mask;
+    sigemptyset(&only_stop);
+    sigaddset(&only_stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only_stop, &mask);
+    kill(0, SIGTSTP);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    sigaction(SIGTSTP, &previous, nullptr);
+}
+
+constexpr KeyCode ctrl_z = 26;
+
 }  // namespace
 
 // --- life cycle ------------------------------------------------------------------------------
@@ -62,6 +89,7 @@ void TerminalPlatform::open_terminal() {
     use_utf8_locale();
     start_emergency_restore();
     use_extended_names(TRUE);
+    job_control_ = shell_has_job_control();  // before the terminal library takes SIGTSTP
     const std::string type = terminal_type_for_colours();
     SCREEN* screen = newterm(type.empty() ? nullptr : type.c_str(), stdout, stdin);
     if (screen == nullptr) {
@@ -92,9 +120,24 @@ void TerminalPlatform::shutdown() {
     tone_off();
     stop_emergency_restore();
     input_.reset();
+    give_terminal_back();
+}
+
+void TerminalPlatform::give_terminal_back() {
     endwin();
     if (shape_sequences_ && shape_known_) write_out(capability("Se") ? capability("Se") : "\033[0 q");
     write_out(meta_sends_escape_back);
+}
+
+void TerminalPlatform::suspend() {
+    tone_off();
+    give_terminal_back();
+    stop_job();
+    // Continued: the modes again, and the window's size, which may have changed meanwhile.
+    reset_prog_mode();
+    write_out(meta_sends_escape_on);
+    shape_known_ = false;
+    follow_window_size();
 }
 
 // --- keys ------------------------------------------------------------------------------------
@@ -111,18 +154,15 @@ KeyCode TerminalPlatform::next_key(int timeout_ms) {
     if (!open_) throw std::logic_error("read_key after the terminal was shut down");
     for (;;) {
         KeyCode key = 0;
-        switch (input_->next(key, timeout_ms)) {
-            case TerminalInput::Event::time_up:
-                return 0;
-            case TerminalInput::Event::gone:
-                throw TerminalLost(input_->hung_up());
-            case TerminalInput::Event::resized:
-                follow_window_size();
-                continue;
-            case TerminalInput::Event::key:
-                break;
+        if (!typed_key(key, timeout_ms)) return 0;
+        if (key == ctrl_z && job_control_) {
+            suspend();
+            continue;
         }
-        if (window_too_small()) continue;
+        if (window_too_small()) {
+            hold_or_quit(key);
+            continue;
+        }
         if (key == key::f12) {
             scroll_lock_ = !scroll_lock_;
             present(cells_, cursor_);
@@ -130,6 +170,33 @@ KeyCode TerminalPlatform::next_key(int timeout_ms) {
         }
         return key;
     }
+}
+
+bool TerminalPlatform::typed_key(KeyCode& key, int timeout_ms) {
+    for (;;) {
+        if (!held_keys_.empty() && !window_too_small()) {
+            key = held_keys_.front();
+            held_keys_.pop_front();
+            return true;
+        }
+        switch (input_->next(key, timeout_ms)) {
+            case TerminalInput::Event::time_up:
+                return false;
+            case TerminalInput::Event::gone:
+                throw TerminalLost(input_->hung_up());
+            case TerminalInput::Event::resized:
+                follow_window_size();
+                continue;
+            case TerminalInput::Event::key:
+                return true;
+        }
+    }
+}
+
+void TerminalPlatform::hold_or_quit(KeyCode key) {
+    constexpr std::size_t most_held_keys = 4096;  // a paste into a small window, not a flood
+    if (quits_from_size_notice(key)) throw TerminalLost(TerminalLost::Cause::quit);
+    if (held_keys_.size() < most_held_keys) held_keys_.push_back(key);
 }
 
 // --- sound and time --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // Lock toggle; the terminal bell for the speaker. Every way out puts the terminal back.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "screen/platform.h"
@@ -14,8 +15,10 @@ class TerminalPlatform : public Platform {
   public:
     /// Takes over the terminal on standard input and output (alternate screen, keypad mode,
     /// raw keys, Meta as ESC, colours) and arms the restore on SIGTERM, SIGINT, crashes and
-    /// exit(). A hang-up (SIGHUP) is read like the end of the input: read_key throws
-    /// TerminalLost.
+    /// exit(). Ctrl-Z suspends the program where the shell has job control, and is a key
+    /// otherwise. A hang-up (SIGHUP) is read like the end of the input: read_key throws
+    /// TerminalLost. While the window is smaller than the screen a notice shows instead:
+    /// q, Esc or Ctrl-C quit (TerminalLost, quit()), other keys wait until the screen shows.
     /// Throws std::runtime_error when they are not a terminal or its type is unknown.
     TerminalPlatform();
     ~TerminalPlatform() override;
@@ -46,7 +49,17 @@ class TerminalPlatform : public Platform {
   private:
     /// The next key, waiting at most timeout_ms (-1: no limit); 0 when the time is up.
     KeyCode next_key(int timeout_ms);
+    /// The next key as typed (a held one first once the screen shows); false when the time is up.
+    bool typed_key(KeyCode& key, int timeout_ms);
+    /// While the window is too small: q, Esc or Ctrl-C quit (TerminalLost), any other key
+    /// waits for the screen.
+    void hold_or_quit(KeyCode key);
     void open_terminal();
+    /// Ctrl-Z where the shell has job control: the terminal put back as on exit, the program
+    /// stopped; once continued, the terminal taken again and everything drawn again.
+    void suspend();
+    /// The terminal as it was found, on the way out or into a stop.
+    void give_terminal_back();
     void choose_palette();
     /// Takes the window's new size and draws everything again.
     void follow_window_size();
@@ -69,6 +82,7 @@ class TerminalPlatform : public Platform {
     bool scroll_lock_ = false;
     bool vt_speaker_ = false;       // a Linux virtual console with a working speaker ioctl
     bool shape_sequences_ = false;  // the terminal has DECSCUSR (terminfo Ss)
+    bool job_control_ = false;      // a shell runs the program as a job it can stop and go on with
     int origin_column_ = 0;         // where screen column 1 / row 1 is in the window (0-based)
     int origin_row_ = 0;
 
@@ -82,6 +96,7 @@ class TerminalPlatform : public Platform {
     std::array<short, 128> pairs_{};  // colour pair of each (foreground, background), 0 unset
     short next_pair_ = 1;
 
+    std::deque<KeyCode> held_keys_;  // typed while the window was too small, for the screen
     std::unique_ptr<TerminalInput> input_;  // while the terminal is open
     TerminalClock clock_;
 };

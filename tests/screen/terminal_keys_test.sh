@@ -190,10 +190,12 @@ start xterm-256color 100 31
 screen_text | sed -n 4p | grep -q '^          KEY ECHO' || fail "not centred in 100 x 31: $(screen_text | sed -n 4p)"
 tm resize-window -t t -x 70 -y 20
 wait_for "please enlarge it" || fail "no notice in a 70 x 20 window"
-tm send-keys -t t z  # ignored while the screen cannot be shown
+tm send-keys -t t z  # waits while the screen cannot be shown
 tm resize-window -t t -x 80 -y 25
 wait_for "KEY ECHO" || fail "no repaint after the window grew"
 screen_text | head -1 | grep -q '^KEY ECHO' || fail "80 x 25 is not one to one"
+count=$((count + 1))
+wait_for "KEY 122 #$count" || { fail "the key typed in the small window was lost"; count=$(shown_count); }
 expect_key 121 y
 quit
 
