@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editor/display.h"
+#include "editor/full_text.h"
 #include "editor/reformat.h"
 #include "screen/services.h"
 
@@ -15,26 +16,34 @@ std::uint8_t last_column_after(const EditorState& s, std::uint8_t ch) {
     return s.insert_mode ? cells[s.last_col() - 1] : cells[s.last_col()];
 }
 
-// The refusals of typing: the grid's last cell, a full last line in insert mode, an insert
-// that would drop the character in the last column (a loaded line), and a character that
-// would fill the last column where no line can be added for the word wrap.
-bool typing_refused(const EditorState& s, std::uint8_t ch) {
+// Why typing is refused, if it is: the text is full (the grid's last cell, a full last line
+// in insert mode, a character that would fill the last column where the word cannot wrap),
+// or an insert would drop the character in the last column of a loaded line.
+enum class Refusal { none, text_full, loaded_line };
+
+Refusal typing_refusal(const EditorState& s, std::uint8_t ch) {
     const std::uint8_t* cells = s.line(s.cursor_line());
-    if (s.cursor_offset() == s.last_cell()) return true;
+    if (s.cursor_offset() == s.last_cell()) return Refusal::text_full;
     const bool on_last_line = s.cursor_line() == s.last_line();
-    if (on_last_line && s.insert_mode && cells[s.last_col() - 1] != blank) return true;
-    if (s.insert_mode && cells[s.last_col()] != blank) return true;
+    if (on_last_line && s.insert_mode && cells[s.last_col() - 1] != blank) return Refusal::text_full;
+    if (s.insert_mode && cells[s.last_col()] != blank) return Refusal::loaded_line;
     const bool fills_last_column =
         cells[s.last_col()] == blank && last_column_after(s, ch) != blank;
-    return fills_last_column && !can_insert_below(s, s.cursor_line());
+    return fills_last_column && !can_wrap_below(s, s.cursor_line()) ? Refusal::text_full : Refusal::none;
 }
 
 }  // namespace
 
 void type_char(EditorState& s, std::uint8_t ch) {
-    if (typing_refused(s, ch)) {
-        ring_bell(s.console);
-        return;
+    switch (typing_refusal(s, ch)) {
+        case Refusal::text_full:
+            refuse_as_full(s);
+            return;
+        case Refusal::loaded_line:
+            ring_bell(s.console);
+            return;
+        case Refusal::none:
+            break;
     }
     std::uint8_t* cells = s.cursor_line_cells();
     if (s.insert_mode && s.cursor_col < s.last_col())
@@ -45,7 +54,7 @@ void type_char(EditorState& s, std::uint8_t ch) {
     cells[s.cursor_col] = ch;
     draw_line(s, s.cursor_row);
     // A loaded line whose last column was filled already keeps it where no line can be added.
-    if (cells[s.last_col()] != blank && can_insert_below(s, s.cursor_line())) wrap_word(s);
+    if (cells[s.last_col()] != blank && can_wrap_below(s, s.cursor_line())) wrap_word(s);
     cursor_right(s);
 }
 
@@ -70,6 +79,12 @@ void backspace(EditorState& s) {
 }
 
 void enter(EditorState& s) {
+    // No line follows the grid's last: going back to its start would let what comes next
+    // (a paste) type over the text there.
+    if (s.cursor_line() == s.last_line()) {
+        refuse_as_full(s);
+        return;
+    }
     if (s.insert_mode) {
         split_line(s);
         return;

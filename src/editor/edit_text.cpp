@@ -8,6 +8,7 @@
 #include "editor/edit_text_internal.h"
 #include "editor/editor_dialogs.h"
 #include "editor/editor_state.h"
+#include "editor/full_text.h"
 #include "editor/quote.h"
 #include "editor/reformat.h"
 #include "screen/services.h"
@@ -168,12 +169,15 @@ KeyCode run_editor(EditorState& s) {
         place_hardware_cursor(s);
         k = next_key(s);
         if (k == key::esc || is_exit_key(s, k)) break;
+        start_key_for_full_text(s);
         if (s.edit_mode == view_mode) {
             run_key(navigation_keys, s, k);
         } else {
             run_write_key(s, k);
         }
+        end_key_for_full_text(s);
     }
+    stop_telling_full(s);
     s.insert_mode = 0;
     set_edit_cursor_shape(s);
     return k;

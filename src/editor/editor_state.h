@@ -42,6 +42,11 @@ struct EditorState {
     int paragraph_last = 0;
     // One screen row of cells, reused by every line drawn.
     std::array<Cell, screen_columns> row_buffer{};
+    // While the status row says that the text is full: what the row held before, and whether
+    // the key being handled was refused for want of room.
+    bool telling_full = false;
+    bool refused_as_full = false;
+    std::array<Cell, screen_columns> status_before_full{};
     // The paragraph refill's copies of the grid, taken once for the call.
     std::vector<std::uint8_t> scratch_in;
     std::vector<std::uint8_t> scratch_out;

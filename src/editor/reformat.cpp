@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "editor/display.h"
+#include "editor/full_text.h"
 #include "screen/services.h"
 
 namespace {
@@ -34,8 +35,8 @@ bool line_is_blank(const EditorState& s, int number) {
     return std::all_of(cells, cells + s.line_width, [](std::uint8_t c) { return c == blank; });
 }
 
-bool can_insert_below(const EditorState& s, int l) {
-    return l + 2 < s.line_count && line_is_blank(s, s.line_count);
+bool can_wrap_below(const EditorState& s, int l) {
+    return l + 1 < s.line_count && line_is_blank(s, s.line_count);
 }
 
 namespace {
@@ -58,7 +59,7 @@ bool split_line(EditorState& s) {
     const int l = s.cursor_line();
     const bool inserts = l + 2 < s.line_count;
     if (inserts && !line_is_blank(s, s.line_count)) {
-        ring_bell(s.console);  // the last line's text would be pushed off the grid
+        refuse_as_full(s);  // the last line's text would be pushed off the grid
         return false;
     }
     if (inserts) insert_line_at(s, l, s.cursor_col);
@@ -84,13 +85,28 @@ int start_of_last_word(const EditorState& s) {
     return x == 0 ? s.last_col() : x;
 }
 
+// The split of the line before the grid's last inserts nothing, so that a word reaching its
+// last column goes down into the last line, blank, without pushing anything off the grid.
+void move_word_to_last_line(EditorState& s) {
+    const int moved = s.line_width - s.cursor_col;
+    insert_line_at(s, s.cursor_line(), s.cursor_col);
+    s.cursor_col = 0;
+    cursor_down(s);
+    s.text_end = std::max(s.text_end, s.cursor_offset() + moved);
+    redraw_view(s);
+}
+
 }  // namespace
 
 void wrap_word(EditorState& s) {
     const int typed_col = s.cursor_col;
     const int start = start_of_last_word(s);
     s.cursor_col = start;
-    split_line(s);
+    if (s.cursor_line() + 2 == s.line_count) {
+        move_word_to_last_line(s);
+    } else {
+        split_line(s);
+    }
     if (typed_col >= start) {
         s.cursor_col = typed_col - start;
     } else {

@@ -5,13 +5,16 @@
 
 /// Whether every cell of the line numbered n (from 1) is a blank.
 bool line_is_blank(const EditorState& s, int number);
-/// Whether a line can be inserted below line index l without pushing text off the grid.
-bool can_insert_below(const EditorState& s, int l);
+/// Whether the word that reaches the last column of line index l can go down a line without
+/// pushing text off the grid: a line below it, and the grid's last line blank.
+bool can_wrap_below(const EditorState& s, int l);
 /// Breaks the cursor's line at the cursor and moves the cursor to the next line. Refused
-/// with the bell, nothing moved, when the grid's last line holds text; returns false then.
+/// as the text being full, nothing moved, when the grid's last line holds text; returns
+/// false then.
 bool split_line(EditorState& s);
-/// Moves the word that ends in the last column of the cursor's line to a new line below and
-/// leaves the cursor on the typed character. Pre: can_insert_below the cursor's line.
+/// Moves the word that ends in the last column of the cursor's line to a new line below (on
+/// the line before the grid's last, into that blank line) and leaves the cursor on the typed
+/// character. Pre: can_wrap_below the cursor's line.
 void wrap_word(EditorState& s);
 /// Refills the rest of the paragraph when the next line's first word would fit on the row's
 /// line; off while Scroll Lock is on.

@@ -174,7 +174,10 @@ TEST_F(EditorProperty, EveryKeyKeepsTheStateInRange) {
             ASSERT_TRUE(s.pending_blanks >= 0 && s.pending_blanks <= 4);
             ASSERT_EQ(s.paragraph_first + s.paragraph_last, 0);
             const bool typed = previous > ' ' && previous <= 126;
-            if (typed && platform.bells() == bells && s.pending_blanks == 0) {
+            // A key refused rings the bell, or, in a run of keys refused for a full text, is
+            // told on the status row alone.
+            const bool refused = platform.bells() != bells || s.refused_as_full;
+            if (typed && !refused && s.pending_blanks == 0) {
                 if (!was_insert && under_cursor != ' ' && --expected[under_cursor] == 0)
                     expected.erase(under_cursor);
                 ++expected[static_cast<std::uint8_t>(previous)];

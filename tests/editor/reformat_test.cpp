@@ -57,6 +57,7 @@ TEST_F(EditorReformat, EnterInOverwriteModeOnlyMoves) {
 }
 
 // A split would push the grid's last line off the grid: refused while that line holds text.
+// On the last line itself no line follows: Enter is refused as the text being full.
 TEST_F(EditorReformat, EnterNearTheGridsEnd) {
     struct Case {
         int line;
@@ -69,7 +70,7 @@ TEST_F(EditorReformat, EnterNearTheGridsEnd) {
                           {5, true, 1, 5, false},
                           {27, false, 0, 28, true},
                           {28, true, 0, 29, false},
-                          {29, true, 0, 29, false}};
+                          {29, true, 1, 29, false}};
     platform.set_scroll_lock(true);
     for (const Case& c : cases) {
         grid = EditorGrid{};

@@ -1,5 +1,6 @@
 // Typing, the word wrap at the last column and the refusals of typing.
 #include "editor/commands.h"
+#include "screen/services.h"
 #include "support/editor_fixture.h"
 
 namespace {
@@ -101,8 +102,8 @@ TEST_F(EditorTyping, RefusalsRingTheBellAndChangeNothing) {
     EXPECT_EQ(platform.beeps(), 0);
 }
 
-// Where no line can be added below (line 28, or any line while the grid's last line holds
-// text), a character that would reach the last column is refused instead of being wrapped.
+// While the grid's last line holds text no word can go down, and a character that would
+// reach the last column is refused instead of being wrapped.
 TEST_F(EditorTyping, NoRoomForTheWrapRefusesTheCharacter) {
     struct Case {
         int line;
@@ -111,7 +112,7 @@ TEST_F(EditorTyping, NoRoomForTheWrapRefusesTheCharacter) {
         int col;
     };
     const std::string long_line = std::string(60, 'a') + " bbbbbb";  // to column 66
-    const Case cases[] = {{28, "", 0, 67}, {28, "", 1, 10}, {5, "kept", 0, 67}, {5, "kept", 1, 10}};
+    const Case cases[] = {{28, "kept", 0, 67}, {28, "kept", 1, 10}, {5, "kept", 0, 67}, {5, "kept", 1, 10}};
     for (const Case& c : cases) {
         grid = EditorGrid{};
         grid.put(c.line, 0, long_line);
@@ -126,6 +127,53 @@ TEST_F(EditorTyping, NoRoomForTheWrapRefusesTheCharacter) {
         EXPECT_EQ(grid.storage, before.storage) << c.line << c.insert;
         EXPECT_EQ(cursor_col(), c.col);
     }
+}
+
+// On the line before the grid's last no line can be inserted, but the last line is blank:
+// the word that reaches the last column goes down into it whole, and typing goes on there.
+TEST_F(EditorTyping, AWordReachingTheEndOfTheLineBeforeTheLastGoesWholeIntoTheLast) {
+    for (const bool insert : {false, true}) {
+        grid = EditorGrid{};
+        const std::string start(58, 'a');
+        grid.put(28, 0, start);
+        fresh_state();
+        state->insert_mode = insert;
+        at(28, 58);
+        run_text(" alpha gamma delta");
+        EXPECT_EQ(grid.line(28), start + " alpha") << insert;
+        EXPECT_EQ(grid.line(29), "gamma delta") << insert;
+        EXPECT_EQ(cursor_line(), 29);
+        EXPECT_EQ(cursor_col(), 11);
+        EXPECT_EQ(state->text_end, 29 * editor_width + 11);
+        EXPECT_EQ(platform.bells(), 0);
+    }
+}
+
+// Typing or a paste into a full text: one bell and "The text is full" on the status row for
+// the whole run of refused keys, the status row put back at the next key that is taken.
+TEST_F(EditorTyping, AFullTextSaysSoOnceForARunOfRefusedKeys) {
+    show_status(console, "Press F1 for help");
+    grid.put(29, 0, std::string(60, 'z'));
+    at(29, 60);
+    std::string status_while_refused;
+    int keys = 0;
+    platform.on_key = [&](KeyCode) {
+        if (++keys == 300) status_while_refused = row(24, 1, 80);
+    };
+    std::string paste;
+    for (int i = 0; i < 100; ++i) paste += "word\r";
+    run_text("pasted " + paste);
+    platform.on_key = nullptr;
+    EXPECT_EQ(platform.bells(), 1);
+    EXPECT_NE(status_while_refused.find("The text is full"), std::string::npos) << status_while_refused;
+    EXPECT_NE(row(24, 1, 80).find("Press F1 for help"), std::string::npos) << "put back on leaving";
+    EXPECT_EQ(grid.line(29), std::string(60, 'z') + "pasted");
+    // After a key that is taken, the next refusal says so again.
+    fresh_state();
+    at(29, 67);
+    run({'x', 'x', key::left, key::right, 'x'});
+    EXPECT_EQ(platform.bells(), 3);
+    EXPECT_NE(row(24, 1, 80).find("Press F1 for help"), std::string::npos);
 }
 
 TEST_F(EditorTyping, AWordFillingTheWholeLineIsBrokenBeforeTheLastColumn) {

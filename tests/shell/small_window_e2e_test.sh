@@ -41,15 +41,7 @@ resize 80 25
 wait_for "$ready"
 
 # Typed into the editor while the window is small: the letters wait, and are all there after.
-send a
-wait_for "Enter message information or press ESC to exit"
-send_text "ALL"
-send Enter
-send_text "small window"
-send Enter
-wait_for "Private?"
-send n
-wait_for "Press F1 for help"
+open_editor "ALL" "small window"
 send_text "alpha "
 resize 60 20
 notice_shows "This one is 60 x 20"
@@ -83,15 +75,7 @@ untouched || fail "Esc from the notice at start changed the files"
 # q in the middle of a text: the files untouched, the text in ~/dead.letter and said so.
 run_papyron
 wait_for "$ready"
-send a
-wait_for "Enter message information or press ESC to exit"
-send_text "JANE ROE"
-send Enter
-send_text "unsaved"
-send Enter
-wait_for "Private?"
-send n
-wait_for "Press F1 for help"
+open_editor "JANE ROE" "unsaved"
 send_text "A text never saved."
 wait_for "A text never saved."
 resize 60 20

@@ -31,15 +31,7 @@ wait_for "$ready"
 row 4 | grep -q '^║     1 ' || fail "the list is not drawn again: $(screen_text)"
 
 # Inside the editor: the text typed before the stop is there after it, and typing goes on.
-send a
-wait_for "Enter message information or press ESC to exit"
-send_text "ALL"
-send Enter
-send_text "suspended"
-send Enter
-wait_for "Private?"
-send n
-wait_for "Press F1 for help"
+open_editor "ALL" "suspended"
 send_text "typed before"
 wait_for "typed before"
 send C-z

@@ -35,17 +35,22 @@ base_of() {
     "$build/make_base" "$base" "$1" "$2"
 }
 
-# save_message TEXT [TO] [SUBJECT]: from the main screen, a new message with the text, saved.
-save_message() {
+# open_editor [TO] [SUBJECT]: from the main screen, Add with the header filled in, the editor open.
+open_editor() {
     send a
     wait_for "Enter message information or press ESC to exit"
-    send_text "${2:-ALL}"
+    send_text "${1:-ALL}"
     send Enter
-    send_text "${3:-a test}"
+    send_text "${2:-a test}"
     send Enter
     wait_for "Private?"
     send n
     wait_for "Press F1 for help"
+}
+
+# save_message TEXT [TO] [SUBJECT]: from the main screen, a new message with the text, saved.
+save_message() {
+    open_editor "${2:-ALL}" "${3:-a test}"
     send_text "$1"
     send Escape
     wait_for "Press C, S, or A"
