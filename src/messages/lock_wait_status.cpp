@@ -15,6 +15,7 @@ bool LockWaitStatus::keep_waiting() {
     if (tries_ == 0) {
         console_.save_rect(1, status_row, screen_columns, status_row, saved_status_);
         show_status(console_, waiting_text);
+        shown_ = waiting_text;
     }
     // Only Esc means anything while the program waits: other keys are read and dropped, so
     // that none acts on a screen the operator has not seen yet.
@@ -25,7 +26,17 @@ bool LockWaitStatus::keep_waiting() {
     return true;
 }
 
+bool LockWaitStatus::keep_waiting_for(const std::string& holder) {
+    if (tries_++ == 0) console_.save_rect(1, status_row, screen_columns, status_row, saved_status_);
+    const std::string text = "Waiting for " + holder + " to close the files: Esc stops";
+    if (text != shown_) show_status(console_, text.c_str());
+    shown_ = text;
+    // The Compress pauses a millisecond at a time: the key is only looked for, not waited for.
+    return console_.wait_key_within(0) != key::esc;
+}
+
 void LockWaitStatus::stop_waiting() {
     if (tries_ > 0) console_.restore_rect(1, status_row, screen_columns, status_row, saved_status_);
     tries_ = 0;
+    shown_.clear();
 }

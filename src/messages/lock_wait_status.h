@@ -2,6 +2,7 @@
 // Waiting for another program that holds the message base's lock, on the screen: the status
 // row says so while the program keeps trying, for a few seconds at most.
 #include <array>
+#include <string>
 
 #include "msgbase/base_lock.h"
 #include "screen/console.h"
@@ -14,9 +15,12 @@ class LockWaitStatus : public LockWaiter {
     bool keep_waiting() override;
     /// Puts the status row back as it was before the wait.
     void stop_waiting() override;
+    /// Says on the status row which program a Compress waits for; false when Esc was pressed.
+    bool keep_waiting_for(const std::string& holder) override;
 
   private:
     Console& console_;
     unsigned tries_ = 0;
     std::array<Cell, screen_columns> saved_status_{};
+    std::string shown_;  // the waiting text on the status row
 };

@@ -18,6 +18,13 @@ class LockWaiter {
     virtual bool keep_waiting() = 0;
     /// Called once when a wait ends, the lock taken or not.
     virtual void stop_waiting() = 0;
+    /// Called between the short pauses of a Compress that, holding the lock, waits for
+    /// another program (holder, in words) to close the files it replaced: true to wait on,
+    /// false to stop waiting. stop_waiting follows when the wait ends.
+    virtual bool keep_waiting_for(const std::string& holder) {
+        (void)holder;
+        return true;
+    }
 };
 
 class BaseWriteLock {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/base_lock.h"
 #include "msgbase/file_holders.h"
 #include "msgbase/file_io.h"
 
@@ -42,6 +43,9 @@ struct Cursors {
     CopiedExtent copied;
     std::map<unsigned, HeaderBytes> ours;  // the new header file's records written here
     std::set<unsigned> judged;             // the board's records in it already looked at
+    LockWaiter* waiter = nullptr;          // the screen's, which may stop the waiting
+    bool waited = false;
+    bool stopped = false;                  // the operator stopped the waiting
 };
 
 /// Reads a body of the given length at offset; false when the file holds less.
@@ -256,11 +260,25 @@ bool write_again(MessageBase& fresh, Carried& carried, Cursors& at, const Compre
     return written;
 }
 
+/// Pauses while other programs hold the files; false when there are none, or the operator
+/// stopped the waiting (the screen says whom it waits for).
+bool wait_while_held(const std::vector<HeldFile>& files, Cursors& at, const CompressFileOps& ops) {
+    const std::vector<FileHolder> holders = at.stopped ? std::vector<FileHolder>{}
+                                                       : ops.find_holders(files, false);
+    if (holders.empty()) return false;
+    ops.pause();
+    if (!at.waiter) return true;
+    at.waited = true;
+    const FileHolder& holder = holders.front();
+    at.stopped = !at.waiter->keep_waiting_for(holder.program + " (process " +
+                                               std::to_string(holder.pid) + ")");
+    return !at.stopped;
+}
+
 /// Waits (up to a second) for a moment when no other program holds the files open.
-void wait_until_let_go(const std::vector<HeldFile>& files, const CompressFileOps& ops) {
-    for (int pause = 0; pause < pauses_while_held; ++pause) {
-        if (ops.find_holders(files, false).empty()) return;
-        ops.pause();
+void wait_until_let_go(const std::vector<HeldFile>& files, Cursors& at,
+                       const CompressFileOps& ops) {
+    for (int pause = 0; pause < pauses_while_held && wait_while_held(files, at, ops); ++pause) {
     }
 }
 
@@ -289,7 +307,7 @@ void keep_carried(const MessageBase& old, MessageBase& fresh, Cursors& at,
     const std::vector<HeldFile> new_files =
         open_files({fresh.header_file, fresh.text_file}, {fresh.header_path, fresh.text_path});
     for (int round = 0; round < rewrite_rounds && !at.carried.empty(); ++round) {
-        wait_until_let_go(new_files, ops);
+        wait_until_let_go(new_files, at, ops);
         mend_split_records(old, fresh, at, ops, outcome);
         std::vector<Carried> written_over;
         for (Carried& carried : at.carried)
@@ -319,15 +337,16 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
         carry_new_records(old, fresh, at, ops, outcome);
         mend_split_records(old, fresh, at, ops, outcome);
     };
+    at.waiter = old.lock_waiter;
     for (int pause = 0; pause < pauses_while_held; ++pause) {
         carry_all();
-        if (ops.find_holders(old_files, false).empty()) break;
-        ops.pause();
+        if (!wait_while_held(old_files, at, ops)) break;
     }
     // A board that closed the old files in the last pause wrote its message before.
     carry_all();
     keep_carried(old, fresh, at, ops, outcome);
     mend_split_records(old, fresh, at, ops, outcome);
+    if (at.waited) at.waiter->stop_waiting();
 }
 
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,

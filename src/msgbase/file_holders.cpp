@@ -2,6 +2,7 @@
 #include "msgbase/file_holders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@ namespace {
 
 constexpr int looks_for_lasting = 3;
 constexpr auto time_between_looks = std::chrono::milliseconds(30);
+// The programs of this system: each takes the lock for every write and follows a replaced
+// base by itself, so none of them is a holder that a Compress must wait for or refuse for.
+constexpr const char* system_programs[] = {"papyron", "papyron-util"};
 
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -44,13 +48,29 @@ struct OwnProgram {
     OwnProgram() { file_known = stat("/proc/self/exe", &file) == 0; }
 };
 
-/// True when the process runs this program.
+/// True when the process runs this program or another program of this system.
 bool same_program(const std::string& proc_dir, const OwnProgram& own) {
     struct stat program;
     if (own.file_known && stat((proc_dir + "/exe").c_str(), &program) == 0 &&
         same_file(program, own.file))
         return true;
-    return program_name(proc_dir) == own.name;
+    const std::string name = program_name(proc_dir);
+    return name == own.name || std::find(std::begin(system_programs), std::end(system_programs),
+                                         name) != std::end(system_programs);
+}
+
+/// True when the process opened the descriptor for reading only: a reader never writes into
+/// the files, so it holds up nothing.
+bool opened_for_reading(const std::string& proc_dir, const char* fd_name) {
+    std::ifstream info(proc_dir + "/fdinfo/" + fd_name);
+    std::string field;
+    while (info >> field) {
+        if (field != "flags:") continue;
+        unsigned long flags = 0;
+        info >> std::oct >> flags;
+        return info && (flags & O_ACCMODE) == O_RDONLY;
+    }
+    return false;
 }
 
 /// True when a descriptor could not be looked at because the process may not be: the system
@@ -79,7 +99,8 @@ std::vector<bool> files_open_in(const std::string& proc_dir, const std::vector<H
             continue;
         }
         for (std::size_t i = 0; i < ids.size(); ++i)
-            if (status.st_dev == ids[i].device && status.st_ino == ids[i].inode)
+            if (status.st_dev == ids[i].device && status.st_ino == ids[i].inode &&
+                !opened_for_reading(proc_dir, entry->d_name))
                 any = found[i] = true;
     }
     closedir(fds);

@@ -22,8 +22,9 @@ struct HeldFile {
 std::vector<HeldFile> files_at(const std::vector<std::string>& paths);
 std::vector<HeldFile> open_files(const std::vector<int>& fds, const std::vector<std::string>& paths);
 
-/// The processes other than this one, and other than instances of this same program, by its
-/// file or its name (they follow a replaced base by themselves), that hold one of the files open. On Linux from
+/// The processes other than this one, and other than instances of this same program (by its
+/// file or its name) or the system's other program (they follow a replaced base by
+/// themselves), that hold one of the files open for writing (a reader holds up nothing). On Linux from
 /// /proc/PID/fd of every process this user may look at, matched by device and inode; empty
 /// where the system offers no such view. A file that does not exist has no holder.
 std::vector<FileHolder> other_holders(const std::vector<HeldFile>& files);

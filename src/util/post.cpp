@@ -58,7 +58,12 @@ int run_post(UtilContext& ctx, const PostOptions& options) {
                         "The text does not fit the editor's 30 lines: it overflows at line " +
                             std::to_string(layout.line) + " of the text");
     WritableBase writable(ctx);
-    refuse_damaged_base(writable.base, Overlaps::allowed);
+    {
+        // Looked at under the lock: the copies beside a base whose lock another program
+        // holds are a Compress in progress, waited for, not damage.
+        const CommandLock lock(writable.base, options.write.wait_seconds);
+        refuse_damaged_base(writable.base, Overlaps::allowed);
+    }
     const LockDeadline deadline(writable.base, options.write.wait_seconds);
     FileFailure failure;
     if (!append_message(writable.base, header, grid, local_now(), failure)) {

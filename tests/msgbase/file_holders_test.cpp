@@ -7,23 +7,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "support/temp_base.h"
 
 namespace {
 
-/// A child running sleep with the file open (the descriptor inherited), ended with the scope.
+/// A child running sleep (by the given name: a link to it) with the file open as flags say
+/// (the descriptor inherited), ended with the scope.
 class HoldingChild {
   public:
-    explicit HoldingChild(const std::string& path) {
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
+    explicit HoldingChild(const std::string& path, int flags = O_RDWR | O_CREAT,
+                          const std::string& program = "sleep") {
+        const int fd = open(path.c_str(), flags, 0644);
         pid_ = fork();
         if (pid_ == 0) {
-            execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+            execlp(program.c_str(), program.c_str(), "30", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fd);
-        // The child is ours once it runs sleep: wait until /proc shows that program.
-        for (int i = 0; i < 200 && other_holders({path}).empty(); ++i) usleep(10000);
+        // The child is ours once it runs the program: wait until /proc shows its name.
+        const std::string comm = "/proc/" + std::to_string(pid_) + "/comm";
+        for (int i = 0; i < 200 && name_of(comm) != program.substr(program.rfind('/') + 1); ++i)
+            usleep(10000);
+    }
+    static std::string name_of(const std::string& comm) {
+        std::ifstream in(comm);
+        std::string name;
+        std::getline(in, name);
+        return name;
     }
     ~HoldingChild() {
         kill(pid_, SIGKILL);
@@ -54,6 +67,22 @@ TEST(FileHolders, NoneForFilesOnlyThisProcessHoldsOrThatDoNotExist) {
     temp.open();  // this process's own handles do not count
     EXPECT_TRUE(other_holders({temp.base.header_path, temp.base.text_path}).empty());
     EXPECT_TRUE(other_holders({temp.path("missing")}).empty());
+}
+
+// A reader never writes into the files, and the system's own programs follow a replaced base
+// by themselves: neither holds up a Compress.
+TEST(FileHolders, NoneForAReaderOrAProgramOfThisSystem) {
+    TempBase temp;
+    temp.write_numbered(2);
+    const std::string header = temp.path(header_file_name);
+    const std::string companion = temp.path("papyron-util");
+    std::filesystem::create_symlink("/bin/sleep", companion);
+    {
+        HoldingChild reader(header, O_RDONLY);
+        EXPECT_TRUE(other_holders({header}).empty());
+    }
+    HoldingChild writer(header, O_RDWR, companion);
+    EXPECT_TRUE(other_holders({header}).empty());
 }
 
 }  // namespace

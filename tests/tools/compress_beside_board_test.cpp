@@ -4,7 +4,10 @@
 // whose kept bodies would pass 2 GB is refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <functional>
 #include <utility>
@@ -13,6 +16,7 @@
 #include "support/board_hooks.h"
 #include "support/board_writer.h"
 #include "support/program_fixture.h"
+#include "screen/services.h"
 #include "support/stored_bodies.h"
 #include "tools/compress.h"
 #include "tools/compress_internal.h"
@@ -207,6 +211,51 @@ TEST_F(CompressBesideBoardTest, ABodyWrittenOverACarriedOneIsTakenFromTheNewText
     ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                                   "carried first, a longer text", "held up"}));
+}
+
+// A program that opens the old header file for writing during the copy, and keeps it open:
+// while the Compress waits for it to close the file, the status row names it and Esc stops
+// the waiting.
+TEST_F(CompressBesideBoardTest, WhileItWaitsForAWriterTheStatusRowNamesItAndEscStopsTheWait) {
+    start_with_one_deleted(3);
+    pid_t writer = -1;
+    HookedOps ops;
+    ops.after_rename = [&](int rename) {
+        if (rename != 1) return;
+        const int old_header = open(ctx.base.header_path.c_str(), O_WRONLY);
+        writer = fork();
+        if (writer == 0) {
+            execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(old_header);
+        const std::string comm = "/proc/" + std::to_string(writer) + "/comm";
+        for (int i = 0; i < 200; ++i) {
+            std::ifstream in(comm);
+            std::string name;
+            if (std::getline(in, name) && name == "sleep") break;
+            usleep(10000);
+        }
+    };
+    std::string status;
+    int looks = 0;
+    platform.on_time_up = [&] {
+        if (++looks < 5) return;
+        status = row(status_row);
+        platform.push_key(key::esc);
+    };
+    platform.push_key('Y');
+    platform.on_keys_exhausted = [] { return KeyCode{' '}; };
+    compress_messages(ctx, ops);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_NE(status.find("Waiting for sleep (process " + std::to_string(writer) +
+                          ") to close the files: Esc stops"),
+              std::string::npos)
+        << status;
+    EXPECT_LT(looks, 10);  // stopped at the Esc, not after its second of waiting
+    EXPECT_EQ(row(status_row).find("Waiting"), std::string::npos);
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3."}));
 }
 
 TEST_F(CompressBesideBoardTest, ABoardKeepingTheFilesOpenIsNamedAndNothingChanges) {

@@ -2,7 +2,11 @@
 // refusals that leave the files as they were.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "support/editor_fixture.h"
 #include "support/util_run.h"
@@ -133,6 +137,27 @@ TEST(UtilPost, RefusalsLeaveTheFilesAsTheyWere) {
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
         EXPECT_TRUE(FilesOnDisk(temp) == before) << c.what;
     }
+}
+
+// The copies of a Compress beside a base whose lock another program holds: a Compress in
+// progress, waited for (--wait) as for any holder of the lock, not taken for damage.
+TEST(UtilPost, WaitsForACompressInProgressRatherThanCallingItsCopiesDamage) {
+    TempBase temp;
+    temp.write(two_messages());
+    temp.write_file("PCHDR.TMP", "");
+    temp.write_file("PCMSG.TMP", "");
+    LockHolder compress(temp.path(header_file_name));
+    ASSERT_TRUE(compress.locked());
+    std::thread finishing([&] {
+        usleep(300000);
+        std::filesystem::remove(temp.path("PCHDR.TMP"));
+        std::filesystem::remove(temp.path("PCMSG.TMP"));
+        compress.release();
+    });
+    const UtilRun run = post(temp, "After the Compress\n", {"--wait", "10"});
+    finishing.join();
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "3\n");
 }
 
 TEST(UtilPost, LossyPutsAQuestionMarkForEachCharacterWithoutAForm) {
