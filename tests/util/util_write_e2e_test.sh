@@ -113,9 +113,9 @@ kill "$holder"
 wait "$holder" 2>/dev/null || true
 holder=
 expect 0 mark -d "$base" 5 --deleted --wait 1
-# A program keeping the text file open (a board's host mode): compress, restore and repair
-# refuse with exit 4 naming it, and change nothing.
-python3 -c 'import sys, time; f = open(sys.argv[1], "rb"); open(sys.argv[2], "w").close(); time.sleep(60)' \
+# A program keeping the text file open for writing (a board's host mode; a reader holds up
+# nothing): compress, restore and repair refuse with exit 4 naming it, and change nothing.
+python3 -c 'import sys, time; f = open(sys.argv[1], "ab"); open(sys.argv[2], "w").close(); time.sleep(60)' \
     "$base/pcplus.msg" "$work/opened" &
 holder=$!
 for _ in $(seq 100); do [ -e "$work/opened" ] && break; sleep 0.1; done
