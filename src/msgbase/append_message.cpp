@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "msgbase/base_lock.h"
+#include "msgbase/file_holders.h"
 #include "msgbase/file_io.h"
 #include "msgbase/message_base.h"
 
 namespace {
 
 constexpr int rewrites_allowed = 3;
+constexpr int pauses_while_held = 1000;  // a second at a millisecond each
 
 /// A failed file call, in plain words, on the file it was writing.
 FileFailure failure(const std::string& path, int code) {
@@ -316,6 +318,36 @@ bool keep_run(MessageBase& base, std::span<StoredMessage> run, const Placement& 
     return true;
 }
 
+/// Waits (up to a second) for a moment when no other program holds the files open.
+void wait_until_let_go(const MessageBase& base, const FileOps& ops) {
+    const std::vector<HeldFile> files =
+        open_files({base.header_file, base.text_file}, {base.header_path, base.text_path});
+    for (int pause = 0; pause < pauses_while_held && !ops.find_holders(files, false).empty(); ++pause)
+        ops.pause();
+}
+
+/// A board that sought an end before our write and was held up past our look back writes
+/// over our record or body after it. Once no other program holds the files, any such write
+/// has been made: ours is looked at again, and written again where it was written over.
+bool keep_saved(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                std::size_t body_length, FileFailure& error, const FileOps& ops) {
+    for (int round = 0; round < rewrites_allowed; ++round) {
+        wait_until_let_go(base, ops);
+        const HeaderBytes record = encode_header(header);
+        const off_t record_at =
+            static_cast<off_t>(header.number - 1) * static_cast<off_t>(header_record_size);
+        const bool record_kept =
+            holds_at(ops, base.header_file, record.data(), record.size(), record_at);
+        if (record_kept && holds_at(ops, base.text_file, body, body_length, header.body_offset))
+            return true;
+        if (record_kept && !move_body_to_end(base, header, body, body_length, error, ops))
+            return false;
+        if (!record_kept && !append_stored_message(base, header, body, body_length, error, ops))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFailure& error,
@@ -416,5 +448,6 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
     // Packed in a copy, so the caller still holds the text when the append fails.
     TextGrid packed = grid;
     const std::size_t body_length = pack_body(packed);
-    return append_stored_message(base, header, packed.data(), body_length, error, ops);
+    return append_stored_message(base, header, packed.data(), body_length, error, ops) &&
+           keep_saved(base, header, packed.data(), body_length, error, ops);
 }

@@ -475,13 +475,6 @@ int CompressFileOps::remove_file(const std::string& path) const {
 int CompressFileOps::open_directory(const std::string& path) const {
     return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
-std::vector<FileHolder> CompressFileOps::find_holders(const std::vector<HeldFile>& files,
-                                                      bool lasting) const {
-    return lasting ? lasting_holders(files) : other_holders(files);
-}
-void CompressFileOps::pause() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 const CompressFileOps& system_compress_ops() {
     static const CompressFileOps ops;

@@ -34,12 +34,6 @@ struct CompressFileOps : FileOps {
     virtual int rename_file(const std::string& from, const std::string& to) const;
     virtual int remove_file(const std::string& path) const;
     virtual int open_directory(const std::string& path) const;
-    /// The other programs that hold the files open (see file_holders.h): with lasting, only
-    /// those still holding them after a few looks.
-    virtual std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
-                                                 bool lasting) const;
-    /// Waits a little while a program still holds the replaced files.
-    virtual void pause() const;
 };
 const CompressFileOps& system_compress_ops();
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -215,4 +217,12 @@ RunsEnd for_each_header(const FileOps& ops, int fd, unsigned first, unsigned las
         return true;
     };
     return for_each_record_run(ops, fd, first, last, visit_run);
+}
+
+std::vector<FileHolder> FileOps::find_holders(const std::vector<HeldFile>& files,
+                                              bool lasting) const {
+    return lasting ? lasting_holders(files) : other_holders(files);
+}
+void FileOps::pause() const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "msgbase/file_holders.h"
 
 #include "msgbase/header.h"
 
@@ -23,6 +26,12 @@ struct FileOps {
     /// them through this program; the count copied (0 at the end of the source) or -1.
     virtual ssize_t copy_range(int from, off_t from_offset, int to, off_t to_offset,
                                std::size_t size) const;
+    /// The other programs that hold the files open (see file_holders.h): with lasting, only
+    /// those still holding them after a few looks.
+    virtual std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
+                                                 bool lasting) const;
+    /// Waits a little (a millisecond) while another program holds the files.
+    virtual void pause() const;
 };
 const FileOps& system_file_ops();
 

@@ -58,9 +58,9 @@ off_t length_of(int fd) {
     return fstat(fd, &status) == 0 ? status.st_size : -1;
 }
 
-/// The old pair before the writer reads it (the text file's length first, so that a board's
-/// body written after it lies past it), and the copies after: a board's messages past these
-/// are carried over once the copies are in place.
+/// The old pair as the lock found it, before anything else (the text file's length first, so
+/// that a board's body written after it lies past it), and the copies after they are
+/// written: a board's messages past these are carried over once the copies are in place.
 bool note_old_extent(Replacement& r) {
     r.copied.old_text_start = r.copied.old_text_seen = length_of(r.base.text_file);
     return r.copied.old_text_start >= 0 && count_messages(r.base);
@@ -80,7 +80,7 @@ bool write_copies(Replacement& r, const PairWriter& write_pair) {
         !create_like(r, r.header_fd, r.names.header_copy, r.base.header_file))
         return false;
     errno = 0;
-    if (!note_old_extent(r) || !write_pair(r.text_fd, r.header_fd, r.problem) ||
+    if (!write_pair(r.text_fd, r.header_fd, r.problem) ||
         !note_copies_extent(r))
         return r.fail();
     // The header copy stays open: its handle is locked before it becomes the header file.
@@ -122,13 +122,14 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
         return not_replaced("a Compress has not finished (start the program again)", FileStep::copying);
     if (!lock.held())
         return outcome_of(CompressResult::unchanged, {plain_reason(lock.error()), base.header_path});
+    Replacement r{base, ops, temporary_names(base), -1, -1, {}, {}};
+    if (!note_old_extent(r)) return not_replaced(plain_reason(errno), FileStep::copying);
     CompressOutcome held = outcome_of(CompressResult::unchanged, {});
     held.holders = ops.find_holders(files_at({base.header_path, base.text_path}), true);
     if (!held.holders.empty()) {
         held.failure = {"another program has the message files open", held.holders.front().path};
         return held;
     }
-    Replacement r{base, ops, temporary_names(base), -1, -1, {}, {}};
     if (!write_copies(r, write_pair)) {
         remove_copies(r);
         return not_replaced(r.problem, FileStep::copying);

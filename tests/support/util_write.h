@@ -72,7 +72,8 @@ class LockHolder {
 };
 
 /// Another program (a shell's sleep, not this one: instances of the tool do not count) that
-/// keeps a file open, as a board's host mode keeps the message files, until it goes.
+/// keeps a file open for appending, as a board's host mode keeps the message files, until it
+/// goes (a reader holds up nothing).
 class OpenFileHolder {
   public:
     explicit OpenFileHolder(const std::string& path) {
@@ -81,7 +82,7 @@ class OpenFileHolder {
         pid_ = fork();
         if (pid_ == 0) {
             dup2(ready[1], STDOUT_FILENO);
-            execl("/bin/sh", "sh", "-c", "exec 3<\"$0\"; echo y; exec sleep 60", path.c_str(),
+            execl("/bin/sh", "sh", "-c", "exec 3>>\"$0\"; echo y; exec sleep 60", path.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -8,6 +8,7 @@
 
 #include "msgbase/replace_files.h"
 #include "support/board_hooks.h"
+#include "support/pair_bases.h"
 #include "support/stored_bodies.h"
 #include "support/util_run.h"
 #include "support/util_write.h"
@@ -26,21 +27,12 @@ struct PairCommand {
 
 std::vector<PairCommand> pair_commands() {
     return {
-        {"repair",
-         [](TempBase& base, TempBase&) {
-             base.write({{.body = "One\r"}, {.body = "Two\r"}});
-             base.write_file(text_file_name, base.bytes(text_file_name) + "stray");
-         },
+        {"repair", [](TempBase& base, TempBase&) { write_base_to_repair(base); },
          [](TempBase& base, TempBase&, const CompressFileOps& ops) {
              return write_repaired_base(base.base, false, ops);
          },
          {"One\r", "Two\r"}},
-        {"restore",
-         [](TempBase& base, TempBase& backup) {
-             base.write({{.body = "Now\r"}});
-             backup.write({{.body = "Backed up\r"}, {.body = "Also backed up\r"}});
-             backup.open();
-         },
+        {"restore", [](TempBase& base, TempBase& backup) { write_base_to_restore(base, backup); },
          [](TempBase& base, TempBase& backup, const CompressFileOps& ops) {
              return put_backup_in_place(base.base, backup.base, ops);
          },
