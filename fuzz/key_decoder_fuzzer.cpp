@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (decoded.kind == DecodedKey::Kind::need_more) decoded = decode_key(rest, keys(), true);
         FUZZ_CHECK(decoded.kind != DecodedKey::Kind::need_more);
         FUZZ_CHECK(decoded.length >= 1 && decoded.length <= rest.size());
-        if (decoded.kind == DecodedKey::Kind::key) FUZZ_CHECK(decoded.key >= 1 && decoded.key < 512);
+        if (decoded.kind == DecodedKey::Kind::key)
+            FUZZ_CHECK(decoded.key >= 1 && decoded.key < 512);
         at += decoded.length;
     }
     return 0;

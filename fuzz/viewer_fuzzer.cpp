@@ -42,8 +42,7 @@ bool shows_at(const Console& console, int column, int row, std::string_view text
 bool shows_header_lines(const Console& console, const MessageHeader& h) {
     return shows_at(console, 6, 3, "Msg: " + std::to_string(h.number)) &&
            shows_at(console, 17, 3, " To: ") && shows_at(console, 22, 3, header_text(h.to)) &&
-           shows_at(console, 15, 4, " From: ") &&
-           shows_at(console, 22, 4, header_text(h.from)) &&
+           shows_at(console, 15, 4, " From: ") && shows_at(console, 22, 4, header_text(h.from)) &&
            shows_at(console, 17, 5, " Re: ") && shows_at(console, 22, 5, header_text(h.re));
 }
 

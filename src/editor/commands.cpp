@@ -25,11 +25,13 @@ Refusal typing_refusal(const EditorState& s, std::uint8_t ch) {
     const std::uint8_t* cells = s.line(s.cursor_line());
     if (s.cursor_offset() == s.last_cell()) return Refusal::text_full;
     const bool on_last_line = s.cursor_line() == s.last_line();
-    if (on_last_line && s.insert_mode && cells[s.last_col() - 1] != blank) return Refusal::text_full;
+    if (on_last_line && s.insert_mode && cells[s.last_col() - 1] != blank)
+        return Refusal::text_full;
     if (s.insert_mode && cells[s.last_col()] != blank) return Refusal::loaded_line;
     const bool fills_last_column =
         cells[s.last_col()] == blank && last_column_after(s, ch) != blank;
-    return fills_last_column && !can_wrap_below(s, s.cursor_line()) ? Refusal::text_full : Refusal::none;
+    return fills_last_column && !can_wrap_below(s, s.cursor_line()) ? Refusal::text_full
+                                                                    : Refusal::none;
 }
 
 }  // namespace

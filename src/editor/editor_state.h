@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "editor/undo_log.h"
-
 #include "screen/console.h"
 #include "screen/window.h"
 

@@ -95,8 +95,8 @@ std::uint16_t answered_by(Context& ctx, std::uint16_t n) {
         return true;
     };
     // Every earlier record or none: a position counted wrongly would name another message.
-    if (n > 1 && for_each_record_run(system_file_ops(), ctx.base.header_file, 1, n - 1u,
-                                     add_run) != RunsEnd::all_read)
+    if (n > 1 && for_each_record_run(system_file_ops(), ctx.base.header_file, 1, n - 1u, add_run) !=
+                     RunsEnd::all_read)
         return 0;
     return static_cast<std::uint16_t>(earlier.find(reply).value_or(0));
 }

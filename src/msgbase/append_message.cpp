@@ -322,7 +322,8 @@ bool keep_run(MessageBase& base, std::span<StoredMessage> run, const Placement& 
 void wait_until_let_go(const MessageBase& base, const FileOps& ops) {
     const std::vector<HeldFile> files =
         open_files({base.header_file, base.text_file}, {base.header_path, base.text_path});
-    for (int pause = 0; pause < pauses_while_held && !ops.find_holders(files, false).empty(); ++pause)
+    for (int pause = 0; pause < pauses_while_held && !ops.find_holders(files, false).empty();
+         ++pause)
         ops.pause();
 }
 

@@ -3,14 +3,14 @@
 #include "msgbase/compress_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -153,8 +153,8 @@ bool copy_run(Copy& copy) {
     if (copy.kernel_copy && run.length >= kernel_copy_least) {
         if (!flush(copy, copy.text)) return false;
         std::size_t copied = 0;
-        const KernelCopy end = copy_in_kernel(copy.ops, copy.base.text_file, run.from,
-                                              copy.text.fd, copy.text.written, run.length, copied);
+        const KernelCopy end = copy_in_kernel(copy.ops, copy.base.text_file, run.from, copy.text.fd,
+                                              copy.text.written, run.length, copied);
         if (end == KernelCopy::failed) return copy.fail();
         advance(copy.text, static_cast<off_t>(copied));
         if (end == KernelCopy::not_offered) copy.kernel_copy = false;
@@ -182,8 +182,7 @@ bool add_to_run(Copy& copy, off_t from, std::size_t length) {
 std::uint16_t bytes_held(const Copy& copy, const MessageHeader& header) {
     const off_t offset = header.body_offset;
     if (offset >= copy.text_seen) return 0;
-    return static_cast<std::uint16_t>(
-        std::min<off_t>(header.body_length, copy.text_seen - offset));
+    return static_cast<std::uint16_t>(std::min<off_t>(header.body_length, copy.text_seen - offset));
 }
 
 /// Adds one kept message to the copies, renumbered and placed at the end of the text copy.
@@ -425,8 +424,7 @@ bool exists(const std::string& path) {
 
 /// The refusal when programs hold the files open; outcome.holders names them.
 FileFailure held_open(const std::vector<FileHolder>& holders) {
-    return {"another program has the message files open", holders.front().path,
-            FileStep::copying};
+    return {"another program has the message files open", holders.front().path, FileStep::copying};
 }
 
 /// After both renames the old files are still open here: what a board wrote into them since
@@ -445,7 +443,6 @@ CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
 }
 
 }  // namespace
-
 
 ReplacedFiles::~ReplacedFiles() {
     for (const int fd : fds_)
@@ -488,7 +485,8 @@ CompressTemporaries temporary_names(const MessageBase& base) {
 
 bool stray_header_copy(const MessageBase& base) {
     struct stat status;
-    return base.stray_copy_inode != 0 && stat(temporary_names(base).header_copy.c_str(), &status) == 0 &&
+    return base.stray_copy_inode != 0 &&
+           stat(temporary_names(base).header_copy.c_str(), &status) == 0 &&
            status.st_dev == base.stray_copy_device && status.st_ino == base.stray_copy_inode;
 }
 
@@ -500,7 +498,8 @@ bool between_renames(const MessageBase& base) {
 PairRenames rename_pair_into_place(const MessageBase& base, const CompressTemporaries& names,
                                    const CompressFileOps& ops, Clock::time_point& header_renamed) {
     const std::string header_target = link_target(base.header_path);
-    if (ops.rename_file(names.text_copy, link_target(base.text_path)) != 0) return PairRenames::none;
+    if (ops.rename_file(names.text_copy, link_target(base.text_path)) != 0)
+        return PairRenames::none;
     if (!sync_directory(base, ops)) return PairRenames::text_only;
     const bool renamed = ops.rename_file(names.header_copy, header_target) == 0;
     const int rename_error = errno;

@@ -45,7 +45,7 @@ struct Cursors {
     std::set<unsigned> judged;             // the board's records in it already looked at
     LockWaiter* waiter = nullptr;          // the screen's, which may stop the waiting
     bool waited = false;
-    bool stopped = false;                  // the operator stopped the waiting
+    bool stopped = false;  // the operator stopped the waiting
 };
 
 /// Reads a body of the given length at offset; false when the file holds less.
@@ -158,7 +158,7 @@ struct TailRecord {
 };
 
 std::vector<TailRecord> new_records_past_copies(const MessageBase& fresh, const Cursors& at,
-                                               const CompressFileOps& ops) {
+                                                const CompressFileOps& ops) {
     std::vector<TailRecord> tail;
     const auto records =
         static_cast<unsigned>(size_of(fresh.header_file) / static_cast<off_t>(header_record_size));
@@ -167,7 +167,8 @@ std::vector<TailRecord> new_records_past_copies(const MessageBase& fresh, const 
             HeaderBytes bytes;
             std::memcpy(bytes.data(), run + std::size_t{i} * header_record_size, bytes.size());
             const auto mine = at.ours.find(first + i);
-            tail.push_back({first + i, decode_header(bytes), mine != at.ours.end() && mine->second == bytes});
+            tail.push_back(
+                {first + i, decode_header(bytes), mine != at.ours.end() && mine->second == bytes});
         }
         return true;
     };
@@ -250,12 +251,11 @@ bool record_kept(const MessageBase& fresh, const Carried& carried, const Compres
 /// bytes); a record written over is appended anew with its body.
 bool write_again(MessageBase& fresh, Carried& carried, Cursors& at, const CompressFileOps& ops) {
     FileFailure failure;
-    const bool written =
-        carried.in_place || record_kept(fresh, carried, ops)
-            ? move_body_to_end(fresh, carried.header, carried.body.data(), carried.body.size(),
-                               failure, ops)
-            : append_stored_message(fresh, carried.header, carried.body.data(),
-                                    carried.body.size(), failure, ops);
+    const bool written = carried.in_place || record_kept(fresh, carried, ops)
+                             ? move_body_to_end(fresh, carried.header, carried.body.data(),
+                                                carried.body.size(), failure, ops)
+                             : append_stored_message(fresh, carried.header, carried.body.data(),
+                                                     carried.body.size(), failure, ops);
     if (written) note_ours(at, carried.header);
     return written;
 }
@@ -263,15 +263,15 @@ bool write_again(MessageBase& fresh, Carried& carried, Cursors& at, const Compre
 /// Pauses while other programs hold the files; false when there are none, or the operator
 /// stopped the waiting (the screen says whom it waits for).
 bool wait_while_held(const std::vector<HeldFile>& files, Cursors& at, const CompressFileOps& ops) {
-    const std::vector<FileHolder> holders = at.stopped ? std::vector<FileHolder>{}
-                                                       : ops.find_holders(files, false);
+    const std::vector<FileHolder> holders =
+        at.stopped ? std::vector<FileHolder>{} : ops.find_holders(files, false);
     if (holders.empty()) return false;
     ops.pause();
     if (!at.waiter) return true;
     at.waited = true;
     const FileHolder& holder = holders.front();
     at.stopped = !at.waiter->keep_waiting_for(holder.program + " (process " +
-                                               std::to_string(holder.pid) + ")");
+                                              std::to_string(holder.pid) + ")");
     return !at.stopped;
 }
 
@@ -358,7 +358,8 @@ bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const Compress
     }
     carry_late_arrivals(base, fresh, copied, ops, outcome);
     // Let go of by the outcome, so that a caller can show the new pair first.
-    outcome.replaced_files = std::make_shared<const ReplacedFiles>(base.header_file, base.text_file);
+    outcome.replaced_files =
+        std::make_shared<const ReplacedFiles>(base.header_file, base.text_file);
     base = fresh;
     return true;
 }

@@ -159,8 +159,8 @@ CopyJudgement judge_header_copy(const MessageBase& base, const std::string& head
             judgement.board = board_records_after(old_header, fd, fit, text_size, ops);
             close(old_header);
         }
-        judgement.belongs = !judgement.board.empty() &&
-                            fit.records + judgement.board.size() <= max_message_count;
+        judgement.belongs =
+            !judgement.board.empty() && fit.records + judgement.board.size() <= max_message_count;
     }
     close(fd);
     return judgement;

@@ -19,23 +19,27 @@ std::uint64_t size_of_open(int fd) {
 }  // namespace
 
 const char* finding_kind_name(FindingKind kind) {
-    static constexpr const char* names[] = {"compress_unfinished", "partial_record",
-                                            "too_many_records",    "header_unreadable",
-                                            "body_past_end",       "bodies_overlap",
-                                            "unreferenced_bytes"};
-    static_assert(std::size(names) == static_cast<std::size_t>(FindingKind::unreferenced_bytes) + 1);
+    static constexpr const char* names[] = {
+        "compress_unfinished", "partial_record", "too_many_records",  "header_unreadable",
+        "body_past_end",       "bodies_overlap", "unreferenced_bytes"};
+    static_assert(std::size(names) ==
+                  static_cast<std::size_t>(FindingKind::unreferenced_bytes) + 1);
     return names[static_cast<std::size_t>(kind)];
 }
 
 DamageScan::DamageScan(const MessageBase& base) : text_size_(size_of_open(base.text_file)) {
     const CompressLeftovers leftovers = find_compress_leftovers(base);
     if (leftovers != CompressLeftovers::none)
-        findings_.push_back({FindingKind::compress_unfinished, 0, FindingSeverity::error,
+        findings_.push_back({FindingKind::compress_unfinished,
+                             0,
+                             FindingSeverity::error,
                              {static_cast<std::uint64_t>(leftovers)}});
     const std::uint64_t header_size = size_of_open(base.header_file);
     const std::uint64_t records = header_size / header_record_size;
     if (header_size % header_record_size != 0)
-        findings_.push_back({FindingKind::partial_record, 0, FindingSeverity::error,
+        findings_.push_back({FindingKind::partial_record,
+                             0,
+                             FindingSeverity::error,
                              {header_size % header_record_size, records}});
     if (records > max_message_count)
         findings_.push_back({FindingKind::too_many_records, 0, FindingSeverity::error, {records}});
@@ -45,7 +49,9 @@ DamageScan::DamageScan(const MessageBase& base) : text_size_(size_of_open(base.t
 void DamageScan::add(unsigned position, const MessageHeader& header) {
     const std::uint64_t end = std::uint64_t{header.body_offset} + header.body_length;
     if (header.body_length > 0 && end > text_size_)
-        findings_.push_back({FindingKind::body_past_end, position, FindingSeverity::error,
+        findings_.push_back({FindingKind::body_past_end,
+                             position,
+                             FindingSeverity::error,
                              {header.body_offset, end, text_size_}});
     layout_.add(position, header);
 }
@@ -55,30 +61,36 @@ std::vector<Finding> DamageScan::take() {
 }
 
 std::vector<Finding> DamageScan::finish_after_read_failure(int read_error) {
-    findings_.push_back({FindingKind::header_unreadable, 0, FindingSeverity::error,
+    findings_.push_back({FindingKind::header_unreadable,
+                         0,
+                         FindingSeverity::error,
                          {static_cast<std::uint64_t>(read_error)}});
     return take();
 }
 
 std::vector<Finding> DamageScan::finish() {
     const BodyLayout::Gaps gaps = layout_.analyse(text_size_, [&](const BodyLayout::Overlap& o) {
-        findings_.push_back(
-            {FindingKind::bodies_overlap, o.position, FindingSeverity::error, {o.other, o.from, o.to}});
+        findings_.push_back({FindingKind::bodies_overlap,
+                             o.position,
+                             FindingSeverity::error,
+                             {o.other, o.from, o.to}});
     });
     if (gaps.bytes > 0)
-        findings_.push_back({FindingKind::unreferenced_bytes, 0, FindingSeverity::note,
+        findings_.push_back({FindingKind::unreferenced_bytes,
+                             0,
+                             FindingSeverity::note,
                              {gaps.bytes, gaps.runs, gaps.first}});
     return take();
 }
 
 std::vector<Finding> scan_damage(const MessageBase& base) {
     DamageScan scan(base);
-    const RunsEnd end = for_each_header(
-        system_file_ops(), base.header_file, 1, base.message_count,
-        [&](unsigned position, const HeaderBytes&, const MessageHeader& header) {
-            scan.add(position, header);
-            return true;
-        });
+    const RunsEnd end =
+        for_each_header(system_file_ops(), base.header_file, 1, base.message_count,
+                        [&](unsigned position, const HeaderBytes&, const MessageHeader& header) {
+                            scan.add(position, header);
+                            return true;
+                        });
     if (end == RunsEnd::file_ended) errno = EIO;
     if (end == RunsEnd::all_read || end == RunsEnd::stopped) return scan.finish();
     return scan.finish_after_read_failure(errno);

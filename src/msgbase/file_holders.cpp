@@ -118,7 +118,8 @@ std::vector<HeldFile> files_at(const std::vector<std::string>& paths) {
     return files;
 }
 
-std::vector<HeldFile> open_files(const std::vector<int>& fds, const std::vector<std::string>& paths) {
+std::vector<HeldFile> open_files(const std::vector<int>& fds,
+                                 const std::vector<std::string>& paths) {
     std::vector<HeldFile> files;
     for (std::size_t i = 0; i < fds.size() && i < paths.size(); ++i) {
         struct stat status;

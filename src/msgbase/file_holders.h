@@ -9,7 +9,7 @@
 struct FileHolder {
     std::string program;  // its name as the system knows it
     pid_t pid = 0;
-    std::string path;     // which of the files asked about it holds
+    std::string path;  // which of the files asked about it holds
 };
 
 /// A file asked about: which one it is (it may no longer have a name) and the path to name.
@@ -20,12 +20,13 @@ struct HeldFile {
 };
 /// The files at the paths (a missing one is left out), or the files open as fds.
 std::vector<HeldFile> files_at(const std::vector<std::string>& paths);
-std::vector<HeldFile> open_files(const std::vector<int>& fds, const std::vector<std::string>& paths);
+std::vector<HeldFile> open_files(const std::vector<int>& fds,
+                                 const std::vector<std::string>& paths);
 
 /// The processes other than this one, and other than instances of this same program (by its
 /// file or its name) or the system's other program (they follow a replaced base by
-/// themselves), that hold one of the files open for writing (a reader holds up nothing). On Linux from
-/// /proc/PID/fd of every process this user may look at, matched by device and inode; empty
+/// themselves), that hold one of the files open for writing (a reader holds up nothing). On Linux
+/// from /proc/PID/fd of every process this user may look at, matched by device and inode; empty
 /// where the system offers no such view. A file that does not exist has no holder.
 std::vector<FileHolder> other_holders(const std::vector<HeldFile>& files);
 std::vector<FileHolder> other_holders(const std::vector<std::string>& paths);

@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "msgbase/header.h"
@@ -211,7 +211,8 @@ RunsEnd for_each_header(const FileOps& ops, int fd, unsigned first, unsigned las
     const auto visit_run = [&](unsigned run_first, const std::uint8_t* records, unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
             HeaderBytes record;
-            std::memcpy(record.data(), records + std::size_t{i} * header_record_size, record.size());
+            std::memcpy(record.data(), records + std::size_t{i} * header_record_size,
+                        record.size());
             if (!visit(run_first + i, record, decode_header(record))) return false;
         }
         return true;

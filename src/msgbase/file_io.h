@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "msgbase/file_holders.h"
-
 #include "msgbase/header.h"
 
 /// The file calls through which the message files are read and changed, so that a test can
@@ -92,8 +91,8 @@ RunsEnd for_each_record_run(const FileOps& ops, int fd, unsigned first, unsigned
 
 /// Receives one record: its position (from 1), its bytes as stored and what they say.
 /// Returns false to stop the walk.
-using HeaderVisitor = std::function<bool(unsigned position, const HeaderBytes& bytes,
-                                         const MessageHeader& header)>;
+using HeaderVisitor =
+    std::function<bool(unsigned position, const HeaderBytes& bytes, const MessageHeader& header)>;
 
 /// The same walk, record by record, each decoded.
 RunsEnd for_each_header(const FileOps& ops, int fd, unsigned first, unsigned last,

@@ -15,8 +15,8 @@ struct KindName {
 };
 
 constexpr KindName kind_names[] = {
-    {S_IFDIR, "a directory"},     {S_IFCHR, "a character device"}, {S_IFBLK, "a block device"},
-    {S_IFIFO, "a pipe (FIFO)"},   {S_IFSOCK, "a socket"},
+    {S_IFDIR, "a directory"},   {S_IFCHR, "a character device"}, {S_IFBLK, "a block device"},
+    {S_IFIFO, "a pipe (FIFO)"}, {S_IFSOCK, "a socket"},
 };
 
 const char* kind_name(mode_t mode) {
@@ -34,8 +34,8 @@ bool check_file(const char* what, const std::string& path, std::string& error) {
         char target[PATH_MAX];
         const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
         const std::string where = length > 0 ? std::string(target, length) : "?";
-        error = std::string("Cannot open the ") + what + " " + path + ": it is a link to " +
-                where + ", which does not exist";
+        error = std::string("Cannot open the ") + what + " " + path + ": it is a link to " + where +
+                ", which does not exist";
         return false;
     }
     if (S_ISREG(status.st_mode)) return true;

@@ -27,8 +27,9 @@ std::string existing_name(const std::string& prefix, const char* name) {
         struct stat status;
         std::string path = prefix + entry->d_name;
         // A link that leads nowhere counts, so that opening the base can say so.
-        const bool found_file = stat(path.c_str(), &status) == 0 ? !S_ISDIR(status.st_mode)
-                                                                 : lstat(path.c_str(), &status) == 0;
+        const bool found_file = stat(path.c_str(), &status) == 0
+                                    ? !S_ISDIR(status.st_mode)
+                                    : lstat(path.c_str(), &status) == 0;
         if (!found_file) continue;
         if (std::strcmp(entry->d_name, name) == 0) {
             found = name;

@@ -25,4 +25,4 @@ bool write_marks(const MessageBase& base, std::vector<FlagChange> changes, FileF
 /// Flips one flag bit of message position (D or P on the list), as write_marks does; the
 /// record's new flags, or false with failure when it cannot be read whole or written.
 bool flip_mark(const MessageBase& base, unsigned position, std::uint8_t bit, std::uint8_t& flags,
-                 FileFailure& failure, const FileOps& ops = system_file_ops());
+               FileFailure& failure, const FileOps& ops = system_file_ops());

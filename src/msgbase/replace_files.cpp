@@ -38,8 +38,9 @@ bool create_like(Replacement& r, int& fd, const std::string& path, int original)
     fd = r.ops.create_new(path);
     if (fd < 0) return r.fail();
     if (r.ops.set_owner(fd, status.st_uid, status.st_gid) != 0)
-        return errno == EPERM ? r.fail("this user may not give new files the owner of the message files")
-                              : r.fail();
+        return errno == EPERM
+                   ? r.fail("this user may not give new files the owner of the message files")
+                   : r.fail();
     return r.ops.set_mode(fd, status.st_mode & 07777) == 0 || r.fail();
 }
 
@@ -80,16 +81,15 @@ bool write_copies(Replacement& r, const PairWriter& write_pair) {
         !create_like(r, r.header_fd, r.names.header_copy, r.base.header_file))
         return false;
     errno = 0;
-    if (!write_pair(r.text_fd, r.header_fd, r.problem) ||
-        !note_copies_extent(r))
-        return r.fail();
+    if (!write_pair(r.text_fd, r.header_fd, r.problem) || !note_copies_extent(r)) return r.fail();
     // The header copy stays open: its handle is locked before it becomes the header file.
     if (r.ops.sync(r.text_fd) != 0 || r.ops.sync(r.header_fd) != 0 || !close_copy(r, r.text_fd) ||
         !sync_directory(r.base, r.ops))
         return r.fail();
     if (!header_copy_fits_text(r.names.header_copy, r.names.text_copy, r.ops))
-        return r.fail("the new pair is not numbered 1 to n with its bodies back to back, so a "
-                      "start after a cut-off could not finish putting it in place");
+        return r.fail(
+            "the new pair is not numbered 1 to n with its bodies back to back, so a "
+            "start after a cut-off could not finish putting it in place");
     return true;
 }
 
@@ -119,9 +119,11 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
                                       const CompressFileOps& ops) {
     const BaseWriteLock lock(base);
     if (lock.compress_unfinished())
-        return not_replaced("a Compress has not finished (start the program again)", FileStep::copying);
+        return not_replaced("a Compress has not finished (start the program again)",
+                            FileStep::copying);
     if (!lock.held())
-        return outcome_of(CompressResult::unchanged, {plain_reason(lock.error()), base.header_path});
+        return outcome_of(CompressResult::unchanged,
+                          {plain_reason(lock.error()), base.header_path});
     Replacement r{base, ops, temporary_names(base), -1, -1, {}, {}};
     if (!note_old_extent(r)) return not_replaced(plain_reason(errno), FileStep::copying);
     CompressOutcome held = outcome_of(CompressResult::unchanged, {});
@@ -158,7 +160,8 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
     close_copy(r, r.header_fd);  // the new header file's lock goes with it
     if (!reopened) {
         base.message_count = 0;
-        return outcome_of(CompressResult::unfinished, {reason, base.header_path, FileStep::reopening});
+        return outcome_of(CompressResult::unfinished,
+                          {reason, base.header_path, FileStep::reopening});
     }
     outcome.message_count = base.message_count;
     return outcome;

@@ -12,7 +12,8 @@ std::string whole_notice(int columns, int rows) {
 }
 
 std::string short_notice(int columns, int rows) {
-    return "80x25 needed, this is " + std::to_string(columns) + "x" + std::to_string(rows) + "; q quits";
+    return "80x25 needed, this is " + std::to_string(columns) + "x" + std::to_string(rows) +
+           "; q quits";
 }
 
 // Greedy, at spaces; a word longer than the width is cut into pieces of the width.
@@ -26,7 +27,8 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width) {
             lines.push_back(word.substr(0, width));
         }
         if (word.empty()) continue;
-        if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::exchange(line, {}));
+        if (!line.empty() && line.size() + 1 + word.size() > width)
+            lines.push_back(std::exchange(line, {}));
         line += (line.empty() ? "" : " ") + word;
     }
     if (!line.empty()) lines.push_back(line);

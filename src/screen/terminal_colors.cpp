@@ -30,7 +30,8 @@ constexpr std::array<int, 16> vga_in_xterm256 = {
 constexpr std::array<int, 8> pc_in_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The backgrounds that eight-colour palettes show light: green, cyan, brown (as yellow), grey.
-constexpr std::array<bool, 8> light_background = {false, false, true, true, false, false, true, true};
+constexpr std::array<bool, 8> light_background = {false, false, true, true,
+                                                  false, false, true, true};
 
 }  // namespace
 

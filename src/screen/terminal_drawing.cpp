@@ -148,7 +148,8 @@ void TerminalPlatform::draw_size_notice() {
     const int top = (LINES - static_cast<int>(notice.size())) / 2;
     for (std::size_t i = 0; i < notice.size(); ++i) {
         const int length = static_cast<int>(notice[i].size());
-        mvwaddnstr(stdscr, top + static_cast<int>(i), (COLS - length) / 2, notice[i].c_str(), length);
+        mvwaddnstr(stdscr, top + static_cast<int>(i), (COLS - length) / 2, notice[i].c_str(),
+                   length);
     }
     curs_set(0);
     drawn_valid_ = false;

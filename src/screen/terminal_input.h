@@ -38,11 +38,11 @@ class TerminalInput {
     int fd_;
     int signals_fd_ = -1;
     KeyTable keys_;
-    std::string pending_;       // bytes read and not yet decoded, from `start_` on
+    std::string pending_;  // bytes read and not yet decoded, from `start_` on
     std::size_t start_ = 0;
-    bool waited_ = false;       // the pending bytes have waited the Esc delay for more
+    bool waited_ = false;  // the pending bytes have waited the Esc delay for more
     bool resized_ = false;
-    bool gone_ = false;         // end of file, a hang-up or an I/O error
+    bool gone_ = false;  // end of file, a hang-up or an I/O error
     bool hung_up_ = false;
     int timer_fd_ = -1;
     void (*timer_action_)(void*) = nullptr;

@@ -244,13 +244,27 @@ struct AltKey {
     KeyCode key;
 };
 constexpr AltKey alt_alternatives[] = {
-    {'1', key::f1},  {'2', key::f2},  {'3', key::f3},  {'4', key::f4},
-    {'5', key::f5},  {'6', key::f6},  {'7', key::f7},  {'8', key::f8},
-    {'9', key::f9},  {'0', key::f10}, {'b', key::ctrl_left}, {'f', key::ctrl_right},
-    {key::pgup, key::ctrl_pgup}, {key::pgdn, key::ctrl_pgdn}, {key::home, key::ctrl_home},
-    {key::end, key::ctrl_end},   {key::left, key::ctrl_left}, {key::right, key::ctrl_right},
+    {'1', key::f1},
+    {'2', key::f2},
+    {'3', key::f3},
+    {'4', key::f4},
+    {'5', key::f5},
+    {'6', key::f6},
+    {'7', key::f7},
+    {'8', key::f8},
+    {'9', key::f9},
+    {'0', key::f10},
+    {'b', key::ctrl_left},
+    {'f', key::ctrl_right},
+    {key::pgup, key::ctrl_pgup},
+    {key::pgdn, key::ctrl_pgdn},
+    {key::home, key::ctrl_home},
+    {key::end, key::ctrl_end},
+    {key::left, key::ctrl_left},
+    {key::right, key::ctrl_right},
     // Alt-Backspace itself: ESC before the DEL that terminals send for Backspace, or its ^H.
-    {0x7F, key::alt_backspace},  {key::backspace, key::alt_backspace},
+    {0x7F, key::alt_backspace},
+    {key::backspace, key::alt_backspace},
 };
 
 KeyCode alternative_for_alt(KeyCode with_alt) {
@@ -291,7 +305,7 @@ DecodedKey need_more() {
 // A typed character is its code page 437 byte; below 128 it is the ASCII key itself.
 DecodedKey character_key(char32_t typed, std::size_t length) {
     if (typed == 0) return key_of(key::ctrl_at, length);
-    if (typed == 127) return key_of(key::backspace, length);  // what terminals send for it
+    if (typed == 127) return key_of(key::backspace, length);    // what terminals send for it
     if (typed == line_feed) return key_of(key::enter, length);  // a keypad's Enter, in some
     if (typed < 127) return key_of(static_cast<KeyCode>(typed), length);
     const auto byte = cp437_byte_for(typed);
@@ -319,12 +333,14 @@ constexpr Utf8Lead utf8_leads[] = {
 
 DecodedKey decode_utf8(std::string_view bytes, bool waited) {
     const auto lead = static_cast<std::uint8_t>(bytes[0]);
-    const auto form = std::find_if(std::begin(utf8_leads), std::end(utf8_leads),
-                                   [lead](const Utf8Lead& l) { return lead >= l.first && lead <= l.last; });
+    const auto form =
+        std::find_if(std::begin(utf8_leads), std::end(utf8_leads),
+                     [lead](const Utf8Lead& l) { return lead >= l.first && lead <= l.last; });
     if (form == std::end(utf8_leads)) return stray_byte(lead);
     char32_t value = lead & (0x3F >> form->following);
     for (int i = 1; i <= form->following; ++i) {
-        if (static_cast<std::size_t>(i) >= bytes.size()) return waited ? stray_byte(lead) : need_more();
+        if (static_cast<std::size_t>(i) >= bytes.size())
+            return waited ? stray_byte(lead) : need_more();
         const auto next = static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]);
         const std::uint8_t low = i == 1 ? form->second_low : 0x80;
         const std::uint8_t high = i == 1 ? form->second_high : 0xBF;
@@ -339,7 +355,8 @@ DecodedKey decode_utf8(std::string_view bytes, bool waited) {
 int unknown_sequence_length(std::string_view bytes) {
     if (bytes.size() < 2 || (bytes[1] != '[' && bytes[1] != 'O')) return 0;
     std::size_t at = 2;
-    if (bytes[1] == '[' && at < bytes.size() && bytes[at] == '[') ++at;  // the Linux console's F keys
+    if (bytes[1] == '[' && at < bytes.size() && bytes[at] == '[')
+        ++at;  // the Linux console's F keys
     for (; at < bytes.size(); ++at) {
         const auto byte = static_cast<std::uint8_t>(bytes[at]);
         if (byte >= 0x40 && byte <= 0x7E) return static_cast<int>(at + 1);
@@ -361,7 +378,8 @@ DecodedKey decode_alt(std::string_view bytes, const KeyTable& table, bool waited
         if (rest.size() > 1 && rest[1] == escape) return key_of(key::esc, 1);
         const DecodedKey inner = decode_escape(rest, table, waited);
         if (inner.kind == DecodedKey::Kind::need_more) return inner;
-        const KeyCode alternative = inner.kind == DecodedKey::Kind::key ? alternative_for_alt(inner.key) : 0;
+        const KeyCode alternative =
+            inner.kind == DecodedKey::Kind::key ? alternative_for_alt(inner.key) : 0;
         return alternative ? key_of(alternative, inner.length + 1) : key_of(key::esc, 1);
     }
     if (const KeyCode alternative = alternative_for_alt(static_cast<std::uint8_t>(rest[0])))
@@ -370,7 +388,8 @@ DecodedKey decode_alt(std::string_view bytes, const KeyTable& table, bool waited
 }
 
 DecodedKey decode_escape(std::string_view bytes, const KeyTable& table, bool waited) {
-    if (bytes.size() > 1 && is_string_introducer(bytes[1])) return decode_string_sequence(bytes, table, waited);
+    if (bytes.size() > 1 && is_string_introducer(bytes[1]))
+        return decode_string_sequence(bytes, table, waited);
     if (bytes.starts_with(mouse_report_start)) return decode_mouse_report(bytes, waited);
     for (std::size_t length = 2; length <= bytes.size(); ++length) {
         const std::string_view head = bytes.substr(0, length);
@@ -379,7 +398,8 @@ DecodedKey decode_escape(std::string_view bytes, const KeyTable& table, bool wai
         // No sequence of the table goes on like this.
         if (bytes[1] == escape) return decode_alt(bytes, table, waited);
         const int unknown = unknown_sequence_length(bytes);
-        if (unknown > 0) return rejected(static_cast<std::size_t>(unknown));  // a key of no use here
+        if (unknown > 0)
+            return rejected(static_cast<std::size_t>(unknown));  // a key of no use here
         if (unknown < 0) return waited ? key_of(key::esc, 1) : need_more();
         return decode_alt(bytes, table, waited);
     }

@@ -53,8 +53,8 @@ KeyTable make_key_table(std::span<const DescribedKey> described);
 struct DecodedKey {
     enum class Kind { key, need_more, rejected };
     Kind kind = Kind::rejected;
-    KeyCode key = 0;          // for Kind::key
-    std::size_t length = 0;   // the bytes it takes up (Kind::key and Kind::rejected)
+    KeyCode key = 0;         // for Kind::key
+    std::size_t length = 0;  // the bytes it takes up (Kind::key and Kind::rejected)
     bool operator==(const DecodedKey&) const = default;
 };
 

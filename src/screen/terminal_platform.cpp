@@ -56,7 +56,8 @@ bool shell_has_job_control() {
 // Stops the program's job as Ctrl-Z in a shell does, whatever handler the terminal library
 // has for it; returns once the job is continued.
 void stop_job() {
-    struct sigaction stop {}, previous {};
+    struct sigaction stop {
+    }, previous{};
     stop.sa_handler = SIG_DFL;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTSTP, &stop, &previous);
@@ -106,7 +107,8 @@ void TerminalPlatform::open_terminal() {
     write_out(meta_sends_escape_on);
     // The screen is drawn in full before each key is read, however many are waiting.
     typeahead(-1);
-    input_ = std::make_unique<TerminalInput>(STDIN_FILENO, make_key_table(described_key_sequences()));
+    input_ =
+        std::make_unique<TerminalInput>(STDIN_FILENO, make_key_table(described_key_sequences()));
     choose_palette();
     vt_speaker_ = ioctl(STDOUT_FILENO, KIOCSOUND, 0) == 0;
     shape_sequences_ = capability("Ss") != nullptr;
@@ -125,7 +127,8 @@ void TerminalPlatform::shutdown() {
 
 void TerminalPlatform::give_terminal_back() {
     endwin();
-    if (shape_sequences_ && shape_known_) write_out(capability("Se") ? capability("Se") : "\033[0 q");
+    if (shape_sequences_ && shape_known_)
+        write_out(capability("Se") ? capability("Se") : "\033[0 q");
     write_out(meta_sends_escape_back);
 }
 
@@ -214,7 +217,9 @@ void TerminalPlatform::tone_off() {
 void TerminalPlatform::tone_for(unsigned hertz, unsigned milliseconds) {
     if (hertz <= 18 || !open_) return;
     if (vt_speaker_ && ioctl(STDOUT_FILENO, KIOCSOUND, 1193180 / hertz) == 0) {
-        input_->after(milliseconds, [](void* self) { static_cast<TerminalPlatform*>(self)->tone_off(); }, this);
+        input_->after(
+            milliseconds, [](void* self) { static_cast<TerminalPlatform*>(self)->tone_off(); },
+            this);
         return;
     }
     beep();

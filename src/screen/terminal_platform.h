@@ -96,7 +96,7 @@ class TerminalPlatform : public Platform {
     std::array<short, 128> pairs_{};  // colour pair of each (foreground, background), 0 unset
     short next_pair_ = 1;
 
-    std::deque<KeyCode> held_keys_;  // typed while the window was too small, for the screen
+    std::deque<KeyCode> held_keys_;         // typed while the window was too small, for the screen
     std::unique_ptr<TerminalInput> input_;  // while the terminal is open
     TerminalClock clock_;
 };

@@ -43,7 +43,8 @@ std::string terminal_type_for_colours() {
     if (term == nullptr || term[0] == '\0') return {};
     const std::string type = term;
     if (!has_more_colours_than_described() || described_colours(type) >= 256) return type;
-    for (const std::string& richer : {type + "-256color", std::string(set("XTERM_VERSION") ? "xterm-256color" : "")})
+    for (const std::string& richer :
+         {type + "-256color", std::string(set("XTERM_VERSION") ? "xterm-256color" : "")})
         if (!richer.empty() && described_colours(richer) >= 256) return richer;
     return type;
 }

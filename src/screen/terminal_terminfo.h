@@ -1,11 +1,10 @@
 #pragma once
 // The terminal's description (terminfo): its string capabilities and the key sequences it
 // lists, for the current terminal or for a terminal type named by the caller.
+#include <string>
 #include <vector>
 
 #include "screen/terminal_keys.h"
-
-#include <string>
 
 /// The terminal type to start with: TERM, or its 256-colour description where TERM's says
 /// fewer colours than the terminal is known to have (xterm sets XTERM_VERSION; COLORTERM says

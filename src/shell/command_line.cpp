@@ -26,11 +26,13 @@ constexpr const char* footer =
 
 }  // namespace
 
-CommandLine parse_command_line(int argc, const char* const* argv, std::string& out, std::string& errors) {
+CommandLine parse_command_line(int argc, const char* const* argv, std::string& out,
+                               std::string& errors) {
     CommandLine line;
     CLI::App app(description, program_name);
     app.set_version_flag("--version", version_line(program_name));
-    app.add_option("DIR", line.directory, "The message base's directory, instead of the current one and PCPLUS")
+    app.add_option("DIR", line.directory,
+                   "The message base's directory, instead of the current one and PCPLUS")
         ->type_name("");
     app.footer(footer);
     app.get_formatter()->column_width(14);

@@ -3,10 +3,10 @@
 #include "messages/composer.h"
 #include "messages/message_list.h"
 #include "messages/viewer.h"
-#include "tools/compress.h"
-#include "tools/find.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"
+#include "tools/compress.h"
+#include "tools/find.h"
 #include "tools/help.h"
 
 namespace {
@@ -36,9 +36,10 @@ struct Item {
 
 // Help, View, Reply, Add, Delete, Private, Find, Compress.
 constexpr Item items[] = {
-    {help, false, false},          {view, false, true},      {reply_message, true, true},
-    {add_new_message, true, true}, {mark_deleted, false, false},     {mark_private, false, false},
-    {find_message, true, true},    {compress_messages, true, false},
+    {help, false, false},         {view, false, true},
+    {reply_message, true, true},  {add_new_message, true, true},
+    {mark_deleted, false, false}, {mark_private, false, false},
+    {find_message, true, true},   {compress_messages, true, false},
 };
 
 }  // namespace

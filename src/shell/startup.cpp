@@ -7,13 +7,13 @@
 #include <cstdlib>
 
 #include "messages/message_list.h"
+#include "messages/notice.h"
 #include "msgbase/base_lock.h"
 #include "msgbase/compress_files.h"
 #include "msgbase/link_targets.h"
 #include "screen/services.h"
 #include "shell/main_screen.h"
 #include "shell/menu_loop.h"
-#include "messages/notice.h"
 
 namespace {
 
@@ -41,10 +41,11 @@ void show_first_page(Context& ctx) {
 /// A header copy that fits no text file here: what was found, and what the operator can do.
 void tell_of_stray_copy(Context& ctx) {
     const std::string& text = ctx.base.text_path;
-    show_notice(ctx.console, warning_notice_look, "PCHDR.TMP, left by a Compress that stopped, does not match\n" +
-                                         text.substr(text.rfind('/') + 1) +
-                                         ". Nothing was changed; Save and marks work as usual.\n"
-                                         "Compress waits until PCHDR.TMP is moved away.");
+    show_notice(ctx.console, warning_notice_look,
+                "PCHDR.TMP, left by a Compress that stopped, does not match\n" +
+                    text.substr(text.rfind('/') + 1) +
+                    ". Nothing was changed; Save and marks work as usual.\n"
+                    "Compress waits until PCHDR.TMP is moved away.");
 }
 
 void locate(MessageBase& base, const BasePlace& place) {
@@ -71,7 +72,8 @@ std::string shown_directory(const MessageBase& base) {
 /// Said once, so that an operator who started the program in the wrong place knows at once.
 void tell_of_new_base(Context& ctx) {
     show_notice(ctx.console, warning_notice_look,
-                "No message base was found in " + shown_directory(ctx.base) + ": an empty one was created.");
+                "No message base was found in " + shown_directory(ctx.base) +
+                    ": an empty one was created.");
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "messages/list_from.h"
 #include "messages/notice.h"
 #include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "screen/window.h"
 #include "tools/compress_internal.h"
-#include "messages/list_from.h"
 
 namespace {
 
@@ -18,7 +18,6 @@ constexpr Rect warning_frame{20, 5, 58, 8};
 constexpr WindowLooks compressing_looks{nullptr, 0, border_double, warning_attribute,
                                         warning_attribute};
 constexpr Rect compressing_frame{32, 4, 48, 6};
-
 
 /// What the operator is told when the rebuild did not end in place.
 std::string failure_lines(const CompressOutcome& outcome) {

@@ -1,10 +1,10 @@
 // Find's form, its Not Found notice and the command itself.
 #include "tools/find.h"
 
+#include "messages/list_from.h"
 #include "messages/viewer.h"
 #include "screen/services.h"
 #include "tools/find_internal.h"
-#include "messages/list_from.h"
 
 namespace {
 

@@ -67,17 +67,17 @@ bool record_matches(const Criteria& criteria, const std::uint8_t* record) {
 /// The first of messages first to last that fits, or 0.
 unsigned search_range(MessageBase& base, const Criteria& criteria, unsigned first, unsigned last) {
     unsigned found = 0;
-    for_each_record_run(system_file_ops(), base.header_file, first, last,
-                        [&](unsigned run_first, const std::uint8_t* records, unsigned count) {
-                            for (unsigned i = 0; i < count; ++i) {
-                                if (!record_matches(criteria, records + i * header_record_size))
-                                    continue;
-                                found = run_first + i;
-                                return false;
-                            }
-                            return true;
-                        },
-                        records_per_long_run);
+    for_each_record_run(
+        system_file_ops(), base.header_file, first, last,
+        [&](unsigned run_first, const std::uint8_t* records, unsigned count) {
+            for (unsigned i = 0; i < count; ++i) {
+                if (!record_matches(criteria, records + i * header_record_size)) continue;
+                found = run_first + i;
+                return false;
+            }
+            return true;
+        },
+        records_per_long_run);
     return found;
 }
 

@@ -51,9 +51,9 @@ int report_parse_end(CLI::App& app, const CLI::ParseError& e, Output& out, std::
         return exit_status::done;
     }
     const CLI::App& command = parsed_command(app);
-    const std::string help = &command == &app ? std::string(program_name) + " help"
-                                              : std::string(program_name) + " help " +
-                                                    command.get_name();
+    const std::string help = &command == &app
+                                 ? std::string(program_name) + " help"
+                                 : std::string(program_name) + " help " + command.get_name();
     errors += std::string(program_name) + ": " + plain_parse_error(command, e.what()) + ".\n" +
               usage_line(app) + "Run '" + help + "' for more.\n";
     return exit_status::usage;

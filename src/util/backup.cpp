@@ -51,7 +51,8 @@ bool sync_path(const std::string& path) {
 bool write_text_file(const std::string& path, const std::string& text) {
     const int to = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (to < 0) return false;
-    const bool written = write_all(system_file_ops(), to, text.data(), text.size(), 0) && fsync(to) == 0;
+    const bool written =
+        write_all(system_file_ops(), to, text.data(), text.size(), 0) && fsync(to) == 0;
     const int error = errno;
     const bool closed = close(to) == 0;
     errno = written ? errno : error;
@@ -101,8 +102,7 @@ bool copy_whole_file(int from, int to, const FileOps& ops) {
         const ssize_t got = read_fully(system_file_ops(), from, buffer.data(), buffer.size(), at);
         if (got < 0) return false;
         if (got == 0) break;
-        if (!write_all(ops, to, buffer.data(), static_cast<std::size_t>(got), at))
-            return false;
+        if (!write_all(ops, to, buffer.data(), static_cast<std::size_t>(got), at)) return false;
         at += got;
     }
     return true;
@@ -122,7 +122,8 @@ std::string back_up_base(const MessageBase& base, const std::string& dir) {
     const std::string origin = partial + "/" + backup_origin_file_name;
     int error = 0;
     if (!copy_into(base.header_file, header_copy) || !copy_into(base.text_file, text_copy) ||
-        !write_text_file(origin, backup_origin(base)) || !sync_path(partial) || rename(partial.c_str(), done.c_str()) != 0 || !sync_path(dir))
+        !write_text_file(origin, backup_origin(base)) || !sync_path(partial) ||
+        rename(partial.c_str(), done.c_str()) != 0 || !sync_path(dir))
         error = errno ? errno : EIO;
     if (error == 0) return done;
     unlink(header_copy.c_str());

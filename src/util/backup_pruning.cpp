@@ -34,7 +34,8 @@ std::string contents_of(const std::string& path) {
 
 /// True when the directory holds the files a backup is made of and nothing else.
 bool holds_only_backup_files(const std::filesystem::path& dir) {
-    static const std::set<std::string> ours = {header_file_name, text_file_name, backup_origin_file_name};
+    static const std::set<std::string> ours = {header_file_name, text_file_name,
+                                               backup_origin_file_name};
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
         if (!ours.count(entry.path().filename().string()) || !entry.is_regular_file(error) ||
@@ -52,13 +53,15 @@ std::vector<FoundBackup> backups_of(const MessageBase& base, const std::string& 
     for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
         std::smatch parts;
         const std::string file = entry.path().filename().string();
-        if (!std::regex_match(file, parts, name) || entry.is_symlink(error) || !entry.is_directory(error))
+        if (!std::regex_match(file, parts, name) || entry.is_symlink(error) ||
+            !entry.is_directory(error))
             continue;
         if (contents_of((entry.path() / backup_origin_file_name).string()) != origin ||
             !holds_only_backup_files(entry.path()))
             continue;
-        found.push_back({entry.path().string(), parts[1].str(),
-                         parts[2].matched ? static_cast<unsigned>(std::stoul(parts[2].str())) : 1u});
+        found.push_back(
+            {entry.path().string(), parts[1].str(),
+             parts[2].matched ? static_cast<unsigned>(std::stoul(parts[2].str())) : 1u});
     }
     return found;
 }

@@ -24,8 +24,8 @@ class Findings {
     Findings(UtilContext& ctx, const OpenedBase& opened, bool errors_only)
         : out_(ctx.out), errors_only_(errors_only), details_(ctx.details()) {
         if (ctx.json)
-            document_ = std::make_unique<JsonArrayDocument>(
-                ctx.out, base_json(opened.base), "findings");
+            document_ =
+                std::make_unique<JsonArrayDocument>(ctx.out, base_json(opened.base), "findings");
     }
     void add(Severity severity, unsigned record, const char* kind, const std::string& text) {
         if (severity == Severity::note && errors_only_) return;
@@ -116,22 +116,23 @@ std::string finding_words(const OpenedBase& opened, const Finding& finding) {
         case FindingKind::compress_unfinished:
             return compress_copies_words(opened, static_cast<CompressLeftovers>(n[0]));
         case FindingKind::partial_record:
-            return "the header file is not a whole number of 128-byte records: " + with_commas(n[0]) +
-                   " bytes follow record " + with_commas(n[1]);
+            return "the header file is not a whole number of 128-byte records: " +
+                   with_commas(n[0]) + " bytes follow record " + with_commas(n[1]);
         case FindingKind::too_many_records:
             return "the header file holds " + with_commas(n[0]) +
                    " records; only the first 65,535 can be addressed, the rest are not checked";
         case FindingKind::header_unreadable:
             return "the header file cannot be read: " + plain_reason(static_cast<int>(n[0]));
         case FindingKind::body_past_end:
-            return "its body (" + bytes_range(n[0], n[1]) + ") runs past the end of the text file (" +
-                   with_commas(n[2]) + " bytes)";
+            return "its body (" + bytes_range(n[0], n[1]) +
+                   ") runs past the end of the text file (" + with_commas(n[2]) + " bytes)";
         case FindingKind::bodies_overlap:
             return "its body overlaps the body of record " + std::to_string(n[0]) + " (" +
                    bytes_range(n[1], n[2]) + ")";
         case FindingKind::unreferenced_bytes:
             return counted(n[0], "byte") + " of the text file belong to no message, in " +
-                   counted(n[1], "run") + " from byte " + with_commas(n[2]) + "; a Compress drops them";
+                   counted(n[1], "run") + " from byte " + with_commas(n[2]) +
+                   "; a Compress drops them";
     }
     return {};
 }

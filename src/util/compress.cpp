@@ -4,11 +4,11 @@
 #include "msgbase/compact_pair.h"
 #include "util/compress_job.h"
 #include "util/compress_preview.h"
+#include "util/message_fields.h"
 #include "util/message_text.h"
 #include "util/opened_base.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
-#include "util/message_fields.h"
 
 namespace {
 
@@ -41,8 +41,7 @@ bool preview_compress(UtilContext& ctx, bool dry_run) {
         tail["left_alone"] = !would_change;
         document->finish(tail);
     } else {
-        ctx.out.write(counted(dropped, "message") +
-                      " marked for deletion would go; " +
+        ctx.out.write(counted(dropped, "message") + " marked for deletion would go; " +
                       (would_change ? freed_words(estimate)
                                     : std::string("a Compress would leave the files as they are")) +
                       nothing_changed_words(dry_run) + "\n");
@@ -55,8 +54,9 @@ int run_compress(UtilContext& ctx, const CompressOptions& options) {
         return run_preview(ctx, options.dry_run, "compress the base",
                            [&] { return preview_compress(ctx, options.dry_run); });
     WritableBase writable(ctx);
-    const CompressReport report =
-        compress_base(writable.base, {options.backup_dir, options.write.wait_seconds, options.keep_backups, !ctx.quiet});
+    const CompressReport report = compress_base(
+        writable.base,
+        {options.backup_dir, options.write.wait_seconds, options.keep_backups, !ctx.quiet});
     if (ctx.json) {
         Json doc = base_json(writable.base);
         doc.update(compress_json(report));
@@ -64,7 +64,8 @@ int run_compress(UtilContext& ctx, const CompressOptions& options) {
     } else {
         ctx.out.write(compress_summary(report));
     }
-    flush_after_change(ctx.out, report.left_alone ? "the files were left as they were" : "the base was compressed");
+    flush_after_change(ctx.out, report.left_alone ? "the files were left as they were"
+                                                  : "the base was compressed");
     return exit_status::done;
 }
 

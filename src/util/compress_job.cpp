@@ -4,11 +4,11 @@
 #include "msgbase/compress_files.h"
 #include "util/backup.h"
 #include "util/compress_preview.h"
-#include "util/holders.h"
 #include "util/hints.h"
+#include "util/holders.h"
+#include "util/message_fields.h"
 #include "util/progress.h"
 #include "util/writable_base.h"
-#include "util/message_fields.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ std::int64_t freed(std::uint64_t before, std::uint64_t after) {
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable,
                         "The Compress stopped after replacing the text file (" + failure.reason +
-                            "): start papyron, or run " + quoted_command(base, "repair") + ", to finish it");
+                            "): start papyron, or run " + quoted_command(base, "repair") +
+                            ", to finish it");
     throw_file_failure("Nothing was compressed, the base is as it was", failure);
 }
 
@@ -59,11 +60,14 @@ void prepare_compress(const MessageBase& base, const std::string& backup_dir,
     if (!backup_dir.empty()) report.backup = back_up_base(base, backup_dir);
 }
 
-void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report, bool progress) {
+void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report,
+                       bool progress) {
     sizes_of(base, report.header_before, report.text_before);
     const LockDeadline deadline(base, wait_seconds);
-    Progress progress_line(progress, "Compressing", report.header_before + report.text_before, "bytes");
-    const CountingCompressOps ops([&progress_line](std::uint64_t bytes) { progress_line.advance(bytes); });
+    Progress progress_line(progress, "Compressing", report.header_before + report.text_before,
+                           "bytes");
+    const CountingCompressOps ops(
+        [&progress_line](std::uint64_t bytes) { progress_line.advance(bytes); });
     const CompressOutcome outcome = compress_files(base, ops);
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);

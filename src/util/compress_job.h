@@ -12,14 +12,14 @@ struct CompressRequest {
     std::string backup_dir;  // empty: no backup
     double wait_seconds = 5;
     unsigned keep_backups = 0;  // --keep-backups: the newest kept in backup_dir; 0: all
-    bool progress = false;  // a progress line on a terminal
+    bool progress = false;      // a progress line on a terminal
 };
 
 struct CompressReport {
     unsigned kept = 0;
     std::uint64_t header_before = 0, text_before = 0;
     std::uint64_t header_after = 0, text_after = 0;
-    std::string backup;  // the backup's path, when one was made
+    std::string backup;       // the backup's path, when one was made
     bool left_alone = false;  // nothing to drop or pack: the files were not rewritten
     unsigned backups_removed = 0;
 };
@@ -36,7 +36,8 @@ void prepare_compress(const MessageBase& base, const std::string& backup_dir,
                       CompressReport& report);
 /// The Compress itself, waiting for the lock at most wait_seconds; the sizes before and after
 /// and the count kept go into the report; progress: a progress line on a terminal.
-void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report, bool progress);
+void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report,
+                       bool progress);
 
 /// "compressed: 12 messages kept, 3,456 bytes freed" (and where the backup is).
 std::string compress_summary(const CompressReport& report);

@@ -8,8 +8,9 @@ std::string signed_with_commas(std::int64_t value) {
 std::string freed_words(const CompressEstimate& estimate) {
     return "a Compress would free " +
            signed_with_commas(estimate.header_bytes_freed() + estimate.text_bytes_freed()) +
-           " bytes (" + signed_with_commas(estimate.header_bytes_freed()) + " of the header file, " +
-           signed_with_commas(estimate.text_bytes_freed()) + " of the text file)";
+           " bytes (" + signed_with_commas(estimate.header_bytes_freed()) +
+           " of the header file, " + signed_with_commas(estimate.text_bytes_freed()) +
+           " of the text file)";
 }
 
 Json freed_json(const CompressEstimate& estimate) {

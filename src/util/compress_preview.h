@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "msgbase/message_base.h"
 #include "util/command.h"
 #include "util/compress_estimate.h"
-#include "msgbase/message_base.h"
 #include "util/message_fields.h"
 
 /// "1,234", or "-56" for a count that went the other way.

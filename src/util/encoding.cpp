@@ -63,9 +63,8 @@ char* put_cp437_as_utf8(char* to, std::string_view bytes) {
             const __m128i sixteen =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
             // Signed: the upper half is below the blank too.
-            const __m128i outside =
-                _mm_or_si128(_mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20)),
-                             _mm_cmpgt_epi8(sixteen, _mm_set1_epi8(0x7E)));
+            const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20)),
+                                                 _mm_cmpgt_epi8(sixteen, _mm_set1_epi8(0x7E)));
             if (_mm_movemask_epi8(outside) == 0) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(to), sixteen);
                 to += 16;

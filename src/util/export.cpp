@@ -3,11 +3,11 @@
 
 #include "util/base64.h"
 #include "util/export_file.h"
-#include "util/progress.h"
 #include "util/filter.h"
 #include "util/mail_format.h"
 #include "util/message_text.h"
 #include "util/opened_base.h"
+#include "util/progress.h"
 #include "util/read_commands.h"
 
 namespace {
@@ -130,11 +130,12 @@ bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWrit
     scan_messages(opened, first, filter.last(), [&](const ScannedMessage& message) {
         writer.seen(message);
         progress.set(message.position);
-        if (message.position < filter.first() || !filter.matches(message.position, message.header)) return;
+        if (message.position < filter.first() || !filter.matches(message.position, message.header))
+            return;
         const auto body = bodies.stored(message.header);
-        const BodyLines lines =
-            writer.needs_lines() ? body_lines(body, body.size() == message.header.body_length)
-                                 : BodyLines{};
+        const BodyLines lines = writer.needs_lines()
+                                    ? body_lines(body, body.size() == message.header.body_length)
+                                    : BodyLines{};
         writer.add(message, body, lines);
         ++exported;
         holds_private = holds_private || (message.header.flags & MSG_PRIVATE);
@@ -155,7 +156,8 @@ int run_export(UtilContext& ctx, ExportOptions options) {
     const MessageFilter filter(options.filter, opened.base.message_count);
     std::unique_ptr<ExportFile> file;
     // "-" is standard output, as it is standard input where a file is read.
-    if (options.output_given && options.output != "-") file = std::make_unique<ExportFile>(options.output, opened);
+    if (options.output_given && options.output != "-")
+        file = std::make_unique<ExportFile>(options.output, opened);
     Output& out = file ? file->out() : ctx.out;
     apply_raw_option(ctx, out);
     auto writer = writer_for(options, out, opened);
@@ -178,8 +180,10 @@ void add_export_command(CLI::App& app, UtilContext& ctx) {
                                     "mbox file or lossless JSON");
     command.add_option("--format", options->format, "text (default), mbox or json")
         ->check(CLI::IsMember({"text", "mbox", "json"}));
-    auto* output = command.add_option("-o,--output", options->output, "Write to FILE instead of standard output (-: standard output)")
-        ->type_name("FILE");
+    auto* output = command
+                       .add_option("-o,--output", options->output,
+                                   "Write to FILE instead of standard output (-: standard output)")
+                       ->type_name("FILE");
     command.add_flag(
         "--with-text", options->with_text,
         "With --format json: each message's lines in UTF-8 too (a larger, slower export)");

@@ -45,7 +45,9 @@ std::string end_of_links(std::string path) {
         if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
         const fs::path link = fs::read_symlink(path, error);
         if (error) return path;
-        path = (link.is_absolute() ? link : fs::path(path).parent_path() / link).lexically_normal().string();
+        path = (link.is_absolute() ? link : fs::path(path).parent_path() / link)
+                   .lexically_normal()
+                   .string();
     }
     fail("follow the links of", path, ELOOP);
 }
@@ -64,8 +66,8 @@ void refuse_base_entries(const std::string& path, const MessageBase& base) {
     struct stat target_dir;
     if (!directory_identity(path, target_dir)) return;  // the export cannot be made there anyway
     const std::string name = lower(fs::path(path).filename().string());
-    std::vector<std::string> entries = {base.header_path, base.text_path, link_target(base.header_path),
-                                        link_target(base.text_path)};
+    std::vector<std::string> entries = {base.header_path, base.text_path,
+                                        link_target(base.header_path), link_target(base.text_path)};
     for (const std::string& place : std::vector<std::string>(entries)) {
         entries.push_back(directory_of(place) + header_file_name);
         entries.push_back(directory_of(place) + text_file_name);
@@ -74,8 +76,9 @@ void refuse_base_entries(const std::string& path, const MessageBase& base) {
     }
     for (const std::string& entry : entries) {
         struct stat entry_dir;
-        if (lower(fs::path(entry).filename().string()) == name && directory_identity(entry, entry_dir) &&
-            entry_dir.st_dev == target_dir.st_dev && entry_dir.st_ino == target_dir.st_ino)
+        if (lower(fs::path(entry).filename().string()) == name &&
+            directory_identity(entry, entry_dir) && entry_dir.st_dev == target_dir.st_dev &&
+            entry_dir.st_ino == target_dir.st_ino)
             throw UsageError("-o " + path + " is an entry of the message base itself (" +
                              fs::path(entry).filename().string() + ")");
     }
@@ -120,8 +123,9 @@ void ExportFile::keep_owner_and_mode(const struct stat& existing) {
     if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
         fchown(fd_, existing.st_uid, existing.st_gid) != 0)
         throw UtilError(exit_status::unreadable,
-                        "Cannot give the new " + path_ + " the owner and group of the one it replaces (" +
-                            std::strerror(errno) + "); nothing was written");
+                        "Cannot give the new " + path_ +
+                            " the owner and group of the one it replaces (" + std::strerror(errno) +
+                            "); nothing was written");
 }
 
 ExportFile::~ExportFile() {
@@ -133,7 +137,9 @@ void ExportFile::commit(bool holds_private) {
     out_->flush();
     if (!temporary_.empty()) {
         // A new file: private messages are for its owner alone; the rest as any new file.
-        const mode_t mode = kept_mode_ ? *kept_mode_ : holds_private ? mode_t{0600} : mode_by_umask();
+        const mode_t mode = kept_mode_      ? *kept_mode_
+                            : holds_private ? mode_t{0600}
+                                            : mode_by_umask();
         if (fchmod(fd_, mode) != 0) fail("set the mode of", temporary_, errno);
     }
     const int fd = fd_;

@@ -30,7 +30,9 @@ void add_filter_options(CLI::App& command, FilterOptions& options) {
     command.add_option("--since", options.since, "Dated DATE or later (YYYY-MM-DD or MM/DD/YY)")
         ->type_name("DATE");
     command.add_option("--until", options.until, "Dated DATE or earlier")->type_name("DATE");
-    command.add_option("--range", options.range, std::string("Messages by position: ") + positions_syntax)
+    command
+        .add_option("--range", options.range,
+                    std::string("Messages by position: ") + positions_syntax)
         ->type_name("N...");
 }
 

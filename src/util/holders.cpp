@@ -17,7 +17,8 @@ std::vector<FileHolder> UtilCompressOps::find_holders(const std::vector<HeldFile
     return holders;
 }
 
-ssize_t CountingCompressOps::write_at(int fd, const void* data, std::size_t size, off_t offset) const {
+ssize_t CountingCompressOps::write_at(int fd, const void* data, std::size_t size,
+                                      off_t offset) const {
     const ssize_t put = UtilCompressOps::write_at(fd, data, size, offset);
     if (put > 0) written_(static_cast<std::uint64_t>(put));
     return put;

@@ -16,9 +16,11 @@ const CompressFileOps& util_compress_ops();
 
 /// The same calls, counting the bytes written into the copies for a progress line.
 struct CountingCompressOps : UtilCompressOps {
-    explicit CountingCompressOps(const std::function<void(std::uint64_t)>& written) : written_(written) {}
+    explicit CountingCompressOps(const std::function<void(std::uint64_t)>& written)
+        : written_(written) {}
     ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const override;
-    ssize_t copy_range(int from, off_t from_offset, int to, off_t to_offset, std::size_t size) const override;
+    ssize_t copy_range(int from, off_t from_offset, int to, off_t to_offset,
+                       std::size_t size) const override;
 
   private:
     std::function<void(std::uint64_t)> written_;

@@ -12,7 +12,9 @@ std::string read_input_file(const std::string& file, std::size_t limit, const ch
     const bool standard_input = file == "-";
     const int fd = standard_input ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
     const std::string name = standard_input ? std::string("standard input") : file;
-    if (fd < 0) throw UtilError(exit_status::unreadable, "Cannot open " + name + ": " + plain_reason(errno));
+    if (fd < 0)
+        throw UtilError(exit_status::unreadable,
+                        "Cannot open " + name + ": " + plain_reason(errno));
     std::string text;
     char buffer[65536];
     ssize_t got = 0;
@@ -23,7 +25,10 @@ std::string read_input_file(const std::string& file, std::size_t limit, const ch
     }
     const int error = errno;
     if (!standard_input) close(fd);
-    if (got < 0) throw UtilError(exit_status::unreadable, "Cannot read " + name + ": " + plain_reason(error));
-    if (text.size() > limit) throw UtilError(exit_status::usage, name + " is longer than " + what_fits);
+    if (got < 0)
+        throw UtilError(exit_status::unreadable,
+                        "Cannot read " + name + ": " + plain_reason(error));
+    if (text.size() > limit)
+        throw UtilError(exit_status::usage, name + " is longer than " + what_fits);
     return text;
 }

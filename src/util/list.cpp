@@ -59,7 +59,8 @@ int run_list(UtilContext& ctx, const ListOptions& options) {
         }
     } else {
         scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
-            if (filter.matches(message.position, message.header)) show(message.position, message.header);
+            if (filter.matches(message.position, message.header))
+                show(message.position, message.header);
         });
     }
     if (json) json->finish({{"matched", matched}});

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "msgbase/body.h"
-#include "util/text_lines.h"
 #include "msgbase/header.h"
 #include "util/mail_threads.h"
 #include "util/output.h"
+#include "util/text_lines.h"
 
 /// The mail header text of a code page 437 text: itself when it is printable ASCII, else
 /// RFC 2047 encoded words of its UTF-8.

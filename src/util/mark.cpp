@@ -61,11 +61,13 @@ std::vector<FlagChange> changes_for(MessageBase& base, const std::vector<unsigne
 }
 
 /// "2 messages marked for deletion (1 already was)", or "would be" in a preview.
-std::string summary_of(const MarkRule& rule, std::size_t changed, unsigned unchanged, bool preview) {
-    std::string text = counted(changed, "message") + " " +
-                       (preview ? "would be " : "") + rule.words;
+std::string summary_of(const MarkRule& rule, std::size_t changed, unsigned unchanged,
+                       bool preview) {
+    std::string text =
+        counted(changed, "message") + " " + (preview ? "would be " : "") + rule.words;
     if (unchanged)
-        text += " (" + with_commas(unchanged) + (unchanged == 1 ? " already was)" : " already were)");
+        text +=
+            " (" + with_commas(unchanged) + (unchanged == 1 ? " already was)" : " already were)");
     return text;
 }
 
@@ -88,7 +90,8 @@ void report_marks(UtilContext& ctx, const MessageBase& base, const std::vector<F
 
 /// What would change, read without the lock, and whether anything would; nothing for a
 /// single message without --dry-run, which mark changes without --yes, as D and P do.
-std::optional<bool> preview_marks(UtilContext& ctx, const MarkOptions& options, const MarkRule& rule) {
+std::optional<bool> preview_marks(UtilContext& ctx, const MarkOptions& options,
+                                  const MarkRule& rule) {
     OpenedBase opened(ctx);
     refuse_damaged_base(opened.base, Overlaps::allowed);
     const std::vector<unsigned> positions = positions_named(options, opened.base.message_count);
@@ -109,7 +112,8 @@ int run_mark(UtilContext& ctx, const MarkOptions& options) {
     const CommandLock lock(base, options.write.wait_seconds);
     refuse_damaged_base(base, Overlaps::allowed);
     unsigned unchanged = 0;
-    const auto changes = changes_for(base, positions_named(options, base.message_count), rule, unchanged);
+    const auto changes =
+        changes_for(base, positions_named(options, base.message_count), rule, unchanged);
     write_flag_changes(base, changes);
     report_marks(ctx, base, changes, unchanged, rule, std::nullopt);
     flush_after_change(ctx.out, summary_of(rule, changes.size(), unchanged, false));
@@ -123,7 +127,9 @@ void add_mark_command(CLI::App& app, UtilContext& ctx) {
     CLI::App& command = add_command(app, ctx, "mark",
                                     "Set or clear the Delete or Private mark of messages, as D "
                                     "and P do in the list");
-    command.add_option("N", options->messages, std::string("Messages by position, 1 the first: ") + positions_syntax)
+    command
+        .add_option("N", options->messages,
+                    std::string("Messages by position, 1 the first: ") + positions_syntax)
         ->required()
         ->type_name("N...");
     // Four flags, exactly one given: checked here rather than by a parser's option group,
@@ -138,10 +144,13 @@ void add_mark_command(CLI::App& app, UtilContext& ctx) {
                  {"--public", &options->is_public, "Clear the private mark"}};
     for (const auto& mark : marks) command.add_flag(mark.name, *mark.flag, mark.help);
     command.parse_complete_callback([options] {
-        const int given = options->deleted + options->undeleted + options->is_private + options->is_public;
+        const int given =
+            options->deleted + options->undeleted + options->is_private + options->is_public;
         if (given != 1)
-            throw CLI::ValidationError(given == 0 ? "mark needs one of --deleted, --undeleted, --private or --public"
-                                                  : "mark takes only one of --deleted, --undeleted, --private and --public");
+            throw CLI::ValidationError(
+                given == 0
+                    ? "mark needs one of --deleted, --undeleted, --private or --public"
+                    : "mark takes only one of --deleted, --undeleted, --private and --public");
     });
     add_preview_flags(command, options->dry_run, options->yes, "Say what would change",
                       "Change more than one message");

@@ -31,7 +31,8 @@ class ListLine {
     explicit ListLine(bool raw) : raw_(raw) {}
     void number(unsigned value, std::size_t width) {
         char digits[8];
-        const auto length = static_cast<std::size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits);
+        const auto length =
+            static_cast<std::size_t>(std::to_chars(digits, std::end(digits), value).ptr - digits);
         blanks(width - std::min(width, length));
         text(std::string_view(digits, length));
     }

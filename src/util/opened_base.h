@@ -50,7 +50,8 @@ MessageHeader read_header_at(OpenedBase& opened, unsigned n);
 /// Bodies in file order through a window of the text file; a read failure is a UtilError.
 class BodyTexts {
   public:
-    explicit BodyTexts(OpenedBase& opened) : opened_(opened), reader_(opened.base, std::size_t{1} << 18) {}
+    explicit BodyTexts(OpenedBase& opened)
+        : opened_(opened), reader_(opened.base, std::size_t{1} << 18) {}
     /// The stored bytes of the message's body, fewer where the text file ends.
     std::span<const std::uint8_t> stored(const MessageHeader& header);
     /// The message's text in lines as the viewer lays it out, views of the bytes read (valid

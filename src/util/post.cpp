@@ -25,13 +25,14 @@ struct PostOptions {
 
 /// A header text from its option, refused rather than cut when it is longer than its field.
 template <std::size_t N>
-void set_field(std::array<char, N>& field, const std::string& utf8, const char* option, bool required,
-               bool lossy) {
+void set_field(std::array<char, N>& field, const std::string& utf8, const char* option,
+               bool required, bool lossy) {
     const std::string bytes = post_field_to_cp437(utf8, option, lossy);
     if (required && bytes.empty()) throw UsageError(std::string(option) + ": empty");
     if (bytes.size() > N - 1)
         throw UsageError(std::string(option) + ": " + std::to_string(bytes.size()) +
-                         " characters, more than the " + std::to_string(N - 1) + " the field holds");
+                         " characters, more than the " + std::to_string(N - 1) +
+                         " the field holds");
     set_header_text(field, bytes);
 }
 
@@ -48,9 +49,10 @@ int run_post(UtilContext& ctx, const PostOptions& options) {
     set_field(header.from, options.from, "--from", true, options.lossy);
     set_field(header.re, options.subject, "--subject", false, options.lossy);
     header.flags = options.is_private ? MSG_PRIVATE : 0;
-    const std::string text = post_text_to_cp437(
-        without_byte_order_mark(read_input_file(options.file, longest_input, "a message can be (30 lines of 67)")),
-        options.lossy);
+    const std::string text =
+        post_text_to_cp437(without_byte_order_mark(read_input_file(
+                               options.file, longest_input, "a message can be (30 lines of 67)")),
+                           options.lossy);
     TextGrid grid;
     LayoutFailure layout;
     if (!lay_out_text(text, grid, layout))
@@ -89,11 +91,19 @@ void add_post_command(CLI::App& app, UtilContext& ctx) {
                                     "Add a message whose text comes from FILE (or standard "
                                     "input), laid out as the editor lays out typed text; prints "
                                     "its number");
-    command.add_option("--to", options->to, "To (at most 30 characters)")->required()->type_name("NAME");
-    command.add_option("--from", options->from, "From (at most 30 characters)")->required()->type_name("NAME");
-    command.add_option("--subject", options->subject, "Re (at most 36 characters)")->required()->type_name("TEXT");
+    command.add_option("--to", options->to, "To (at most 30 characters)")
+        ->required()
+        ->type_name("NAME");
+    command.add_option("--from", options->from, "From (at most 30 characters)")
+        ->required()
+        ->type_name("NAME");
+    command.add_option("--subject", options->subject, "Re (at most 36 characters)")
+        ->required()
+        ->type_name("TEXT");
     command.add_flag("--private", options->is_private, "Mark the message private");
-    command.add_flag("--lossy", options->lossy, "Put '?' for a character with no code page 437 form, in the text and in --to, --from, --subject");
+    command.add_flag("--lossy", options->lossy,
+                     "Put '?' for a character with no code page 437 form, in the text and in --to, "
+                     "--from, --subject");
     command.add_option("FILE", options->file, "The text in UTF-8; - or none: standard input");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_post(ctx, *options); });

@@ -20,7 +20,8 @@ void convert_line(std::string& out, std::string_view line, bool lossy, const Whe
     std::size_t at = 0;
     while (at < line.size()) {
         const std::size_t tab = line.find('\t', at);
-        const std::string_view piece = line.substr(at, tab == std::string_view::npos ? line.npos : tab - at);
+        const std::string_view piece =
+            line.substr(at, tab == std::string_view::npos ? line.npos : tab - at);
         Utf8Failure failure;
         if (auto bytes = utf8_to_cp437(piece, failure)) {
             out += *bytes;
@@ -51,7 +52,8 @@ std::string post_text_to_cp437(std::string_view utf8, bool lossy) {
     std::size_t number = 1;
     for (std::size_t start = 0; start <= utf8.size(); ++number) {
         const std::size_t end = utf8.find('\n', start);
-        std::string_view line = utf8.substr(start, end == std::string_view::npos ? utf8.npos : end - start);
+        std::string_view line =
+            utf8.substr(start, end == std::string_view::npos ? utf8.npos : end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         convert_line(out, line, lossy, [number](std::size_t column) {
             return "Line " + std::to_string(number) + ", column " + std::to_string(column);

@@ -24,7 +24,9 @@ void write_to(int fd, const std::string& text) {
 
 std::string progress_line(const std::string& doing, std::uint64_t done, std::uint64_t total,
                           const std::string& unit, std::size_t columns) {
-    if (total == 0) return (doing + " " + with_commas(done) + " " + unit).substr(0, columns > 1 ? columns - 1 : 0);
+    if (total == 0)
+        return (doing + " " + with_commas(done) + " " + unit)
+            .substr(0, columns > 1 ? columns - 1 : 0);
     done = std::min(done, total);
     std::string line = doing + " " + with_commas(done) + " of " + with_commas(total) +
                        (unit.empty() ? "" : " " + unit);

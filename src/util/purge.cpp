@@ -12,12 +12,12 @@
 #include "util/flag_changes.h"
 #include "util/holders.h"
 #include "util/local_clock.h"
+#include "util/message_fields.h"
 #include "util/message_text.h"
 #include "util/opened_base.h"
 #include "util/purge_rules.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
-#include "util/message_fields.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ std::vector<PurgeEntry> read_entries(const MessageBase& base, const FilterOption
                                      const PurgeRules& rules, std::uint64_t text_size,
                                      Overlaps overlaps) {
     const MessageFilter filter = filter_for(base, options, overlaps);
-    const EntryFields fields{rules.older_than_key || rules.before_key, !filter.takes_every_header()};
+    const EntryFields fields{rules.older_than_key || rules.before_key,
+                             !filter.takes_every_header()};
     DamageScan damage(base);
     std::vector<PurgeEntry> entries;
     entries.reserve(base.message_count);
@@ -92,7 +93,8 @@ std::vector<PurgeEntry> read_entries(const MessageBase& base, const FilterOption
                                    const MessageHeader header =
                                        decode_fields(records + i * header_record_size, fields);
                                    damage.add(first + i, header);
-                                   entries.push_back(purge_entry(header, filter, text_size, fields));
+                                   entries.push_back(
+                                       purge_entry(header, filter, text_size, fields));
                                }
                            }))
         refuse_damage(base, damage.finish_after_read_failure(errno), overlaps);
@@ -210,8 +212,8 @@ std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions
                                             const PurgeRules& rules, MessageBase& base,
                                             PurgeDecision& decision, CompressReport& compressed) {
     const CommandLock lock(base, options.write.wait_seconds);
-    const std::vector<PurgeEntry> entries =
-        read_entries(base, options.filter, rules, open_file_size(base.text_file), overlaps_for(options));
+    const std::vector<PurgeEntry> entries = read_entries(
+        base, options.filter, rules, open_file_size(base.text_file), overlaps_for(options));
     decision = decide_purge(entries, rules);
     auto report = std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base.header_file),
                                                 open_file_size(base.text_file));
@@ -252,7 +254,8 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
     } catch (const UtilError& e) {
         throw UtilError(e.status(), changed + ", but the base was not compressed: " + e.what());
     }
-    compressed.backups_removed = remove_older_backups(base, options.backup_dir, options.keep_backups);
+    compressed.backups_removed =
+        remove_older_backups(base, options.backup_dir, options.keep_backups);
     report->finish(decision, false, compress_json(compressed));
     if (!ctx.json) ctx.out.write(compress_summary(compressed));
     flush_after_change(ctx.out, changed + " and the base compressed");
@@ -293,10 +296,12 @@ void add_purge_command(CLI::App& app, UtilContext& ctx) {
     auto* dry_run = add_preview_flags(
         command, options->dry_run, options->yes,
         "Show what would be marked and the bytes a Compress would free", "Mark them");
-    auto* compress = command.add_flag("--compress", options->compress, "Run Compress after the marks");
-    add_backup_options(command, options->backup_dir, options->keep_backups,
-                       "With --compress: back up both files into a dated directory in DIR before the "
-                       "first mark (for restore)")
+    auto* compress =
+        command.add_flag("--compress", options->compress, "Run Compress after the marks");
+    add_backup_options(
+        command, options->backup_dir, options->keep_backups,
+        "With --compress: back up both files into a dated directory in DIR before the "
+        "first mark (for restore)")
         ->needs(compress)
         ->excludes(dry_run);
     add_wait_option(command, options->write);

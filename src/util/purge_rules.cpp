@@ -18,7 +18,8 @@ CalendarDate civil_from_days(std::int64_t days) {
     days += 719468;
     const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const int day_of_era = static_cast<int>(days - era * 146097);
-    const int year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    const int year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
     const int day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
     const int mp = (5 * day_of_year + 2) / 153;
     const int day = day_of_year - (153 * mp + 2) / 5 + 1;
@@ -65,7 +66,8 @@ PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter,
                        std::uint64_t text_size, EntryFields fields) {
     const auto date = fields.date ? parse_header_date(header_text(header.date)) : std::nullopt;
     return {header.flags, !fields.texts || filter.matches(header),
-            static_cast<std::uint16_t>(body_bytes_within(header, text_size)), date ? date->key() : 0};
+            static_cast<std::uint16_t>(body_bytes_within(header, text_size)),
+            date ? date->key() : 0};
 }
 
 PurgeDecision decide_purge(const std::vector<PurgeEntry>& entries, const PurgeRules& rules) {
@@ -82,7 +84,8 @@ PurgeDecision decide_purge(const std::vector<PurgeEntry>& entries, const PurgeRu
         if (rules.keep_private && (entry.flags & MSG_PRIVATE)) continue;
         candidates.push_back(n);
     }
-    const std::size_t kept = rules.keep_last ? std::min<std::size_t>(*rules.keep_last, candidates.size()) : 0;
+    const std::size_t kept =
+        rules.keep_last ? std::min<std::size_t>(*rules.keep_last, candidates.size()) : 0;
     candidates.resize(candidates.size() - kept);  // the newest are at the end
     const auto mark = [&](unsigned n) {
         decision.marked[n] = true;

@@ -27,15 +27,15 @@ struct PurgeRules {
 struct PurgeDecision {
     std::vector<bool> marked;  // by position from 1 (index 0 unused)
     unsigned marked_count = 0;
-    unsigned undated = 0;      // candidates spared because their date does not parse
+    unsigned undated = 0;  // candidates spared because their date does not parse
 };
 
 /// What the rules look at in one message, 8 bytes, so a whole base is held for the decision.
 struct PurgeEntry {
     std::uint8_t flags = 0;
-    bool selected = false;      // passes --to, --from and --subject
+    bool selected = false;         // passes --to, --from and --subject
     std::uint16_t text_bytes = 0;  // of its body that lie within the text file
-    std::int32_t date_key = 0;  // yyyymmdd; 0 when the date does not parse
+    std::int32_t date_key = 0;     // yyyymmdd; 0 when the date does not parse
 };
 /// Which fields of a record the rules look at beyond its flags and body: the date only for an
 /// age rule, the texts only for --to, --from or --subject.

@@ -12,11 +12,11 @@
 #include "msgbase/replace_files.h"
 #include "util/backup.h"
 #include "util/compress_preview.h"
-#include "util/repair_plan.h"
+#include "util/hints.h"
 #include "util/holders.h"
 #include "util/message_fields.h"
-#include "util/hints.h"
 #include "util/progress.h"
+#include "util/repair_plan.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -38,7 +38,8 @@ std::string leftovers_fix(CompressLeftovers leftovers) {
         case CompressLeftovers::none:
             return {};
         case CompressLeftovers::both_copies:
-            return "the copies of a Compress cut off before it replaced a file: removed, as papyron's "
+            return "the copies of a Compress cut off before it replaced a file: removed, as "
+                   "papyron's "
                    "start-up removes them (the base is the old one, whole)";
         case CompressLeftovers::header_copy_fitting:
             return "a Compress cut off between its two renames: finished, as papyron's start-up "
@@ -56,7 +57,9 @@ std::string leftovers_fix(CompressLeftovers leftovers) {
 /// A file buffered in memory and written at its end, for the copies.
 class CopyWriter {
   public:
-    CopyWriter(int fd, const FileOps& ops) : fd_(fd), ops_(ops) { buffer_.reserve(write_buffer_size); }
+    CopyWriter(int fd, const FileOps& ops) : fd_(fd), ops_(ops) {
+        buffer_.reserve(write_buffer_size);
+    }
     bool add(const void* data, std::size_t size) {
         buffer_.append(static_cast<const char*>(data), size);
         return buffer_.size() < write_buffer_size || flush();
@@ -78,8 +81,8 @@ class CopyWriter {
 
 /// The mended pair: every whole record in order, each body copied behind the last one as far
 /// as the text file holds it, so bodies no longer overlap and nothing unreferenced is kept.
-bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int header_copy, std::string& problem,
-                       const FileOps& ops) {
+bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int header_copy,
+                       std::string& problem, const FileOps& ops) {
     CopyWriter text(text_copy, ops), header(header_copy, ops);
     BodyReader bodies(base);
     bool ok = true;
@@ -105,9 +108,12 @@ bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int head
 }  // namespace
 
 CompressOutcome write_repaired_base(MessageBase& base, bool renumber, const CompressFileOps& ops) {
-    return replace_message_files(base, [&](int text_copy, int header_copy, std::string& problem) {
-        return write_mended_pair(base, renumber, text_copy, header_copy, problem, ops);
-    }, ops);
+    return replace_message_files(
+        base,
+        [&](int text_copy, int header_copy, std::string& problem) {
+            return write_mended_pair(base, renumber, text_copy, header_copy, problem, ops);
+        },
+        ops);
 }
 
 namespace {
@@ -122,10 +128,11 @@ CompressLeftovers recover_leftovers(MessageBase& base, bool dry_run, double wait
     if (!lock.held()) return found;
     recover_interrupted_compress(base);
     if (find_compress_leftovers(base) == CompressLeftovers::header_copy_not_fitting)
-        throw UtilError(exit_status::unreadable,
-                        "PCHDR.TMP is left beside the base without PCMSG.TMP and does not fit the "
-                        "text file, so neither papyron nor repair can tell which pair it belongs to: "
-                        "move it aside by hand, then run repair again");
+        throw UtilError(
+            exit_status::unreadable,
+            "PCHDR.TMP is left beside the base without PCMSG.TMP and does not fit the "
+            "text file, so neither papyron nor repair can tell which pair it belongs to: "
+            "move it aside by hand, then run repair again");
     return found;
 }
 
@@ -136,38 +143,49 @@ void write_fixes(UtilContext& ctx, const MessageBase& base, const std::vector<Re
     if (ctx.json) {
         Json list = Json::array();
         for (const RepairFix& fix : fixes)
-            list.push_back({{"record", fix.record ? Json(fix.record) : Json(nullptr)}, {"kind", fix.kind},
+            list.push_back({{"record", fix.record ? Json(fix.record) : Json(nullptr)},
+                            {"kind", fix.kind},
                             {"message", fix.text}});
         Json doc = base_json(base);
-        doc.update({{"dry_run", dry_run}, {"repaired", repaired}, {"fixes", list},
+        doc.update({{"dry_run", dry_run},
+                    {"repaired", repaired},
+                    {"fixes", list},
                     {"backup", backup.empty() ? Json(nullptr) : Json(backup)}});
         ctx.out.write(doc.dump() + "\n");
         return;
     }
     for (const RepairFix& fix : ctx.details() ? fixes : std::vector<RepairFix>{})
         ctx.out.write(std::string(dry_run ? "would fix: " : "fixed: ") +
-                      (fix.record ? "record " + std::to_string(fix.record) + ": " : "") + fix.text + "\n");
+                      (fix.record ? "record " + std::to_string(fix.record) + ": " : "") + fix.text +
+                      "\n");
     if (fixes.empty())
         ctx.out.write("repair: nothing to mend: the base is left as it is\n");
     else
-        ctx.out.write(dry_run ? "repair:" + nothing_changed_words(options.dry_run).substr(1) + "\n"
-                              : "repair: done; " + quoted_command(base, "check") + " now finds no error" +
-                                    (backup.empty() ? std::string() : "; the files before are in " + backup) + "\n");
+        ctx.out.write(
+            dry_run ? "repair:" + nothing_changed_words(options.dry_run).substr(1) + "\n"
+                    : "repair: done; " + quoted_command(base, "check") + " now finds no error" +
+                          (backup.empty() ? std::string() : "; the files before are in " + backup) +
+                          "\n");
 }
 
 void refuse_what_cannot_be_mended(const MessageBase& base, const RepairPlan& plan, bool renumber) {
     if (plan.too_many_records)
-        throw UtilError(exit_status::unreadable,
-                        "The header file holds more than 65,535 records and repair drops no message: "
-                        "nothing was changed");
+        throw UtilError(
+            exit_status::unreadable,
+            "The header file holds more than 65,535 records and repair drops no message: "
+            "nothing was changed");
     if (plan.new_text_size > max_text_file_size)
-        throw UtilError(exit_status::unreadable,
-                        "With each body copied apart the text file would pass 2 GB: nothing was changed");
+        throw UtilError(
+            exit_status::unreadable,
+            "With each body copied apart the text file would pass 2 GB: nothing was changed");
     if (!plan.numbered_in_order && !renumber)
-        throw UtilError(exit_status::unreadable,
-                        "The messages are not numbered 1 to N, and a mended pair must be for a start "
-                        "after a cut-off to finish it: " + quoted_command(base, "repair --renumber") + " numbers them "
-                        "1 to N as it mends the base; nothing was changed");
+        throw UtilError(
+            exit_status::unreadable,
+            "The messages are not numbered 1 to N, and a mended pair must be for a start "
+            "after a cut-off to finish it: " +
+                quoted_command(base, "repair --renumber") +
+                " numbers them "
+                "1 to N as it mends the base; nothing was changed");
 }
 
 /// The backup of the pair about to be replaced, under the lock; refused first, leaving no
@@ -183,7 +201,8 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
     const bool preview = preview_only(options.dry_run, options.yes);
     MessageBase located;
     locate_for(ctx, located);
-    const CompressLeftovers leftovers = recover_leftovers(located, preview, options.write.wait_seconds);
+    const CompressLeftovers leftovers =
+        recover_leftovers(located, preview, options.write.wait_seconds);
     const std::string leftovers_words = leftovers_fix(leftovers);
     const RepairFix leftovers_fixed{0, "compress_unfinished", leftovers_words};
     if (preview && leftovers == CompressLeftovers::header_copy_fitting) {
@@ -206,27 +225,30 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
         });
     if (!rewrite) {
         write_fixes(ctx, base, plan.fixes, options, !plan.fixes.empty());
-        if (!leftovers_words.empty()) flush_after_change(ctx.out, "the copies of a cut-off Compress were dealt with");
+        if (!leftovers_words.empty())
+            flush_after_change(ctx.out, "the copies of a cut-off Compress were dealt with");
         return exit_status::done;
     }
     refuse_what_cannot_be_mended(base, plan, options.renumber);
     const std::string backup = back_up_before_repair(base, options);
     const LockDeadline deadline(base, options.write.wait_seconds);
-    Progress progress(!ctx.quiet, "Repairing", open_file_size(base.header_file) + open_file_size(base.text_file),
-                      "bytes");
+    Progress progress(!ctx.quiet, "Repairing",
+                      open_file_size(base.header_file) + open_file_size(base.text_file), "bytes");
     const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
     const CompressOutcome outcome = write_repaired_base(base, options.renumber, ops);
     deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result == CompressResult::unfinished)
-        throw UtilError(exit_status::unreadable, "The repair stopped after replacing the text file (" +
-                                                     outcome.failure.reason +
-                                                     "): run " + quoted_command(base, "repair") + " again, or start papyron, to finish it");
+        throw UtilError(exit_status::unreadable,
+                        "The repair stopped after replacing the text file (" +
+                            outcome.failure.reason + "): run " + quoted_command(base, "repair") +
+                            " again, or start papyron, to finish it");
     if (outcome.result != CompressResult::compressed)
         throw_file_failure("Nothing was repaired, the base is as it was", outcome.failure);
     const unsigned removed = remove_older_backups(base, options.backup_dir, options.keep_backups);
     write_fixes(ctx, base, plan.fixes, options, true, backup);
-    if (removed > 0 && !ctx.json) ctx.out.write("repair: " + counted(removed, "older backup") + " removed\n");
+    if (removed > 0 && !ctx.json)
+        ctx.out.write("repair: " + counted(removed, "older backup") + " removed\n");
     flush_after_change(ctx.out, "the base was repaired");
     return exit_status::done;
 }
@@ -238,11 +260,14 @@ void add_repair_command(CLI::App& app, UtilContext& ctx) {
     CLI::App& command = add_command(app, ctx, "repair",
                                     "Mend what check reports as errors (and drop bytes no message "
                                     "owns), writing a new pair as Compress does");
-    auto* dry_run = add_preview_flags(command, options->dry_run, options->yes, "Print each fix", "Mend the base");
-    add_backup_options(command, options->backup_dir, options->keep_backups,
-                       "First copy both files, flushed to disk, into a dated directory in DIR (for restore)")
+    auto* dry_run = add_preview_flags(command, options->dry_run, options->yes, "Print each fix",
+                                      "Mend the base");
+    add_backup_options(
+        command, options->backup_dir, options->keep_backups,
+        "First copy both files, flushed to disk, into a dated directory in DIR (for restore)")
         ->excludes(dry_run);
-    command.add_flag("--renumber", options->renumber, "Number the messages 1 to N (order and marks kept)");
+    command.add_flag("--renumber", options->renumber,
+                     "Number the messages 1 to N (order and marks kept)");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_repair(ctx, *options); });
 }

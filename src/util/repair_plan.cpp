@@ -18,14 +18,15 @@ std::string fix_words(const Finding& finding) {
                    " bytes of a partial record: they are dropped";
         case FindingKind::body_past_end: {
             const std::uint64_t kept = n[0] >= n[2] ? 0 : n[2] - n[0];
-            return "its body runs past the end of the text file: cut from " + with_commas(n[1] - n[0]) +
-                   " to the " + with_commas(kept) + " bytes that exist";
+            return "its body runs past the end of the text file: cut from " +
+                   with_commas(n[1] - n[0]) + " to the " + with_commas(kept) + " bytes that exist";
         }
         case FindingKind::bodies_overlap:
             return "its body overlaps the body of record " + std::to_string(n[0]) +
                    ": each gets its own copy of the bytes";
         case FindingKind::unreferenced_bytes:
-            return counted(n[0], "byte") + " of the text file belong to no message: they are dropped";
+            return counted(n[0], "byte") +
+                   " of the text file belong to no message: they are dropped";
         case FindingKind::compress_unfinished:  // finished or cleared before, as start-up does
         case FindingKind::too_many_records:     // not mended: repair refuses
         case FindingKind::header_unreadable:    // thrown as it happens
@@ -52,7 +53,8 @@ RepairPlan plan_repair(const MessageBase& base) {
         if (header.number != position) plan.numbered_in_order = false;
         scan.add(position, header);
         const std::uint64_t start = std::min<std::uint64_t>(header.body_offset, text_size);
-        plan.new_text_size += std::min<std::uint64_t>(start + header.body_length, text_size) - start;
+        plan.new_text_size +=
+            std::min<std::uint64_t>(start + header.body_length, text_size) - start;
     });
     if (!read) throw_read_failure("header file", base.header_path, errno);
     for (const std::vector<Finding>& part : {found, scan.finish()})

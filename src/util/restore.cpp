@@ -2,19 +2,18 @@
 // the same copy, flush and rename as Compress, after saying what it replaces.
 #include <sys/stat.h>
 
-#include <optional>
-
 #include <memory>
+#include <optional>
 
 #include "msgbase/replace_files.h"
 #include "util/backup.h"
 #include "util/compress_preview.h"
-#include "util/holders.h"
 #include "util/hints.h"
+#include "util/holders.h"
+#include "util/message_fields.h"
 #include "util/progress.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
-#include "util/message_fields.h"
 
 namespace {
 
@@ -34,14 +33,16 @@ std::optional<PairSize> pair_size(const MessageBase& base) {
     if (stat(base.header_path.c_str(), &header) != 0 || stat(base.text_path.c_str(), &text) != 0)
         return std::nullopt;
     return PairSize{static_cast<std::uint64_t>(header.st_size) / header_record_size,
-                    static_cast<std::uint64_t>(header.st_size), static_cast<std::uint64_t>(text.st_size)};
+                    static_cast<std::uint64_t>(header.st_size),
+                    static_cast<std::uint64_t>(text.st_size)};
 }
 
 /// "12 messages, 3,456 bytes".
 std::string pair_words(const MessageBase& base) {
     const auto size = pair_size(base);
     if (!size) return "no message files yet";
-    return counted(size->messages, "message") + ", " + with_commas(size->header_bytes + size->text_bytes) + " bytes";
+    return counted(size->messages, "message") + ", " +
+           with_commas(size->header_bytes + size->text_bytes) + " bytes";
 }
 
 /// {"message_count", "header_file_bytes", "text_file_bytes"}, or null when a file is not there.
@@ -59,7 +60,8 @@ class BackupPair {
     explicit BackupPair(const std::string& dir) {
         locate_message_files_in(pair, dir);
         std::string error;
-        if (!open_message_base_read_only(pair, error)) throw UtilError(exit_status::unreadable, error);
+        if (!open_message_base_read_only(pair, error))
+            throw UtilError(exit_status::unreadable, error);
     }
     ~BackupPair() { close_message_base(pair); }
     BackupPair(const BackupPair&) = delete;
@@ -85,8 +87,9 @@ class RestoredBase {
 void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable,
-                        "The restore stopped after replacing the text file (" + outcome.failure.reason +
-                            "): start papyron, or run " + quoted_command(base, "repair") + ", to finish it");
+                        "The restore stopped after replacing the text file (" +
+                            outcome.failure.reason + "): start papyron, or run " +
+                            quoted_command(base, "repair") + ", to finish it");
     throw_file_failure("Nothing was restored, the base is as it was", outcome.failure);
 }
 
@@ -94,10 +97,13 @@ void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
 
 CompressOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup,
                                     const CompressFileOps& ops) {
-    return replace_message_files(base, [&](int text_copy, int header_copy, std::string&) {
-        return copy_whole_file(backup.text_file, text_copy, ops) &&
-               copy_whole_file(backup.header_file, header_copy, ops);
-    }, ops);
+    return replace_message_files(
+        base,
+        [&](int text_copy, int header_copy, std::string&) {
+            return copy_whole_file(backup.text_file, text_copy, ops) &&
+                   copy_whole_file(backup.header_file, header_copy, ops);
+        },
+        ops);
 }
 
 namespace {
@@ -106,10 +112,11 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     const BackupPair backup(options.backup);
     MessageBase located;
     locate_for(ctx, located);
-    const std::string replaces = "the backup " + options.backup + " (" + pair_words(backup.pair) +
-                                 ") in place of the base in " +
-                                 (located.directory_prefix.empty() ? std::string(".") : located.directory_prefix) +
-                                 " (" + pair_words(located) + ")";
+    const std::string replaces =
+        "the backup " + options.backup + " (" + pair_words(backup.pair) +
+        ") in place of the base in " +
+        (located.directory_prefix.empty() ? std::string(".") : located.directory_prefix) + " (" +
+        pair_words(located) + ")";
     if (preview_only(options.dry_run, options.yes))
         return run_preview(ctx, options.dry_run, "put it in place", [&] {
             if (ctx.json) {
@@ -123,7 +130,8 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
                             {"replaced", now}};
                 ctx.out.write(doc.dump() + "\n");
             } else {
-                ctx.out.write("would put " + replaces + nothing_changed_words(options.dry_run) + "\n");
+                ctx.out.write("would put " + replaces + nothing_changed_words(options.dry_run) +
+                              "\n");
             }
             return true;
         });
@@ -134,7 +142,8 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     if (!ctx.json && ctx.details()) ctx.out.write("putting " + replaces + "\n");
     flush_before_change(ctx.out);
     const auto size = pair_size(backup.pair);
-    Progress progress(!ctx.quiet, "Restoring", size ? size->header_bytes + size->text_bytes : 0, "bytes");
+    Progress progress(!ctx.quiet, "Restoring", size ? size->header_bytes + size->text_bytes : 0,
+                      "bytes");
     const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
     const CompressOutcome outcome = put_backup_in_place(base, backup.pair, ops);
     deadline.throw_if_gave_up();
@@ -159,10 +168,13 @@ void add_restore_command(CLI::App& app, UtilContext& ctx) {
     CLI::App& command = add_command(app, ctx, "restore",
                                     "Put a backup made by compress --backup back in place of both "
                                     "files, never leaving a half-restored base");
-    command.add_option("BACKUP", options->backup, "The backup's directory (DIR/pcplus-YYYYMMDD-HHMMSS)")
+    command
+        .add_option("BACKUP", options->backup,
+                    "The backup's directory (DIR/pcplus-YYYYMMDD-HHMMSS)")
         ->required()
         ->type_name("DIR/BACKUP");
-    add_preview_flags(command, options->dry_run, options->yes, "Say what it would replace", "Put the backup in place");
+    add_preview_flags(command, options->dry_run, options->yes, "Say what it would replace",
+                      "Put the backup in place");
     add_wait_option(command, options->write);
     command.callback([&ctx, options] { ctx.status = run_restore(ctx, *options); });
 }

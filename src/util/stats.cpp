@@ -92,8 +92,8 @@ void write_stats_text(Output& out, const Json& s, bool details) {
         return d["date"].get<std::string>() + " " + d["time"].get<std::string>() + " (message " +
                std::to_string(d["position"].get<unsigned>()) + ")";
     };
-    line("Messages", with_commas(s["message_count"]) + " (" + with_commas(s["deleted"]) + " deleted, " +
-                         with_commas(s["private"]) + " private)");
+    line("Messages", with_commas(s["message_count"]) + " (" + with_commas(s["deleted"]) +
+                         " deleted, " + with_commas(s["private"]) + " private)");
     if (!details) return;  // -q: the first line is the summary
     line("Header file", bytes(s["header_file_bytes"]) + "  " + s["header_file"].get<std::string>());
     line("Text file", bytes(s["text_file_bytes"]) + "  " + s["text_file"].get<std::string>());

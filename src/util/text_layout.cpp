@@ -82,7 +82,8 @@ bool lay_out_text(std::string_view text, TextGrid& grid, LayoutFailure& failure)
     for (bool more = true; more;) {
         const std::size_t end = text.find('\n', start);
         more = end != std::string_view::npos;
-        const std::string_view line = text.substr(start, more ? end - start : std::string_view::npos);
+        const std::string_view line =
+            text.substr(start, more ? end - start : std::string_view::npos);
         start = end + 1;
         ++number;
         const bool laid = (number == 1 || out.next_line()) && lay_out_line(out, expand_tabs(line));

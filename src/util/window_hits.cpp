@@ -61,7 +61,8 @@ void WindowHits::find_byte(std::span<const std::uint8_t> window) {
     const std::uint8_t* text = window.data();
     const std::size_t end = window.size();
     const auto upper = static_cast<unsigned char>(pattern_[0]);
-    const auto lower = static_cast<unsigned char>(upper >= 'A' && upper <= 'Z' ? upper + 32 : upper);
+    const auto lower =
+        static_cast<unsigned char>(upper >= 'A' && upper <= 'Z' ? upper + 32 : upper);
     const auto next = [&](unsigned char byte, std::size_t from) -> std::size_t {
         const void* hit = from < end ? std::memchr(text + from, byte, end - from) : nullptr;
         return hit ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - text) : end;
@@ -87,7 +88,8 @@ void WindowHits::find_pairs(std::span<const std::uint8_t> window) {
     const auto second = static_cast<std::uint8_t>(pattern_[pair + 1] | 0x20);
     const std::size_t end = n - m + pair + 1;  // where the pair's first byte can stand
     const auto try_at = [&](std::size_t at) {
-        if (holds_pattern_at(text + at - pair)) hits_.push_back(static_cast<std::uint32_t>(at - pair));
+        if (holds_pattern_at(text + at - pair))
+            hits_.push_back(static_cast<std::uint32_t>(at - pair));
     };
     std::size_t at = pair;
 #if defined(__SSE2__)
@@ -97,8 +99,8 @@ void WindowHits::find_pairs(std::span<const std::uint8_t> window) {
     for (; at + 17 <= n && at < end; at += 16) {
         const auto* here = reinterpret_cast<const __m128i*>(text + at);
         const __m128i x = _mm_or_si128(_mm_loadu_si128(here), blank_bit);
-        const __m128i y =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)), blank_bit);
+        const __m128i y = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)), blank_bit);
         auto mask = static_cast<unsigned>(_mm_movemask_epi8(
             _mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds))));
         for (; mask != 0; mask &= mask - 1) {

@@ -26,7 +26,7 @@ class WindowHits {
     void find_pairs(std::span<const std::uint8_t> window);
     bool holds_pattern_at(const std::uint8_t* text) const;
     std::string pattern_;
-    std::size_t rare_;  // the place in the pattern of its rarest byte
+    std::size_t rare_;                 // the place in the pattern of its rarest byte
     std::vector<std::uint32_t> hits_;  // sorted offsets within the window
     const std::uint8_t* seen_data_ = nullptr;
     std::size_t seen_size_ = 0;

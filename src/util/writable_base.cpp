@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -42,18 +42,21 @@ void add_wait_option(CLI::App& command, WriteOptions& options) {
         ->check(CLI::Validator(
             // Not a number passes every comparison of a range: it is refused in the range's words.
             [](std::string& text) {
-                return std::isnan(std::strtod(text.c_str(), nullptr)) ? "Value " + text + " not in range 0 to 3600"
-                                                                      : std::string();
+                return std::isnan(std::strtod(text.c_str(), nullptr))
+                           ? "Value " + text + " not in range 0 to 3600"
+                           : std::string();
             },
             ""))
         ->type_name("SECONDS");
 }
 
-CLI::Option* add_backup_options(CLI::App& command, std::string& dir, unsigned& keep, const std::string& help) {
+CLI::Option* add_backup_options(CLI::App& command, std::string& dir, unsigned& keep,
+                                const std::string& help) {
     CLI::Option* backup = command.add_option("--backup", dir, help)->type_name("DIR");
     command
         .add_option("--keep-backups", keep,
-                    "Then remove all but the newest N backups of this base in DIR (only those this tool made)")
+                    "Then remove all but the newest N backups of this base in DIR (only those this "
+                    "tool made)")
         ->type_name("N")
         ->check(CLI::Range(1u, 100000u).description(""))
         ->needs(backup);
@@ -127,8 +130,8 @@ CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
     if (lock_->compress_unfinished())
         throw UtilError(exit_status::unreadable,
                         "A Compress has not finished beside the message base in " +
-                            base_place(base) +
-                            ": start papyron, or run " + quoted_command(base, "repair") + ", to finish it");
+                            base_place(base) + ": start papyron, or run " +
+                            quoted_command(base, "repair") + ", to finish it");
     if (!lock_->held())
         throw UtilError(exit_status::unreadable, "Cannot lock the header file " + base.header_path +
                                                      ": " + plain_reason(lock_->error()));
@@ -138,7 +141,8 @@ void refuse_damaged_base(const MessageBase& base, Overlaps overlaps) {
     refuse_damage(base, scan_damage(base), overlaps);
 }
 
-void refuse_damage(const MessageBase& base, const std::vector<Finding>& findings, Overlaps overlaps) {
+void refuse_damage(const MessageBase& base, const std::vector<Finding>& findings,
+                   Overlaps overlaps) {
     const std::optional<std::string> refusal = first_refusal(findings, overlaps);
     if (!refusal) return;
     throw UtilError(exit_status::unreadable,
@@ -217,11 +221,12 @@ bool visit_record_runs(const MessageBase& base, unsigned first, unsigned last,
 bool visit_headers(const MessageBase& base, unsigned first, unsigned last,
                    const std::function<void(unsigned, const MessageHeader&)>& visit) {
     if (first > last) return true;
-    const RunsEnd end = for_each_header(system_file_ops(), base.header_file, first, last,
-                                        [&](unsigned n, const HeaderBytes&, const MessageHeader& header) {
-                                            visit(n, header);
-                                            return true;
-                                        });
+    const RunsEnd end =
+        for_each_header(system_file_ops(), base.header_file, first, last,
+                        [&](unsigned n, const HeaderBytes&, const MessageHeader& header) {
+                            visit(n, header);
+                            return true;
+                        });
     if (end == RunsEnd::file_ended) errno = EIO;
     return end == RunsEnd::all_read;
 }

@@ -22,7 +22,8 @@ struct WriteOptions {
 void add_wait_option(CLI::App& command, WriteOptions& options);
 /// --backup DIR (help says when it is taken) and --keep-backups N, which needs it; the
 /// --backup option, for the options it needs or excludes.
-CLI::Option* add_backup_options(CLI::App& command, std::string& dir, unsigned& keep, const std::string& help);
+CLI::Option* add_backup_options(CLI::App& command, std::string& dir, unsigned& keep,
+                                const std::string& help);
 /// --dry-run (shows says what it shows) and --yes (acts says what it does), which exclude
 /// each other; the --dry-run option, for the options that exclude it too.
 CLI::Option* add_preview_flags(CLI::App& command, bool& dry_run, bool& yes,

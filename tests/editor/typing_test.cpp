@@ -112,7 +112,8 @@ TEST_F(EditorTyping, NoRoomForTheWrapRefusesTheCharacter) {
         int col;
     };
     const std::string long_line = std::string(60, 'a') + " bbbbbb";  // to column 66
-    const Case cases[] = {{28, "kept", 0, 67}, {28, "kept", 1, 10}, {5, "kept", 0, 67}, {5, "kept", 1, 10}};
+    const Case cases[] = {
+        {28, "kept", 0, 67}, {28, "kept", 1, 10}, {5, "kept", 0, 67}, {5, "kept", 1, 10}};
     for (const Case& c : cases) {
         grid = EditorGrid{};
         grid.put(c.line, 0, long_line);
@@ -165,7 +166,8 @@ TEST_F(EditorTyping, AFullTextSaysSoOnceForARunOfRefusedKeys) {
     run_text("pasted " + paste);
     platform.on_key = nullptr;
     EXPECT_EQ(platform.bells(), 1);
-    EXPECT_NE(status_while_refused.find("The text is full"), std::string::npos) << status_while_refused;
+    EXPECT_NE(status_while_refused.find("The text is full"), std::string::npos)
+        << status_while_refused;
     EXPECT_NE(row(24, 1, 80).find("Press F1 for help"), std::string::npos) << "put back on leaving";
     EXPECT_EQ(grid.line(29), std::string(60, 'z') + "pasted");
     // After a key that is taken, the next refusal says so again.

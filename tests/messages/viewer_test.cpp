@@ -153,7 +153,10 @@ TEST_F(ViewerTest, RightAndLeftShowTheNextAndPreviousMessage) {
     start();
     ASSERT_TRUE(handle_list_key(list(), key::end));
     ASSERT_TRUE(handle_list_key(list(), key::up));  // message 24
-    script({[&] { EXPECT_EQ(row(4, 5, 50), padded("           From: A LONGER NAME THAN THE OTHERS", 50)); },
+    script({[&] {
+                EXPECT_EQ(row(4, 5, 50),
+                          padded("           From: A LONGER NAME THAN THE OTHERS", 50));
+            },
             key::right,
             [&] {
                 EXPECT_EQ(row(3, 5, 12), " Msg: 25    ");
@@ -201,13 +204,12 @@ TEST_F(ViewerTest, AnsweredMessageAndBackAndReply) {
     write_base(messages);
     start();
     ASSERT_TRUE(handle_list_key(list(), key::end));
-    script({'<', [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 4     "); },
-            '<', [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 2     "); },
-            '<', [&] { EXPECT_EQ(platform.beeps(), 1) << "message 2 answers nothing"; },
-            '>', [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 4     "); },
-            '>', [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 6     "); },
-            '>', [&] { EXPECT_EQ(platform.beeps(), 2); },
-            '<', 'r'});
+    script({'<', [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 4     "); }, '<',
+            [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 2     "); }, '<',
+            [&] { EXPECT_EQ(platform.beeps(), 1) << "message 2 answers nothing"; }, '>',
+            [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 4     "); }, '>',
+            [&] { EXPECT_EQ(row(3, 5, 12), " Msg: 6     "); }, '>',
+            [&] { EXPECT_EQ(platform.beeps(), 2); }, '<', 'r'});
     EXPECT_EQ(view_message(ctx), ViewEnd::reply);
     EXPECT_TRUE(steps.empty());
     EXPECT_EQ(ctx.list.current_message, 4);

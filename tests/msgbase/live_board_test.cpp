@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "msgbase/base_lock.h"
+#include "msgbase/compress_files.h"
 #include "msgbase/message_base.h"
 #include "support/board_writer.h"
 #include "support/stored_bodies.h"
 #include "support/temp_base.h"
-#include "msgbase/compress_files.h"
 
 namespace {
 
@@ -117,9 +117,12 @@ unsigned run_beside_board(unsigned run, unsigned board_count) {
     EXPECT_TRUE(board.started());
     while (board.running()) {
         const unsigned pick = random() % 10;
-        if (pick < 4) save_one(base, expected);
-        else if (pick < 8) mark_one(base, expected, random);
-        else compress_once(base, expected);
+        if (pick < 4)
+            save_one(base, expected);
+        else if (pick < 8)
+            mark_one(base, expected, random);
+        else
+            compress_once(base, expected);
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     }
     EXPECT_TRUE(board.wait());
@@ -133,7 +136,8 @@ unsigned run_beside_board(unsigned run, unsigned board_count) {
     unsigned lost = 0;
     for (const std::string& body : board.bodies()) {
         const int times = count_of(body);
-        if (times != 1) ADD_FAILURE() << "board message \"" << body << "\" found " << times << " times";
+        if (times != 1)
+            ADD_FAILURE() << "board message \"" << body << "\" found " << times << " times";
         if (times == 0) ++lost;
     }
     for (const std::string& body : expected.saved) EXPECT_EQ(count_of(body), 1) << body;
@@ -141,8 +145,8 @@ unsigned run_beside_board(unsigned run, unsigned board_count) {
         const std::string body = original_prefix + std::to_string(n);
         EXPECT_EQ(count_of(body), expected.deleted.count(body) ? 0 : 1) << body;
     }
-    EXPECT_EQ(base.message_count, base_messages - expected.deleted.size() + expected.saved.size() +
-                                      board.appended());
+    EXPECT_EQ(base.message_count,
+              base_messages - expected.deleted.size() + expected.saved.size() + board.appended());
     std::cout << "run " << run << ": board appended " << board.appended() << ", lost " << lost
               << "; " << expected.saves << " saves, " << expected.marks << " marks, "
               << expected.compresses << " compresses, " << expected.refused << " refused ("
@@ -159,7 +163,8 @@ TEST(LiveBoard, SavesMarksAndCompressesBesideTheBoardLoseNoMessage) {
     const unsigned board_count = runs_asked("PAPYRON_LIVE_MESSAGES", 2000);
     unsigned lost = 0;
     for (unsigned run = 1; run <= runs; ++run) lost += run_beside_board(run, board_count);
-    std::cout << runs << " runs, " << runs * board_count << " board messages, lost " << lost << "\n";
+    std::cout << runs << " runs, " << runs * board_count << " board messages, lost " << lost
+              << "\n";
     EXPECT_EQ(lost, 0u);
 }
 

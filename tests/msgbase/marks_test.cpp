@@ -1,9 +1,10 @@
 // Marks: every flag written and flushed, or every flag as it was, whichever call fails.
+#include "msgbase/marks.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "msgbase/marks.h"
 #include "support/temp_base.h"
 
 namespace {
@@ -38,7 +39,8 @@ std::uint8_t flags_of(const TempBase& temp, unsigned position) {
 
 TEST(Marks, EveryFlagOrNone) {
     // Marks more than one run apart, so that a failure can come after a run went in.
-    const std::vector<FlagChange> changes = {{1, 0, MSG_DELETED}, {700, 0, MSG_DELETED | MSG_PRIVATE}};
+    const std::vector<FlagChange> changes = {{1, 0, MSG_DELETED},
+                                             {700, 0, MSG_DELETED | MSG_PRIVATE}};
     for (int fail_at = 1;; ++fail_at) {
         SCOPED_TRACE(testing::Message() << "call " << fail_at);
         TempBase temp;
@@ -77,7 +79,8 @@ TEST(Marks, AFlipOfOneMessageIsFlushedAndARecordCutShortIsLeftAlone) {
     ASSERT_TRUE(flip_mark(temp.base, 2, MSG_PRIVATE, flags, failure, ops));
     EXPECT_EQ(flags_of(temp, 2), 0);
 
-    temp.write_file(header_file_name, temp.bytes(header_file_name).substr(0, 2 * header_record_size + 9));
+    temp.write_file(header_file_name,
+                    temp.bytes(header_file_name).substr(0, 2 * header_record_size + 9));
     const std::string cut = temp.bytes(header_file_name);
     EXPECT_FALSE(flip_mark(temp.base, 3, MSG_DELETED, flags, failure, ops));
     EXPECT_EQ(failure.step, FileStep::reading);

@@ -63,14 +63,14 @@ TEST(Cp437, CapitalsWhereTheCodePageHasThem) {
         {0xA4, 0xA5}, {0x87, 0x80}, {0x84, 0x8E}, {0x86, 0x8F}, {0x91, 0x92}, {0x94, 0x99},
         {0xE5, 0xE4}, {0xED, 0xE8}, {0x83, 0x83}, {0xE1, 0xE1}, {0x90, 0x90}, {0x9C, 0x9C},
     };
-    for (const auto& [small, capital] : cases)
-        EXPECT_EQ(cp437_upper(small), capital) << int{small};
+    for (const auto& [small, capital] : cases) EXPECT_EQ(cp437_upper(small), capital) << int{small};
     // Against the Unicode capitals: every letter whose capital the code page holds has it,
     // and no other byte changes.
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     for (int b = 128; b < 256; ++b) {
         const auto byte = static_cast<std::uint8_t>(b);
-        const auto capital = static_cast<char32_t>(std::towupper(static_cast<wint_t>(cp437_glyph(byte))));
+        const auto capital =
+            static_cast<char32_t>(std::towupper(static_cast<wint_t>(cp437_glyph(byte))));
         const auto in_page = cp437_byte_for(capital);
         const std::uint8_t expected = capital != cp437_glyph(byte) && in_page ? *in_page : byte;
         EXPECT_EQ(cp437_upper(byte), expected) << b;

@@ -21,30 +21,35 @@ TEST(SizeNotice, FitsEveryWindowDownTo20By5) {
             SCOPED_TRACE(testing::Message() << columns << " x " << rows);
             const std::vector<std::string> lines = size_notice_lines(columns, rows);
             ASSERT_LE(lines.size(), static_cast<std::size_t>(rows));
-            for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(columns));
+            for (const std::string& line : lines)
+                EXPECT_LE(line.size(), static_cast<std::size_t>(columns));
             const std::string text = joined(lines);
             const std::string size = std::to_string(columns) + " x " + std::to_string(rows);
             const bool whole = text.starts_with("PAPYRON needs a window of at least 80 x 25") &&
                                text.find("This one is " + size + ".") != std::string::npos &&
                                text.ends_with("What you type waits until then; q or Esc quits.");
-            const bool short_form =
-                text == "80x25 needed, this is " + std::to_string(columns) + "x" + std::to_string(rows) + "; q quits";
+            const bool short_form = text == "80x25 needed, this is " + std::to_string(columns) +
+                                                "x" + std::to_string(rows) + "; q quits";
             EXPECT_TRUE(whole || short_form) << text;
         }
     }
     EXPECT_EQ(joined(size_notice_lines(60, 20)).substr(0, 7), "PAPYRON");
-    EXPECT_EQ(size_notice_lines(20, 5), (std::vector<std::string>{"80x25 needed, this", "is 20x5; q quits"}));
+    EXPECT_EQ(size_notice_lines(20, 5),
+              (std::vector<std::string>{"80x25 needed, this", "is 20x5; q quits"}));
     // Smaller still: as much as fits, never past the window.
     for (const auto& [columns, rows] : {std::pair{5, 1}, std::pair{1, 3}, std::pair{0, 0}}) {
         const std::vector<std::string> lines = size_notice_lines(columns, rows);
         EXPECT_LE(lines.size(), static_cast<std::size_t>(rows));
-        for (const std::string& line : lines) EXPECT_LE(line.size(), static_cast<std::size_t>(columns));
+        for (const std::string& line : lines)
+            EXPECT_LE(line.size(), static_cast<std::size_t>(columns));
     }
 }
 
 TEST(SizeNotice, QEscAndCtrlCQuitOtherKeysWait) {
-    for (const KeyCode key : {KeyCode{'q'}, KeyCode{'Q'}, key::esc, KeyCode{3}}) EXPECT_TRUE(quits_from_size_notice(key));
-    for (const KeyCode key : {KeyCode{'a'}, key::enter, key::f10, key::up}) EXPECT_FALSE(quits_from_size_notice(key));
+    for (const KeyCode key : {KeyCode{'q'}, KeyCode{'Q'}, key::esc, KeyCode{3}})
+        EXPECT_TRUE(quits_from_size_notice(key));
+    for (const KeyCode key : {KeyCode{'a'}, key::enter, key::f10, key::up})
+        EXPECT_FALSE(quits_from_size_notice(key));
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST_F(TerminalInputTest, ALoneEscWaitsOnlyTheEscDelay) {
 TEST_F(TerminalInputTest, TheTimerRunsWhileWaitingForAKey) {
     TerminalInput input(ends[0], make_key_table({}));
     bool ran = false;
-    input.after(10, [](void* flag) { *static_cast<bool*>(flag) = true; }, &ran);
+    input.after(
+        10, [](void* flag) { *static_cast<bool*>(flag) = true; }, &ran);
     std::thread later([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         send("k");

@@ -168,17 +168,20 @@ DecodedKey key_of(KeyCode key, std::size_t length) {
 TEST(TerminalKeys, EachTerminalsSequencesGiveTheirKeys) {
     for (const SentKey& sent : sent_keys) {
         const std::string bytes = sent.bytes;
-        SCOPED_TRACE(testing::Message() << sent.terminal << " sends " << testing::PrintToString(bytes));
+        SCOPED_TRACE(testing::Message()
+                     << sent.terminal << " sends " << testing::PrintToString(bytes));
         EXPECT_EQ(decode_key(bytes, builtin_table(), false), key_of(sent.key, bytes.size()));
         // Followed by other keys, it still ends where it should.
-        EXPECT_EQ(decode_key(bytes + "x\033OA", builtin_table(), false), key_of(sent.key, bytes.size()));
+        EXPECT_EQ(decode_key(bytes + "x\033OA", builtin_table(), false),
+                  key_of(sent.key, bytes.size()));
     }
 }
 
 TEST(TerminalKeys, NoSequenceIsBoundTwiceOrHidesAnother) {
     KeyTable table;
     for (const KeySequence& entry : builtin_key_sequences())
-        EXPECT_TRUE(table.bind(entry.bytes, entry.key)) << testing::PrintToString(std::string(entry.bytes));
+        EXPECT_TRUE(table.bind(entry.bytes, entry.key))
+            << testing::PrintToString(std::string(entry.bytes));
     for (const auto& [bytes, key] : builtin_table().entries())
         EXPECT_FALSE(builtin_table().starts_longer(bytes))
             << testing::PrintToString(bytes) << " starts a longer sequence, which it would hide";
@@ -208,18 +211,18 @@ struct CharacterCase {
 TEST(TerminalKeys, TypedCharactersBecomeTheirCodePage437Bytes) {
     const CharacterCase cases[] = {
         {"a", key_of('a', 1)},
-        {"\033x", key_of(key::esc, 1)},  // Esc, then x
-        {"\033\303\251", key_of(key::esc, 1)},  // Esc, then é
-        {"\033\033[A", key_of(key::esc, 1)},  // Alt-Up is no key: Esc, then Up
+        {"\033x", key_of(key::esc, 1)},                     // Esc, then x
+        {"\033\303\251", key_of(key::esc, 1)},              // Esc, then é
+        {"\033\033[A", key_of(key::esc, 1)},                // Alt-Up is no key: Esc, then Up
         {"\033[99~x", {DecodedKey::Kind::rejected, 0, 5}},  // a key of no use, whole
         {"\033[1;8Qx", {DecodedKey::Kind::rejected, 0, 6}},
         {"\033Ozx", {DecodedKey::Kind::rejected, 0, 3}},
         {"\033[[Zx", {DecodedKey::Kind::rejected, 0, 4}},
         {"\033[\033[A", key_of(key::esc, 1)},  // Esc, then [ and Up
         {"\177", key_of(key::backspace, 1)},
-        {"\302\261", key_of(0xF1, 2)},       // ±
-        {"\342\226\210", key_of(0xDB, 3)},   // █
-        {"\342\206\220", {DecodedKey::Kind::rejected, 0, 3}},  // ← is a control byte's glyph
+        {"\302\261", key_of(0xF1, 2)},                             // ±
+        {"\342\226\210", key_of(0xDB, 3)},                         // █
+        {"\342\206\220", {DecodedKey::Kind::rejected, 0, 3}},      // ← is a control byte's glyph
         {"\360\237\230\200", {DecodedKey::Kind::rejected, 0, 4}},  // no glyph at all
     };
     for (const CharacterCase& c : cases) {
@@ -232,14 +235,14 @@ TEST(TerminalKeys, TypedCharactersBecomeTheirCodePage437Bytes) {
 // A byte that is not valid UTF-8 is read alone as Latin-1; the keys after it are untouched.
 TEST(TerminalKeys, InvalidUtf8IsTakenAloneAsLatin1) {
     const CharacterCase cases[] = {
-        {"\351a", key_of(0x82, 1)},        // é from a Latin-1 terminal
-        {"\377a", key_of(0x98, 1)},        // ÿ
-        {"\303a", {DecodedKey::Kind::rejected, 0, 1}},  // Ã has no code page 437 form
-        {"\200a", {DecodedKey::Kind::rejected, 0, 1}},  // a C1 control
+        {"\351a", key_of(0x82, 1)},                        // é from a Latin-1 terminal
+        {"\377a", key_of(0x98, 1)},                        // ÿ
+        {"\303a", {DecodedKey::Kind::rejected, 0, 1}},     // Ã has no code page 437 form
+        {"\200a", {DecodedKey::Kind::rejected, 0, 1}},     // a C1 control
         {"\300\257", {DecodedKey::Kind::rejected, 0, 1}},  // overlong /
-        {"\355\240\200", key_of(0xA1, 1)},  // a surrogate: í, then the rest alone
-        {"\342\202a", key_of(0x83, 1)},   // cut off: â
-        {"\260", key_of(0xF8, 1)},         // °
+        {"\355\240\200", key_of(0xA1, 1)},                 // a surrogate: í, then the rest alone
+        {"\342\202a", key_of(0x83, 1)},                    // cut off: â
+        {"\260", key_of(0xF8, 1)},                         // °
         {"\333\333", {DecodedKey::Kind::rejected, 0, 1}},  // raw code page 437 █: Û has no form
     };
     for (const CharacterCase& c : cases) {
@@ -259,13 +262,14 @@ TEST(TerminalKeys, EveryByteRunIsUsedUp) {
         std::string bytes;
         for (int i = 0; i < 12; ++i) {
             seed = seed * 1103515245 + 12345;
-            const char pool[] = {'\033', '[', 'O', '1', ';', '5', '~', 'A', 'x', '\303', '\251', '\342', '\200', '\377',
-                                 ']', 'P', 'M', '\\', '\a'};
+            const char pool[] = {'\033', '[',    'O',    '1',    ';', '5', '~', 'A',  'x', '\303',
+                                 '\251', '\342', '\200', '\377', ']', 'P', 'M', '\\', '\a'};
             bytes += pool[(seed >> 16) % sizeof pool];
         }
         std::size_t at = 0;
         while (at < bytes.size()) {
-            const DecodedKey decoded = decode_key(std::string_view(bytes).substr(at), builtin_table(), true);
+            const DecodedKey decoded =
+                decode_key(std::string_view(bytes).substr(at), builtin_table(), true);
             ASSERT_NE(decoded.kind, DecodedKey::Kind::need_more) << testing::PrintToString(bytes);
             ASSERT_GE(decoded.length, 1u);
             at += decoded.length;
@@ -330,20 +334,22 @@ TEST(TerminalKeys, WhatOnlyATerminalSendsIsDroppedWhole) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(keys_from_reads({c.bytes}), c.keys);
         for (std::size_t cut = 1; cut < c.bytes.size(); ++cut)
-            EXPECT_EQ(keys_from_reads({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.keys) << "cut at " << cut;
+            EXPECT_EQ(keys_from_reads({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.keys)
+                << "cut at " << cut;
         std::vector<std::string> bytewise;
         for (const char byte : c.bytes) bytewise.emplace_back(1, byte);
         EXPECT_EQ(keys_from_reads(bytewise), c.keys) << "a byte a read";
     }
     // A string longer than any reply stops being waited for: the input never piles up.
     const std::string endless = "\033]" + std::string(10000, 'a');
-    EXPECT_EQ(decode_key(endless, builtin_table(), false), (DecodedKey{DecodedKey::Kind::rejected, 0, 4096}));
+    EXPECT_EQ(decode_key(endless, builtin_table(), false),
+              (DecodedKey{DecodedKey::Kind::rejected, 0, 4096}));
 }
 
 // Terminal types the program supports; those whose description is installed are checked.
-const char* const terminal_types[] = {"xterm",          "xterm-256color", "screen",
-                                      "screen-256color", "tmux-256color",  "linux",
-                                      "rxvt-unicode",   "rxvt-unicode-256color", "st-256color"};
+const char* const terminal_types[] = {"xterm",           "xterm-256color",        "screen",
+                                      "screen-256color", "tmux-256color",         "linux",
+                                      "rxvt-unicode",    "rxvt-unicode-256color", "st-256color"};
 
 TEST(TerminalKeys, DescriptionsAgreeWithTheBuiltInSequences) {
     int checked = 0;

@@ -26,12 +26,13 @@ struct BoardHandles {
 };
 
 /// The record goes at the header file's end, or where the board sought it before (sought_end).
-inline void board_writes(int header_fd, int text_fd, const std::string& body, off_t sought_end = -1) {
+inline void board_writes(int header_fd, int text_fd, const std::string& body,
+                         off_t sought_end = -1) {
     const off_t at = lseek(text_fd, 0, SEEK_END);
     ASSERT_EQ(write(text_fd, body.data(), body.size()), static_cast<ssize_t>(body.size()));
     MessageHeader header;
-    const off_t record_at = lseek(header_fd, sought_end < 0 ? 0 : sought_end,
-                                  sought_end < 0 ? SEEK_END : SEEK_SET);
+    const off_t record_at =
+        lseek(header_fd, sought_end < 0 ? 0 : sought_end, sought_end < 0 ? SEEK_END : SEEK_SET);
     header.number = static_cast<std::uint16_t>(record_at / 128 + 1);
     header.body_offset = static_cast<std::uint32_t>(at);
     header.body_length = static_cast<std::uint16_t>(body.size());

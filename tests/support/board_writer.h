@@ -30,8 +30,9 @@ class BoardWriter {
     BoardWriter(const std::string& dir, BoardOptions options) : options_(std::move(options)) {
         output_ = dir + ".board-output";
         const std::string program = std::string(PAPYRON_BINARY_DIR) + "/board_sim";
-        std::vector<std::string> args = {program, dir, std::to_string(options_.count),
-                                         std::to_string(options_.pause_us), "--tag", options_.tag};
+        std::vector<std::string> args = {
+            program, dir,         std::to_string(options_.count), std::to_string(options_.pause_us),
+            "--tag", options_.tag};
         if (options_.keep_open) args.push_back("--keep-open");
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());

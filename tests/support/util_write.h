@@ -26,8 +26,8 @@ struct FilesOnDisk {
         const auto same = [](const timespec& a, const timespec& b) {
             return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
         };
-        return header == other.header && text == other.text && same(header_time, other.header_time) &&
-               same(text_time, other.text_time);
+        return header == other.header && text == other.text &&
+               same(header_time, other.header_time) && same(text_time, other.text_time);
     }
 };
 

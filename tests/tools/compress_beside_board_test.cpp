@@ -8,15 +8,14 @@
 #include <unistd.h>
 
 #include <fstream>
-
 #include <functional>
 #include <utility>
 
 #include "msgbase/compress_files.h"
+#include "screen/services.h"
 #include "support/board_hooks.h"
 #include "support/board_writer.h"
 #include "support/program_fixture.h"
-#include "screen/services.h"
 #include "support/stored_bodies.h"
 #include "tools/compress.h"
 #include "tools/compress_internal.h"
@@ -36,7 +35,8 @@ struct CompressBesideBoardTest : ProgramTest {
     std::string notice_of(const CompressFileOps& ops = system_compress_ops()) {
         std::string notice;
         platform.on_keys_exhausted = [&]() -> KeyCode {
-            notice = row(10, 7, 68) + "|" + row(11, 7, 68) + "|" + row(12, 7, 68) + "|" + row(13, 7, 68);
+            notice =
+                row(10, 7, 68) + "|" + row(11, 7, 68) + "|" + row(12, 7, 68) + "|" + row(13, 7, 68);
             platform.on_keys_exhausted = nullptr;
             return ' ';
         };
@@ -103,10 +103,9 @@ TEST_F(CompressBesideBoardTest, LateArrivalsInTheOldFilesAreCarriedOver) {
     const CompressOutcome outcome = compress_files(ctx.base, ops);
     ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
     EXPECT_EQ(outcome.carried_over, 3u);
-    EXPECT_EQ(bodies(),
-              (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
-                                        "into the old pair", "split across the renames",
-                                        "after both renames"}));
+    EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
+                                                  "into the old pair", "split across the renames",
+                                                  "after both renames"}));
 }
 
 // A board that sought the new header file's end before a late arrival was carried there, and
@@ -196,7 +195,8 @@ TEST_F(CompressBesideBoardTest, ABodyWrittenOverACarriedOneIsTakenFromTheNewText
     };
     ops.at_holder_look = [&] {  // the first message has been carried to where the board sought
         const std::string body = "held up";
-        ASSERT_EQ(pwrite(new_text, body.data(), body.size(), sought), static_cast<ssize_t>(body.size()));
+        ASSERT_EQ(pwrite(new_text, body.data(), body.size(), sought),
+                  static_cast<ssize_t>(body.size()));
         MessageHeader header;
         const off_t record_at = lseek(old_files->header, 0, SEEK_END);
         header.number = static_cast<std::uint16_t>(record_at / 128 + 1);

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "msgbase/compress_files.h"
 #include "support/program_fixture.h"
 #include "tools/compress.h"
 #include "tools/compress_internal.h"
-#include "msgbase/compress_files.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ TEST_F(LinkedBaseTest, CompressReplacesTheBoardsFilesAndKeepsTheLinks) {
         for (const char* copy : {"PCHDR.TMP", "PCMSG.TMP"})
             EXPECT_FALSE(fs::exists(where / copy)) << where / copy;
     // The board's next message lands in the files the program has open.
-    const std::string board_sim = std::string(PAPYRON_BINARY_DIR) + "/board_sim " +
-                                  board.string() + " 1 0 > /dev/null";
+    const std::string board_sim =
+        std::string(PAPYRON_BINARY_DIR) + "/board_sim " + board.string() + " 1 0 > /dev/null";
     ASSERT_EQ(std::system(board_sim.c_str()), 0);
     ASSERT_TRUE(count_messages(ctx.base));
     EXPECT_EQ(ctx.base.message_count, 6);
@@ -123,8 +123,7 @@ TEST_F(LinkedBaseTest, StartRefusesALinkLeadingNowhereAndFilesThatAreNotOrdinary
         {"a link to a device", "pcplus.hdr",
          [](const fs::path& at) { fs::create_symlink("/dev/zero", at); },
          "it is a character device, not an ordinary file"},
-        {"a pipe", "pcplus.msg",
-         [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+        {"a pipe", "pcplus.msg", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
          "it is a pipe (FIFO), not an ordinary file"},
     };
     for (const Case& c : cases) {

@@ -338,8 +338,8 @@ TEST_F(CompressTest, EveryFailingCallLeavesTheOldPairOrAFinishableNewOne) {
 /// The system's copy between files as different systems answer it: a few kilobytes at a
 /// time, or not offered at all (errno), or claiming the source has ended after some bytes.
 struct KernelCopyOps : CompressFileOps {
-    std::size_t most = 0;  // 0: the system's own answer
-    int error = 0;         // every call fails with it
+    std::size_t most = 0;        // 0: the system's own answer
+    int error = 0;               // every call fails with it
     std::size_t ends_after = 0;  // answers 0 once this many bytes went over
     mutable std::size_t moved = 0;
     mutable int calls = 0;
@@ -359,8 +359,7 @@ struct KernelCopyOps : CompressFileOps {
 /// short one at the end.
 std::vector<TestMessage> long_runs() {
     auto messages = numbered_messages(6);
-    for (int i = 0; i < 5; ++i)
-        messages[i].body.assign(40000, static_cast<char>('a' + i));
+    for (int i = 0; i < 5; ++i) messages[i].body.assign(40000, static_cast<char>('a' + i));
     messages[2].flags = MSG_DELETED;
     return messages;
 }
@@ -381,8 +380,9 @@ TEST_F(CompressTest, TheSystemsCopyOfLongRunsGivesTheSamePairAsACopyByHand) {
         const char* what;
         KernelCopyOps ops;
     };
-    Case cases[] = {{"the system's own", {}}, {"pieces of 4 KB", {}}, {"EXDEV", {}},
-                    {"EOPNOTSUPP", {}}, {"EINVAL", {}}, {"the source ends early", {}}};
+    Case cases[] = {
+        {"the system's own", {}}, {"pieces of 4 KB", {}}, {"EXDEV", {}},
+        {"EOPNOTSUPP", {}},       {"EINVAL", {}},         {"the source ends early", {}}};
     cases[1].ops.most = 4096;
     cases[2].ops.error = EXDEV;
     cases[3].ops.error = EOPNOTSUPP;

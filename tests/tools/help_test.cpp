@@ -23,10 +23,9 @@ std::vector<std::string> lines_of(std::string_view text) {
     }
 }
 
-const char* const prompts[help_page_count] = {"Press PGDN or ESC", "Press PGDN, PGUP, or ESC",
-                                              "Press PGDN, PGUP, or ESC",
-                                              "Press PGDN, PGUP, or ESC",
-                                              "Press PGDN, PGUP, or ESC", "Press PGUP or ESC"};
+const char* const prompts[help_page_count] = {
+    "Press PGDN or ESC",        "Press PGDN, PGUP, or ESC", "Press PGDN, PGUP, or ESC",
+    "Press PGDN, PGUP, or ESC", "Press PGDN, PGUP, or ESC", "Press PGUP or ESC"};
 
 struct HelpTest : ScreenTest {
     // The window's interior as it should show `page`: a blank margin column, the page's
@@ -79,7 +78,8 @@ TEST_F(HelpTest, EveryPageFitsItsArea) {
     EXPECT_EQ(help_pages[4].substr(0, 2), "\n\n");
     EXPECT_NE(help_pages[4].find("F12"), std::string_view::npos);
     EXPECT_NE(help_pages[4].find("Scroll Lock"), std::string_view::npos);
-    for (const char* key : {"Next message", "R = Reply", "< =", "> =", "F5", "Alt-Backspace", "\x82"})
+    for (const char* key :
+         {"Next message", "R = Reply", "< =", "> =", "F5", "Alt-Backspace", "\x82"})
         EXPECT_NE(help_pages[5].find(key), std::string_view::npos) << key;
 }
 
@@ -133,11 +133,12 @@ TEST_F(HelpTest, PagingAndItsRefusals) {
         int beeps_after;
     };
     const Step steps[] = {
-        {key::pgup, 0, 1},  {key::up, 0, 2},    {key::pgdn, 1, 2}, {key::down, 2, 2},
-        {key::pgdn, 3, 2},  {key::down, 4, 2},  {key::pgdn, 5, 2}, {key::down, 5, 3},
-        {key::pgdn, 5, 4},  {key::up, 4, 4},    {key::up, 3, 4},   {key::pgup, 2, 4},  {key::up, 1, 4},   {'a', 1, 5},
-        {'Q', 1, 6},        {key::enter, 1, 7}, {key::f1, 1, 8},   {key::pgup, 0, 8},
-        {key::right, 0, 9}, {key::pgdn, 1, 9},  {key::pgup, 0, 9},
+        {key::pgup, 0, 1}, {key::up, 0, 2},   {key::pgdn, 1, 2},  {key::down, 2, 2},
+        {key::pgdn, 3, 2}, {key::down, 4, 2}, {key::pgdn, 5, 2},  {key::down, 5, 3},
+        {key::pgdn, 5, 4}, {key::up, 4, 4},   {key::up, 3, 4},    {key::pgup, 2, 4},
+        {key::up, 1, 4},   {'a', 1, 5},       {'Q', 1, 6},        {key::enter, 1, 7},
+        {key::f1, 1, 8},   {key::pgup, 0, 8}, {key::right, 0, 9}, {key::pgdn, 1, 9},
+        {key::pgup, 0, 9},
     };
     std::vector<int> pages;
     std::vector<int> beeps;

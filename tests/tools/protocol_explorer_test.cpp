@@ -40,7 +40,8 @@ const std::string board_body = "BOARD 1\rfrom a caller";
 /// and close both.
 class Board {
   public:
-    explicit Board(const MessageBase& base) : header_path_(base.header_path), text_path_(base.text_path) {}
+    explicit Board(const MessageBase& base)
+        : header_path_(base.header_path), text_path_(base.text_path) {}
     ~Board() {
         while (!done()) step();
     }
@@ -63,7 +64,8 @@ class Board {
                           static_cast<ssize_t>(board_body.size()));
                 struct stat status;
                 fstat(header_, &status);
-                record_.number = static_cast<std::uint16_t>(status.st_size / header_record_size + 1);
+                record_.number =
+                    static_cast<std::uint16_t>(status.st_size / header_record_size + 1);
                 record_at_ = lseek(header_, 0, SEEK_END);
                 break;
             }
@@ -126,7 +128,8 @@ struct ScheduledOps : CompressFileOps {
         boundary();
         return CompressFileOps::truncate(fd, length);
     }
-    ssize_t copy_range(int from, off_t from_at, int to, off_t to_at, std::size_t size) const override {
+    ssize_t copy_range(int from, off_t from_at, int to, off_t to_at,
+                       std::size_t size) const override {
         boundary();
         return CompressFileOps::copy_range(from, from_at, to, to_at, size);
     }
@@ -180,7 +183,8 @@ std::vector<Operation> operations() {
     return {
         {"compress",
          [](TempBase& base, TempBase&) {
-             base.write({{.body = "One\r", .flags = MSG_DELETED}, {.body = "Two\r"}, {.body = "Three\r"}});
+             base.write(
+                 {{.body = "One\r", .flags = MSG_DELETED}, {.body = "Two\r"}, {.body = "Three\r"}});
          },
          [](TempBase& base, TempBase&, const CompressFileOps& ops) {
              return replaced(compress_files(base.base, ops));
@@ -188,7 +192,9 @@ std::vector<Operation> operations() {
          {"Two\r", "Three\r"},
          {"One\r", "Two\r", "Three\r"}},
         {"save",
-         [](TempBase& base, TempBase&) { base.write({{.body = "One\r"}, {.body = "Two\r"}}); },
+         [](TempBase& base, TempBase&) {
+             base.write({{.body = "One\r"}, {.body = "Two\r"}});
+         },
          [](TempBase& base, TempBase&, const CompressFileOps& ops) {
              MessageHeader header;
              const std::string body = "Saved\r";
@@ -202,13 +208,15 @@ std::vector<Operation> operations() {
          {"One\r", "Two\r", "Saved"},
          {},
          false},
-        {"restore", [](TempBase& base, TempBase& backup) { write_base_to_restore(base, backup); },
+        {"restore",
+         [](TempBase& base, TempBase& backup) { write_base_to_restore(base, backup); },
          [](TempBase& base, TempBase& backup, const CompressFileOps& ops) {
              return replaced(put_backup_in_place(base.base, backup.base, ops));
          },
          {"Backed up\r", "Also backed up\r"},
          {"Now\r"}},
-        {"repair", [](TempBase& base, TempBase&) { write_base_to_repair(base); },
+        {"repair",
+         [](TempBase& base, TempBase&) { write_base_to_repair(base); },
          [](TempBase& base, TempBase&, const CompressFileOps& ops) {
              return replaced(write_repaired_base(base.base, false, ops));
          },
@@ -235,7 +243,8 @@ std::string faults_after(TempBase& temp, std::vector<std::string> expected) {
         HeaderBytes bytes;
         read_header(temp.base, n, bytes);
         const MessageHeader header = decode_header(bytes);
-        if (header.number != n) faults << "record " << n << " is numbered " << header.number << "; ";
+        if (header.number != n)
+            faults << "record " << n << " is numbered " << header.number << "; ";
         std::string body(header.body_length + 1u, '\0');
         read_body(temp.base, header.body_offset, header.body_length,
                   reinterpret_cast<std::uint8_t*>(body.data()));

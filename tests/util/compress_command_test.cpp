@@ -2,10 +2,9 @@
 // nothing; --backup holds the pair as it was, and nothing is left beside the base.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "msgbase/compress_files.h"
 #include "support/util_run.h"
@@ -79,7 +78,8 @@ TEST(UtilCompress, BackupHoldsTheOldPairInADatedDirectoryOfItsOwn) {
     EXPECT_EQ(fs::path(backup).parent_path(), fs::path(backups));
     EXPECT_EQ(fs::path(backup).filename().string().rfind("pcplus-", 0), 0u) << backup;
     EXPECT_EQ(names_in(backups), std::vector<std::string>{fs::path(backup).filename()});
-    EXPECT_EQ(names_in(backup), (std::vector<std::string>{"origin", header_file_name, text_file_name}));
+    EXPECT_EQ(names_in(backup),
+              (std::vector<std::string>{"origin", header_file_name, text_file_name}));
     EXPECT_EQ(before.header, [&] {
         std::ifstream in(backup + "/" + header_file_name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -132,14 +132,17 @@ TEST(UtilCompress, APairAlreadyCompressedIsLeftAloneWithNoBackup) {
     close_message_base(temp.base);
     for (const std::vector<std::string>& night :
          {std::vector<std::string>{"compress", "--yes", "--backup", temp.path("b")},
-          {"purge", "--subject", "no such subject", "--yes", "--compress", "--backup", temp.path("b")}}) {
+          {"purge", "--subject", "no such subject", "--yes", "--compress", "--backup",
+           temp.path("b")}}) {
         std::vector<std::string> args = night;
         args.insert(args.end(), {"-d", temp.dir()});
         const UtilRun run = run_util_on(args);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("compress: nothing to drop or pack in the 2 messages: the files are left as they "
-                               "are and no backup was made"),
-                  std::string::npos)
+        EXPECT_NE(
+            run.out.find(
+                "compress: nothing to drop or pack in the 2 messages: the files are left as they "
+                "are and no backup was made"),
+            std::string::npos)
             << run.out;
     }
     EXPECT_TRUE(FilesOnDisk(temp) == before);
@@ -149,8 +152,12 @@ TEST(UtilCompress, APairAlreadyCompressedIsLeftAloneWithNoBackup) {
     // Anything a Compress would change is rewritten: a gap between bodies, a number, a mark.
     const std::vector<std::function<void(TempBase&)>> changes = {
         [](TempBase& t) { t.write_file(text_file_name, t.bytes(text_file_name) + "stray"); },
-        [](TempBase& t) { t.write_file(header_file_name, t.bytes(header_file_name).replace(0, 1, "\x07")); },
-        [](TempBase& t) { t.write_file(header_file_name, with_flags(t.bytes(header_file_name), 2, MSG_DELETED)); },
+        [](TempBase& t) {
+            t.write_file(header_file_name, t.bytes(header_file_name).replace(0, 1, "\x07"));
+        },
+        [](TempBase& t) {
+            t.write_file(header_file_name, with_flags(t.bytes(header_file_name), 2, MSG_DELETED));
+        },
     };
     for (const auto& change : changes) {
         TempBase other;
@@ -162,9 +169,11 @@ TEST(UtilCompress, APairAlreadyCompressedIsLeftAloneWithNoBackup) {
 }
 
 /// A directory as back_up_base makes it, with the files named, for the cases of pruning.
-void make_backup_directory(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files) {
+void make_backup_directory(const std::string& path,
+                           const std::vector<std::pair<std::string, std::string>>& files) {
     fs::create_directories(path);
-    for (const auto& [name, bytes] : files) std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+    for (const auto& [name, bytes] : files)
+        std::ofstream(path + "/" + name, std::ios::binary) << bytes;
 }
 
 TEST(UtilCompress, KeepBackupsRemovesOnlyTheOlderBackupsOfThisBaseThatItMade) {
@@ -194,18 +203,20 @@ TEST(UtilCompress, KeepBackupsRemovesOnlyTheOlderBackupsOfThisBaseThatItMade) {
     make_backup_directory(dir + "/pcplus-20190101-000000", with_more);  // holds more than ours
     make_backup_directory(dir + "/old-pcplus-20180101-000000", ours);   // not a name it gives
     ASSERT_EQ(run_util_on({"mark", "1", "--deleted", "-d", temp.dir()}).status, 0);
-    const UtilRun run =
-        run_util_on({"compress", "--yes", "--backup", dir, "--keep-backups", "2", "-d", temp.dir()});
+    const UtilRun run = run_util_on(
+        {"compress", "--yes", "--backup", dir, "--keep-backups", "2", "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("; 2 older backups removed"), std::string::npos) << run.out;
     // The two oldest of this base's go; the newest two of its own stay, and all the rest.
     EXPECT_FALSE(fs::exists(dir + "/pcplus-20200101-000000"));
     EXPECT_FALSE(fs::exists(dir + "/pcplus-20200101-000000-2"));
-    for (const std::string& kept : {std::string("pcplus-20210101-000000"), std::string("pcplus-20190101-000000"),
-                                    std::string("old-pcplus-20180101-000000"), others})
+    for (const std::string& kept :
+         {std::string("pcplus-20210101-000000"), std::string("pcplus-20190101-000000"),
+          std::string("old-pcplus-20180101-000000"), others})
         EXPECT_TRUE(fs::exists(dir + "/" + kept)) << kept;
     EXPECT_EQ(names_in(dir).size(), 5u);
-    EXPECT_EQ(run_util_on({"compress", "--yes", "--keep-backups", "2", "-d", temp.dir()}).status, 2);
+    EXPECT_EQ(run_util_on({"compress", "--yes", "--keep-backups", "2", "-d", temp.dir()}).status,
+              2);
 }
 
 TEST(UtilRepair, BackupHoldsThePairAsItWasBeforeTheRepair) {
@@ -213,7 +224,8 @@ TEST(UtilRepair, BackupHoldsThePairAsItWasBeforeTheRepair) {
     temp.write(four_messages());
     temp.write_file(header_file_name, temp.bytes(header_file_name) + "xx");
     const FilesOnDisk before(temp);
-    const UtilRun run = run_util_on({"repair", "--yes", "--backup", temp.path("b"), "--json", "-d", temp.dir()});
+    const UtilRun run =
+        run_util_on({"repair", "--yes", "--backup", temp.path("b"), "--json", "-d", temp.dir()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string backup = nlohmann::json::parse(run.out)["backup"];
     std::ifstream in(backup + "/" + header_file_name, std::ios::binary);

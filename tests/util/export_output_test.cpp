@@ -16,12 +16,14 @@ namespace fs = std::filesystem;
 
 /// A base whose files are named in capitals, as some boards name them; message 2 is private.
 void write_capital_base(TempBase& temp) {
-    temp.write({{.to = "ALL", .body = "One\r"}, {.to = "BOB", .body = "Two\r", .flags = MSG_PRIVATE}});
+    temp.write(
+        {{.to = "ALL", .body = "One\r"}, {.to = "BOB", .body = "Two\r", .flags = MSG_PRIVATE}});
     fs::rename(temp.path(header_file_name), temp.path("PCPLUS.HDR"));
     fs::rename(temp.path(text_file_name), temp.path("PCPLUS.MSG"));
 }
 
-UtilRun export_to(const TempBase& temp, const std::string& output, std::vector<std::string> more = {}) {
+UtilRun export_to(const TempBase& temp, const std::string& output,
+                  std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"export", "-d", temp.dir(), "-o", output};
     args.insert(args.end(), more.begin(), more.end());
     return run_util_on(args);
@@ -39,8 +41,10 @@ TEST(UtilExportOutput, ANameTheBaseLivesByIsRefusedInAnyCaseAndThroughLinks) {
     fs::create_directory_symlink(temp.dir(), temp.path("again"));
     fs::create_symlink(temp.path("PCPLUS.HDR"), temp.path("to-header"));
     const std::vector<std::string> refused = {
-        temp.path("pcplus.hdr"), temp.path("Pcplus.Msg"), temp.path("PCPLUS.MSG"), temp.path("pchdr.tmp"),
-        temp.path("PCMSG.TMP"),  temp.path("again/pcplus.msg"), temp.path("to-header"), ""};
+        temp.path("pcplus.hdr"), temp.path("Pcplus.Msg"),
+        temp.path("PCPLUS.MSG"), temp.path("pchdr.tmp"),
+        temp.path("PCMSG.TMP"),  temp.path("again/pcplus.msg"),
+        temp.path("to-header"),  ""};
     for (const std::string& output : refused) {
         const std::string header = temp.bytes("PCPLUS.HDR"), text = temp.bytes("PCPLUS.MSG");
         const UtilRun run = export_to(temp, output);
@@ -49,7 +53,8 @@ TEST(UtilExportOutput, ANameTheBaseLivesByIsRefusedInAnyCaseAndThroughLinks) {
         EXPECT_EQ(temp.bytes("PCPLUS.MSG"), text);
     }
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(temp.dir())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(temp.dir()))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"PCPLUS.HDR", "PCPLUS.MSG", "again", "to-header"}));
     // Another name beside the base is an ordinary export.
@@ -69,7 +74,8 @@ TEST(UtilExportOutput, ALinkIsWrittenThroughAndAReplacedFileKeepsItsOwnerGroupAn
     fs::create_symlink("archive.txt", temp.path("out/latest"));
     ASSERT_EQ(export_to(temp, temp.path("out/latest")).status, 0);
     EXPECT_TRUE(fs::is_symlink(temp.path("out/latest")));
-    EXPECT_NE(temp.bytes("out/archive.txt").find("To: ALL"), std::string::npos) << temp.bytes("out/archive.txt");
+    EXPECT_NE(temp.bytes("out/archive.txt").find("To: ALL"), std::string::npos)
+        << temp.bytes("out/archive.txt");
     EXPECT_EQ(mode_of(temp.path("out/archive.txt")), 0640);
     if (root) {
         struct stat status {};

@@ -1,7 +1,6 @@
 // post: the layout against the editor's own typing, the files after against a model, the
 // refusals that leave the files as they were.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,7 +39,8 @@ TEST_F(PostLayout, IsWhatTypingTheLinesWithEnterGives) {
         std::size_t start = 0;
         for (;;) {
             const std::size_t end = text.find('\n', start);
-            for (char c : text.substr(start, end == std::string::npos ? std::string::npos : end - start))
+            for (char c :
+                 text.substr(start, end == std::string::npos ? std::string::npos : end - start))
                 platform.push_key(static_cast<std::uint8_t>(c));
             if (end == std::string::npos) break;
             platform.push_key(key::enter);
@@ -53,7 +53,8 @@ TEST_F(PostLayout, IsWhatTypingTheLinesWithEnterGives) {
         ASSERT_TRUE(lay_out_text(text, laid, failure)) << text;
         for (int line = 0; line < grid_lines; ++line) {
             std::string expected = grid.line(line);
-            std::string got(reinterpret_cast<const char*>(laid.data() + line * grid_width), grid_width);
+            std::string got(reinterpret_cast<const char*>(laid.data() + line * grid_width),
+                            grid_width);
             got = got.substr(0, got.find_last_not_of(' ') + 1);
             EXPECT_EQ(got, expected) << "line " << line << " of: " << text;
         }
@@ -76,15 +77,24 @@ TEST(PostLayoutLimits, ThirtyLinesFitAndTheThirtyFirstIsNamed) {
 }
 
 std::vector<TestMessage> two_messages() {
-    return {{.to = "ALL", .from = "SYSOP", .re = "Welcome", .body = "Hi\r"},
-            {.to = "SYSOP", .from = "MARY", .re = "Upload", .body = "Thanks\r", .flags = MSG_DELETED}};
+    return {
+        {.to = "ALL", .from = "SYSOP", .re = "Welcome", .body = "Hi\r"},
+        {.to = "SYSOP", .from = "MARY", .re = "Upload", .body = "Thanks\r", .flags = MSG_DELETED}};
 }
 
 UtilRun post(TempBase& temp, const std::string& text, std::vector<std::string> extra = {},
              const std::string& to = "John Smith", const std::string& from = "SYSOP") {
     temp.write_file("text.txt", text);
-    std::vector<std::string> args = {"post", "-d", temp.dir(), "--to", to, "--from", from,
-                                     "--subject", "Caf\xC3\xA9 hours", temp.path("text.txt")};
+    std::vector<std::string> args = {"post",
+                                     "-d",
+                                     temp.dir(),
+                                     "--to",
+                                     to,
+                                     "--from",
+                                     from,
+                                     "--subject",
+                                     "Caf\xC3\xA9 hours",
+                                     temp.path("text.txt")};
     args.insert(args.end(), extra.begin(), extra.end());
     return run_util_on(args);
 }
@@ -106,10 +116,14 @@ TEST(UtilPost, AppendsTheRecordAndTheBodyTheSaveWould) {
     HeaderBytes got;
     std::memcpy(got.data(), header.data() + before.header.size(), got.size());
     const MessageHeader stored = decode_header(got);
-    MessageHeader model = TempBase::header_of(
-        {.to = "John Smith", .from = "SYSOP", .re = "Caf\x82 hours", .body = body, .flags = MSG_PRIVATE,
-         .date = std::string(header_text(stored.date)), .time = std::string(header_text(stored.time))},
-        3, static_cast<std::uint32_t>(before.text.size()));
+    MessageHeader model = TempBase::header_of({.to = "John Smith",
+                                               .from = "SYSOP",
+                                               .re = "Caf\x82 hours",
+                                               .body = body,
+                                               .flags = MSG_PRIVATE,
+                                               .date = std::string(header_text(stored.date)),
+                                               .time = std::string(header_text(stored.time))},
+                                              3, static_cast<std::uint32_t>(before.text.size()));
     EXPECT_EQ(encode_header(model), got);
     EXPECT_EQ(header_text(stored.date).size(), 8u);
 }
@@ -122,9 +136,11 @@ TEST(UtilPost, RefusalsLeaveTheFilesAsTheyWere) {
         std::string from;
         const char* said;
     } cases[] = {
-        {"a character without a code page 437 form", "ok\nnot \xE2\x82\xAC here\n", "A", "B", "Line 2, column 5"},
+        {"a character without a code page 437 form", "ok\nnot \xE2\x82\xAC here\n", "A", "B",
+         "Line 2, column 5"},
         {"bytes that are no UTF-8", "\xFF", "A", "B", "Line 1, column 1"},
-        {"a text longer than the grid", std::string(30, '\n') + "x", "A", "B", "overflows at line 31"},
+        {"a text longer than the grid", std::string(30, '\n') + "x", "A", "B",
+         "overflows at line 31"},
         {"a To longer than its field", "x", std::string(31, 'T'), "B", "--to: 31 characters"},
         {"an empty From", "x", "A", "", "--from: empty"},
     };
@@ -163,7 +179,13 @@ TEST(UtilPost, WaitsForACompressInProgressRatherThanCallingItsCopiesDamage) {
 TEST(UtilPost, LossyPutsAQuestionMarkForEachCharacterWithoutAForm) {
     TempBase temp;
     temp.write({});
-    ASSERT_EQ(post(temp, "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", {"--lossy"}).status, 0);
+    ASSERT_EQ(post(temp,
+                   "a\xE2\x82\xAC"
+                   "b\xF0\x9F\x98\x80"
+                   "c",
+                   {"--lossy"})
+                  .status,
+              0);
     EXPECT_EQ(temp.bytes(text_file_name), "a?b?c");
 }
 

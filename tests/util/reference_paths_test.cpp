@@ -11,12 +11,12 @@
 #include <iterator>
 #include <random>
 
+#include "screen/cp437.h"
+#include "util/encoding.h"
 #include "util/mail_format.h"
 #include "util/mail_threads.h"
 #include "util/message_text.h"
 #include "util/text_lines.h"
-#include "screen/cp437.h"
-#include "util/encoding.h"
 #include "util/text_match.h"
 #include "util/util_fixture.h"
 
@@ -73,7 +73,8 @@ struct ReferenceMessage {
     /// The grid's lines in the form the writers take.
     BodyLines grid_body_lines() const {
         BodyLines views;
-        for (const std::string& line : lines) views.lines[static_cast<std::size_t>(views.count++)] = line;
+        for (const std::string& line : lines)
+            views.lines[static_cast<std::size_t>(views.count++)] = line;
         return views;
     }
 };
@@ -100,12 +101,13 @@ std::string reference_search(const std::vector<ReferenceMessage>& messages,
     Output out(result);
     for (const auto& [h, stored, lines] : messages) {
         std::vector<std::pair<std::string, std::string_view>> found;  // label, text
-        for (const auto& [label, text] : {std::pair{"To", header_text(h.to)},
-                                          std::pair{"From", header_text(h.from)},
-                                          std::pair{"Re", header_text(h.re)}})
+        for (const auto& [label, text] :
+             {std::pair{"To", header_text(h.to)}, std::pair{"From", header_text(h.from)},
+              std::pair{"Re", header_text(h.re)}})
             if (test.matches(text)) found.emplace_back(label, text);
         for (std::size_t line = 0; line < lines.size(); ++line)
-            if (test.matches(lines[line])) found.emplace_back(std::to_string(line + 1), lines[line]);
+            if (test.matches(lines[line]))
+                found.emplace_back(std::to_string(line + 1), lines[line]);
         if (found.empty()) continue;
         write_list_line(out, h);
         for (const auto& [label, text] : found) {
@@ -147,9 +149,10 @@ std::string reference_mbox_export(const std::vector<ReferenceMessage>& messages)
 /// behind them, longer runs that wrap, trailing blanks and NULs, NULs inside a line, line
 /// feeds, more than 30 lines, empty lines at the end, upper-half bytes.
 std::string generated_body(std::mt19937& random) {
-    static const char* pieces[] = {"modem", "Board", "sysop", "baud ", "ZMODEM", "file", "the",
-                                   " ",     "\r",    "\r\r",  "  \r",  "\0",     "\n",  "\x82t\xe9",
-                                   "FROM ", "x",     "need",  "le",    "\r\0\0", "quantum"};
+    static const char* pieces[] = {"modem", "Board", "sysop", "baud ",     "ZMODEM",
+                                   "file",  "the",   " ",     "\r",        "\r\r",
+                                   "  \r",  "\0",    "\n",    "\x82t\xe9", "FROM ",
+                                   "x",     "need",  "le",    "\r\0\0",    "quantum"};
     std::string body;
     const std::size_t size = random() % 2200;
     while (body.size() < size) {
@@ -186,12 +189,12 @@ struct SearchCase {
     bool regex;
 };
 constexpr SearchCase search_cases[] = {
-    {"needle", false},      {"MODEM", false},        {"le", false},
-    {"A", false},           {"\xc3\xa9", false},     {"quantum leap", false},
-    {"^the", true},         {"file$", true},         {"quantum (leap|jump)s?", true},
-    {"^$", true},           {"\\Aboard", true},      {"e\\s+t", true},
-    {"(?-m:^sysop)", true}, {"[0-9]", true},         {"x{3}", true},
-    {"mode.$", true},       {"^A{68}$", true},       {"Board.*ZMODEM", true},
+    {"needle", false},      {"MODEM", false},    {"le", false},
+    {"A", false},           {"\xc3\xa9", false}, {"quantum leap", false},
+    {"^the", true},         {"file$", true},     {"quantum (leap|jump)s?", true},
+    {"^$", true},           {"\\Aboard", true},  {"e\\s+t", true},
+    {"(?-m:^sysop)", true}, {"[0-9]", true},     {"x{3}", true},
+    {"mode.$", true},       {"^A{68}$", true},   {"Board.*ZMODEM", true},
 };
 
 void expect_same_search(TempBase& temp) {
@@ -212,7 +215,8 @@ void expect_same_export(TempBase& temp) {
     const std::vector<ReferenceMessage> messages = reference_messages(temp);
     const auto exported = [&](const char* format, std::vector<std::string> more = {}) {
         const std::string file = temp.path(std::string("export.") + format);
-        std::vector<std::string> args = {"export", "-d", temp.dir(), "--format", format, "-o", file};
+        std::vector<std::string> args = {"export", "-d", temp.dir(), "--format",
+                                         format,   "-o", file};
         args.insert(args.end(), more.begin(), more.end());
         const UtilRun run = run_util_on(args);
         EXPECT_EQ(run.status, 0) << run.err;
@@ -266,7 +270,8 @@ TEST(ReferencePaths, TextInUtf8IsEachBytesGlyph) {
         for (int upper = 0; upper < 3 && !bytes.empty(); ++upper)
             bytes[random() % bytes.size()] = static_cast<char>(0x80 + random() % 128);
         std::string glyphs;
-        for (const char byte : bytes) append_utf8(glyphs, cp437_glyph(static_cast<std::uint8_t>(byte)));
+        for (const char byte : bytes)
+            append_utf8(glyphs, cp437_glyph(static_cast<std::uint8_t>(byte)));
         ASSERT_EQ(cp437_to_utf8(bytes), glyphs) << i;
     }
 }

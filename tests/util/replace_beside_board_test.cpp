@@ -27,12 +27,14 @@ struct PairCommand {
 
 std::vector<PairCommand> pair_commands() {
     return {
-        {"repair", [](TempBase& base, TempBase&) { write_base_to_repair(base); },
+        {"repair",
+         [](TempBase& base, TempBase&) { write_base_to_repair(base); },
          [](TempBase& base, TempBase&, const CompressFileOps& ops) {
              return write_repaired_base(base.base, false, ops);
          },
          {"One\r", "Two\r"}},
-        {"restore", [](TempBase& base, TempBase& backup) { write_base_to_restore(base, backup); },
+        {"restore",
+         [](TempBase& base, TempBase& backup) { write_base_to_restore(base, backup); },
          [](TempBase& base, TempBase& backup, const CompressFileOps& ops) {
              return put_backup_in_place(base.base, backup.base, ops);
          },
@@ -63,11 +65,13 @@ TEST(PairBesideBoard, RepairAndRestoreCarryTheBoardsMessagesIntoTheNewPair) {
             }
         };
         const CompressOutcome outcome = command.run(temp, spare, ops);
-        ASSERT_EQ(outcome.result, CompressResult::compressed) << command.name << ": " << outcome.failure.reason;
+        ASSERT_EQ(outcome.result, CompressResult::compressed)
+            << command.name << ": " << outcome.failure.reason;
         old_files.reset();
         std::vector<std::string> expected = command.new_pair;
         // The record put in the new header file comes first; the other two are carried after it.
-        for (const char* board : {"old text, new header", "during the copy", "new text, old header"})
+        for (const char* board :
+             {"old text, new header", "during the copy", "new text, old header"})
             expected.push_back(board);
         EXPECT_EQ(stored_bodies(temp.base), expected) << command.name;
         EXPECT_EQ(outcome.message_count, expected.size()) << command.name;

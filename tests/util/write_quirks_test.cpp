@@ -2,6 +2,7 @@
 // post; --wait takes only a number; post skips a byte-order mark; restore refuses a holder
 // before it says what it would put in place.
 #include <gtest/gtest.h>
+
 #include <filesystem>
 
 #include "support/util_run.h"
@@ -12,9 +13,11 @@ namespace {
 TEST(UtilWriteQuirks, AFullBaseIsExitThreeForImportAsForPost) {
     TempBase from, full;
     from.write({{.body = "One\r"}});
-    ASSERT_EQ(run_util_on({"export", "--json", "-o", from.path("one.json"), "-d", from.dir()}).status, 0);
+    ASSERT_EQ(
+        run_util_on({"export", "--json", "-o", from.path("one.json"), "-d", from.dir()}).status, 0);
     // 65,535 empty records: the most a base can address.
-    full.write_file(header_file_name, std::string(std::size_t{max_message_count} * header_record_size, '\0'));
+    full.write_file(header_file_name,
+                    std::string(std::size_t{max_message_count} * header_record_size, '\0'));
     full.write_file(text_file_name, "");
     const FilesOnDisk before(full);
     for (const bool yes : {false, true}) {
@@ -22,10 +25,12 @@ TEST(UtilWriteQuirks, AFullBaseIsExitThreeForImportAsForPost) {
         if (yes) args.push_back("--yes");
         const UtilRun run = run_util_on(args);
         EXPECT_EQ(run.status, 3) << run.err;
-        EXPECT_NE(run.err.find("would pass 65,535; nothing was imported"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("would pass 65,535; nothing was imported"), std::string::npos)
+            << run.err;
     }
     full.write_file("text.txt", "Hello\n");
-    EXPECT_EQ(run_util_on({"post", "--to", "A", "--from", "B", "--subject", "C", full.path("text.txt"), "-d", full.dir()})
+    EXPECT_EQ(run_util_on({"post", "--to", "A", "--from", "B", "--subject", "C",
+                           full.path("text.txt"), "-d", full.dir()})
                   .status,
               3);
     EXPECT_TRUE(FilesOnDisk(full) == before);
@@ -36,9 +41,11 @@ TEST(UtilWriteQuirks, WaitTakesOnlyANumberOfSeconds) {
     temp.write({{.body = "One\r"}});
     const FilesOnDisk before(temp);
     for (const char* wait : {"nan", "NaN", "-1", "inf", "5000"}) {
-        const UtilRun run = run_util_on({"mark", "1", "--deleted", "--wait", wait, "-d", temp.dir()});
+        const UtilRun run =
+            run_util_on({"mark", "1", "--deleted", "--wait", wait, "-d", temp.dir()});
         EXPECT_EQ(run.status, 2) << wait << ": " << run.err;
-        EXPECT_NE(run.err.find("--wait SECONDS takes a number from 0 to 3600"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--wait SECONDS takes a number from 0 to 3600"), std::string::npos)
+            << run.err;
     }
     EXPECT_TRUE(FilesOnDisk(temp) == before);
 }
@@ -49,8 +56,8 @@ TEST(UtilWriteQuirks, PostSkipsALeadingByteOrderMark) {
     marked.write_file("text.txt", "\xEF\xBB\xBFHello\n");
     plain.write_file("text.txt", "Hello\n");
     for (TempBase* temp : {&marked, &plain})
-        ASSERT_EQ(run_util_on({"post", "--to", "A", "--from", "B", "--subject", "C", temp->path("text.txt"), "-d",
-                               temp->dir()})
+        ASSERT_EQ(run_util_on({"post", "--to", "A", "--from", "B", "--subject", "C",
+                               temp->path("text.txt"), "-d", temp->dir()})
                       .status,
                   0);
     EXPECT_EQ(marked.bytes(text_file_name), plain.bytes(text_file_name));

@@ -107,18 +107,21 @@ TEST(UtilWriteRefusals, OverlappingBodiesStopOnlyWhatCopiesEveryBody) {
             continue;
         }
         EXPECT_EQ(run.status, 3) << command.back();
-        EXPECT_NE(run.err.find("record 2: its body overlaps the body of record 1"), std::string::npos)
+        EXPECT_NE(run.err.find("record 2: its body overlaps the body of record 1"),
+                  std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("papyron-util repair"), std::string::npos) << run.err;
         EXPECT_TRUE(FilesOnDisk(temp) == before) << command.back();
     }
     // The new messages lie at the end, apart: the one overlap check finds is the old one.
     const UtilRun check = run_on(temp, {"check", "--errors-only"});
-    EXPECT_EQ(check.out.find("error: record 2: its body overlaps the body of record 1"), 0u) << check.out;
+    EXPECT_EQ(check.out.find("error: record 2: its body overlaps the body of record 1"), 0u)
+        << check.out;
     EXPECT_EQ(check.out.find("error:", 1), std::string::npos) << check.out;
     // repair names the record and gives it its own bytes; then compress goes through.
     const UtilRun plan = run_on(temp, {"repair", "--dry-run"});
-    EXPECT_NE(plan.out.find("record 2: its body overlaps the body of record 1"), std::string::npos) << plan.out;
+    EXPECT_NE(plan.out.find("record 2: its body overlaps the body of record 1"), std::string::npos)
+        << plan.out;
     ASSERT_EQ(run_on(temp, {"repair", "--yes"}).status, 0);
     EXPECT_EQ(run_on(temp, {"compress", "--yes"}).status, 0);
 }
