@@ -460,9 +460,6 @@ int CompressFileOps::set_owner(int fd, uid_t owner, gid_t group) const {
     if (fstat(fd, &status) == 0 && status.st_uid == owner && status.st_gid == group) return 0;
     return fchown(fd, owner, group);
 }
-int CompressFileOps::close_file(int fd) const {
-    return close(fd);
-}
 int CompressFileOps::rename_file(const std::string& from, const std::string& to) const {
     return rename(from.c_str(), to.c_str());
 }
@@ -471,6 +468,12 @@ int CompressFileOps::remove_file(const std::string& path) const {
 }
 int CompressFileOps::open_directory(const std::string& path) const {
     return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+int CompressFileOps::make_directory(const std::string& path) const {
+    return mkdir(path.c_str(), 0700);
+}
+int CompressFileOps::remove_directory(const std::string& path) const {
+    return rmdir(path.c_str());
 }
 
 const CompressFileOps& system_compress_ops() {

@@ -30,10 +30,12 @@ struct CompressFileOps : FileOps {
     virtual int set_mode(int fd, mode_t mode) const;
     /// Gives the file an owner and group (nothing to do when it has them already).
     virtual int set_owner(int fd, uid_t owner, gid_t group) const;
-    virtual int close_file(int fd) const;
     virtual int rename_file(const std::string& from, const std::string& to) const;
     virtual int remove_file(const std::string& path) const;
     virtual int open_directory(const std::string& path) const;
+    /// Creates a directory only this user may enter (a backup's, before it is named).
+    virtual int make_directory(const std::string& path) const;
+    virtual int remove_directory(const std::string& path) const;
 };
 const CompressFileOps& system_compress_ops();
 

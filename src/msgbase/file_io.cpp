@@ -15,6 +15,27 @@
 
 #include "msgbase/header.h"
 
+int FileOps::open_file(const std::string& path, int flags) const {
+    return open(path.c_str(), flags | O_CLOEXEC, 0666);
+}
+int FileOps::close_file(int fd) const {
+    return close(fd);
+}
+int FileOps::status(int fd, struct stat& status) const {
+    return fstat(fd, &status);
+}
+int FileOps::path_status(const std::string& path, struct stat& status) const {
+    return stat(path.c_str(), &status);
+}
+int FileOps::lock_whole(int fd, bool wait) const {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // the whole file, however long it grows
+    return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
+}
+
 ssize_t FileOps::read_at(int fd, void* data, std::size_t size, off_t offset) const {
     return pread(fd, data, size, offset);
 }
@@ -45,6 +66,11 @@ const FileOps& system_file_ops() {
     return ops;
 }
 
+off_t file_size(const FileOps& ops, int fd) {
+    struct stat status;
+    return ops.status(fd, status) == 0 ? status.st_size : -1;
+}
+
 ssize_t read_fully(const FileOps& ops, int fd, void* data, std::size_t size, off_t offset) {
     auto* bytes = static_cast<std::uint8_t*>(data);
     std::size_t done = 0;
@@ -60,11 +86,6 @@ ssize_t read_fully(const FileOps& ops, int fd, void* data, std::size_t size, off
 }
 
 namespace {
-
-off_t size_now(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 ? status.st_size : -1;
-}
 
 /// Where data lies among the bytes from start to end of the file, at a multiple of unit
 /// from start; -1 when it is not there. A board that sought the end before our write and
@@ -98,14 +119,14 @@ bool append_once(const FileOps& ops, int fd, const void* data, std::size_t size,
                  off_t& at, bool& written) {
     at = -1;
     written = false;
-    const off_t start = size_now(fd);
+    const off_t start = file_size(ops, fd);
     const int flags = fcntl(fd, F_GETFL);
     if (start < 0 || flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0) return false;
     // In append mode the system writes at the end whatever the position given.
     written = write_all(ops, fd, data, size, start);
     const int error = errno;
     fcntl(fd, F_SETFL, flags);  // records are rewritten in place: append mode only for this
-    const off_t end = size_now(fd);
+    const off_t end = file_size(ops, fd);
     if (!written) {
         if (end > start) at = start;  // a piece went in: at the end, or behind another's
         errno = error;

@@ -2,21 +2,36 @@
 // The I/O toolkit of the message files: the file calls a test can make fail, whole reads and
 // writes at a byte position that go on after short transfers, and the header file read in
 // runs of records.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "msgbase/file_holders.h"
 #include "msgbase/header.h"
 
-/// The file calls through which the message files are read and changed, so that a test can
-/// make one of them fail or fall short. The defaults are the system's own; every call reports
-/// failure as -1 with errno set.
+/// The file calls through which the message files are opened, locked, read and changed, so
+/// that a test can make one of them fail or fall short, or a simulated file system answer
+/// them. The defaults are the system's own; every call reports failure as -1 with errno set.
 struct FileOps {
     virtual ~FileOps() = default;
+    /// Opens a file by its path; flags as open(2)'s (O_CLOEXEC is always added), a file that
+    /// O_CREAT makes gets mode 0666 less the umask.
+    virtual int open_file(const std::string& path, int flags) const;
+    virtual int close_file(int fd) const;
+    /// What the system knows of an open file (fstat): its size, owner, mode, device, inode.
+    virtual int status(int fd, struct stat& status) const;
+    /// The same of the file a path leads to, links followed (stat).
+    virtual int path_status(const std::string& path, struct stat& status) const;
+    /// Locks the whole of an open file for writing, however long it grows, by a lock of its
+    /// open file description (shared by every handle duplicated from it, kept when another
+    /// handle of the file closes). With wait it blocks until the lock is free; without, it
+    /// fails at once with EAGAIN or EACCES while another description holds it.
+    virtual int lock_whole(int fd, bool wait) const;
     virtual ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const;
     virtual ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const;
     virtual int sync(int fd) const;
@@ -33,6 +48,9 @@ struct FileOps {
     virtual void pause() const;
 };
 const FileOps& system_file_ops();
+
+/// An open file's size in bytes through ops; -1 (errno set) when it cannot be looked at.
+off_t file_size(const FileOps& ops, int fd);
 
 /// Reads size bytes at offset; the count read, fewer only at the end of the file, or -1 (errno
 /// set) when a read fails.

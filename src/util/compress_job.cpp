@@ -45,7 +45,8 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request) 
     if (report.left_alone) {
         report.kept = base.message_count;
         sizes_of(base, report.header_before, report.text_before);
-        sizes_of(base, report.header_after, report.text_after);
+        report.header_after = report.header_before;  // left alone: the same files
+        report.text_after = report.text_before;
     } else {
         compress_prepared(base, request.wait_seconds, report, request.progress);
     }

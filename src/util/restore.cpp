@@ -93,21 +93,6 @@ void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
     throw_file_failure("Nothing was restored, the base is as it was", outcome.failure);
 }
 
-}  // namespace
-
-CompressOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup,
-                                    const CompressFileOps& ops) {
-    return replace_message_files(
-        base,
-        [&](int text_copy, int header_copy, std::string&) {
-            return copy_whole_file(backup.text_file, text_copy, ops) &&
-                   copy_whole_file(backup.header_file, header_copy, ops);
-        },
-        ops);
-}
-
-namespace {
-
 int run_restore(UtilContext& ctx, const RestoreOptions& options) {
     const BackupPair backup(options.backup);
     MessageBase located;

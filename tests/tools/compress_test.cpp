@@ -8,6 +8,7 @@
 
 #include "msgbase/compress_files.h"
 #include "screen/services.h"
+#include "support/failing_ops.h"
 #include "support/program_fixture.h"
 #include "tools/compress_internal.h"
 
@@ -15,49 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-/// File calls that fail the Nth call of all (counted from 1) with an error code, and can
-/// look at the files before each rename.
-struct FailingOps : CompressFileOps {
-    mutable int calls = 0;
-    int fail_at = 0;
-    int code = ENOSPC;
-    std::function<void()> before_rename;
-
-    bool fails() const { return ++calls == fail_at ? (errno = code, true) : false; }
-    ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const override {
-        return fails() ? -1 : CompressFileOps::write_at(fd, data, size, offset);
-    }
-    int sync(int fd) const override { return fails() ? -1 : CompressFileOps::sync(fd); }
-    ssize_t copy_range(int from, off_t from_at, int to, off_t to_at,
-                       std::size_t size) const override {
-        return fails() ? -1 : CompressFileOps::copy_range(from, from_at, to, to_at, size);
-    }
-    int create_new(const std::string& path) const override {
-        return fails() ? -1 : CompressFileOps::create_new(path);
-    }
-    ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const override {
-        return fails() ? -1 : CompressFileOps::read_at(fd, data, size, offset);
-    }
-    int set_mode(int fd, mode_t mode) const override {
-        return fails() ? -1 : CompressFileOps::set_mode(fd, mode);
-    }
-    int close_file(int fd) const override {
-        if (!fails()) return CompressFileOps::close_file(fd);
-        CompressFileOps::close_file(fd);
-        return -1;
-    }
-    int rename_file(const std::string& from, const std::string& to) const override {
-        if (before_rename) before_rename();
-        return fails() ? -1 : CompressFileOps::rename_file(from, to);
-    }
-    int remove_file(const std::string& path) const override {
-        return fails() ? -1 : CompressFileOps::remove_file(path);
-    }
-    int open_directory(const std::string& path) const override {
-        return fails() ? -1 : CompressFileOps::open_directory(path);
-    }
-};
 
 /// The header file's records decoded.
 std::vector<MessageHeader> headers_of(const Bytes& bytes) {

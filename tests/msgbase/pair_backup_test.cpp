@@ -1,0 +1,65 @@
+// A backup of the pair: whole under its own name, or nothing at all in the backup directory,
+// whichever file call fails.
+#include "msgbase/pair_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/failing_ops.h"
+#include "support/temp_base.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PairBackup, EveryFailingCallLeavesAWholeBackupOrNone) {
+    TempBase temp;
+    temp.write_numbered(3);
+    temp.open();
+    const std::string header = temp.bytes(header_file_name), text = temp.bytes(text_file_name);
+    const std::string dir = temp.path("backups");
+    int failed_runs = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        fs::remove_all(dir);
+        FailingOps ops;
+        ops.fail_at = n;
+        const PairBackup backup = back_up_pair(temp.base, dir, "b", {{"note", "of this base\n"}}, ops);
+        EXPECT_EQ(temp.bytes(header_file_name), header);  // the base itself is only read
+        EXPECT_EQ(temp.bytes(text_file_name), text);
+        if (backup.step == BackupStep::made) {
+            EXPECT_EQ(names_in(dir), std::vector<std::string>{"b"});
+            EXPECT_EQ(names_in(backup.path),
+                      (std::vector<std::string>{"note", header_file_name, text_file_name}));
+            std::ifstream in(backup.path + "/" + text_file_name, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        } else {
+            ++failed_runs;
+            EXPECT_EQ(backup.error, ENOSPC);
+            EXPECT_FALSE(backup.path.empty());
+            EXPECT_TRUE(names_in(dir).empty()) << "nothing left behind";
+        }
+        if (!ops.fired()) break;
+    }
+    // The room's look, each file's creation, copy, flush and close, the renames and flushes.
+    EXPECT_GT(failed_runs, 15);
+}
+
+TEST(PairBackup, ASecondBackupOfTheSameNameGetsOneOfItsOwn) {
+    TempBase temp;
+    temp.write_numbered(1);
+    temp.open();
+    const std::string dir = temp.path("b");
+    EXPECT_EQ(back_up_pair(temp.base, dir, "n", {}).path, dir + "/n");
+    EXPECT_EQ(back_up_pair(temp.base, dir, "n", {}).path, dir + "/n-2");
+}
+
+}  // namespace

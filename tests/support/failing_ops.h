@@ -1,0 +1,79 @@
+#pragma once
+// File calls that fail the Nth call of all (counted from 1, every call of the seam counted
+// together) with an error code, for the tests that make each call of an operation fail in
+// turn:
+//
+//   for (int n = 1;; ++n) { FailingOps ops; ops.fail_at = n; run(ops); if (!ops.fired()) break; }
+//
+// before_rename, when set, looks at the files before each rename.
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "msgbase/compress_files.h"
+
+struct FailingOps : CompressFileOps {
+    mutable int calls = 0;
+    int fail_at = 0;
+    int code = ENOSPC;
+    std::function<void()> before_rename;
+
+    bool fails() const { return ++calls == fail_at ? (errno = code, true) : false; }
+    /// True when the call that was to fail came: fewer calls mean the whole run was done.
+    bool fired() const { return calls >= fail_at; }
+
+    int open_file(const std::string& path, int flags) const override {
+        return fails() ? -1 : CompressFileOps::open_file(path, flags);
+    }
+    int status(int fd, struct stat& status) const override {
+        return fails() ? -1 : CompressFileOps::status(fd, status);
+    }
+    int path_status(const std::string& path, struct stat& status) const override {
+        return fails() ? -1 : CompressFileOps::path_status(path, status);
+    }
+    int lock_whole(int fd, bool wait) const override {
+        return fails() ? -1 : CompressFileOps::lock_whole(fd, wait);
+    }
+    ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const override {
+        return fails() ? -1 : CompressFileOps::read_at(fd, data, size, offset);
+    }
+    ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const override {
+        return fails() ? -1 : CompressFileOps::write_at(fd, data, size, offset);
+    }
+    int sync(int fd) const override { return fails() ? -1 : CompressFileOps::sync(fd); }
+    int truncate(int fd, off_t length) const override {
+        return fails() ? -1 : CompressFileOps::truncate(fd, length);
+    }
+    ssize_t copy_range(int from, off_t from_at, int to, off_t to_at,
+                       std::size_t size) const override {
+        return fails() ? -1 : CompressFileOps::copy_range(from, from_at, to, to_at, size);
+    }
+    int create_new(const std::string& path) const override {
+        return fails() ? -1 : CompressFileOps::create_new(path);
+    }
+    int set_mode(int fd, mode_t mode) const override {
+        return fails() ? -1 : CompressFileOps::set_mode(fd, mode);
+    }
+    int close_file(int fd) const override {
+        // A failed close still lets go of the handle, as the system's does.
+        if (!fails()) return CompressFileOps::close_file(fd);
+        CompressFileOps::close_file(fd);
+        return -1;
+    }
+    int rename_file(const std::string& from, const std::string& to) const override {
+        if (before_rename) before_rename();
+        return fails() ? -1 : CompressFileOps::rename_file(from, to);
+    }
+    int remove_file(const std::string& path) const override {
+        return fails() ? -1 : CompressFileOps::remove_file(path);
+    }
+    int open_directory(const std::string& path) const override {
+        return fails() ? -1 : CompressFileOps::open_directory(path);
+    }
+    int make_directory(const std::string& path) const override {
+        return fails() ? -1 : CompressFileOps::make_directory(path);
+    }
+    int remove_directory(const std::string& path) const override {
+        return fails() ? -1 : CompressFileOps::remove_directory(path);
+    }
+};
