@@ -51,7 +51,8 @@ bool has_room(const MessageBase& base, const std::string& dir, const FileOps& op
     const off_t header = file_size(ops, base.header_file);
     const off_t text = header < 0 ? -1 : file_size(ops, base.text_file);
     if (text < 0) {
-        refusal = failed(BackupStep::reading, header < 0 ? base.header_path : base.text_path, errno);
+        refusal =
+            failed(BackupStep::reading, header < 0 ? base.header_path : base.text_path, errno);
         return false;
     }
     refusal.needed = static_cast<std::uint64_t>(header) + static_cast<std::uint64_t>(text);

@@ -18,13 +18,13 @@ struct BackupNote {
 
 /// How far a backup got when it failed.
 enum class BackupStep {
-    made,                 // the backup is there
-    making_directory,     // creating the directory the backups go in
-    looking_at_room,      // asking how much room its file system has
-    reading,              // looking at a message file's size
-    no_room,              // refused before any byte was written: needed is more than free
-    creating,             // creating the hidden directory
-    writing,              // copying, flushing or putting the backup under its own name
+    made,              // the backup is there
+    making_directory,  // creating the directory the backups go in
+    looking_at_room,   // asking how much room its file system has
+    reading,           // looking at a message file's size
+    no_room,           // refused before any byte was written: needed is more than free
+    creating,          // creating the hidden directory
+    writing,           // copying, flushing or putting the backup under its own name
 };
 
 struct PairBackup {

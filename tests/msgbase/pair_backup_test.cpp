@@ -32,7 +32,8 @@ TEST(PairBackup, EveryFailingCallLeavesAWholeBackupOrNone) {
         fs::remove_all(dir);
         FailingOps ops;
         ops.fail_at = n;
-        const PairBackup backup = back_up_pair(temp.base, dir, "b", {{"note", "of this base\n"}}, ops);
+        const PairBackup backup =
+            back_up_pair(temp.base, dir, "b", {{"note", "of this base\n"}}, ops);
         EXPECT_EQ(temp.bytes(header_file_name), header);  // the base itself is only read
         EXPECT_EQ(temp.bytes(text_file_name), text);
         if (backup.step == BackupStep::made) {
