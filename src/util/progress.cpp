@@ -67,6 +67,10 @@ void Progress::set(std::uint64_t done) {
 }
 
 void Progress::draw() {
-    write_to(fd_, "\r" + progress_line(doing_, done_, total_, unit_, columns_) + "\x1b[K");
+    // Appended to, not "literal" + a temporary: that trips g++ 12's false -Wrestrict at -O3.
+    std::string line = "\r";
+    line += progress_line(doing_, done_, total_, unit_, columns_);
+    line += "\x1b[K";
+    write_to(fd_, line);
     drawn_ = true;
 }

@@ -7,12 +7,15 @@
 #include <re2/re2.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "msgbase/body_reader.h"
+#include "util/text_lines.h"
 #include "util/text_match.h"
 #include "util/window_hits.h"
 
@@ -24,12 +27,21 @@ class RegexAtoms {
     bool may_hold(const BodyReader& reader, std::span<const std::uint8_t> body);
     /// False when the text (a header field) cannot hold a match.
     bool may_hold(std::string_view text);
+    /// The lines of the body (laid out from its stored bytes, just served by reader) that
+    /// may hold a match, one bit a line from the first: those whose own needed texts are
+    /// there. None when every line may (a match needs none of the texts).
+    std::optional<std::uint32_t> lines_that_may_hold(const BodyReader& reader,
+                                                     std::span<const std::uint8_t> body,
+                                                     const BodyLines& lines);
 
   private:
     bool may_match_with_found();
+    bool line_may_hold(unsigned line);
     re2::FilteredRE2 filter_;
     std::vector<WindowHits> atoms_;  // empty: every text may hold a match
     std::vector<FoldedFinder> finders_;
     bool match_without_atoms_ = true;  // whether a text that holds none may match
     std::vector<int> found_, potential_;
+    std::vector<std::uint32_t> atom_lines_;            // for each atom, the lines that hold it
+    std::unordered_map<std::uint64_t, bool> answers_;  // by the set of atoms a line holds
 };

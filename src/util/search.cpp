@@ -59,16 +59,29 @@ class Pattern {
         if (regex_) return atoms_->may_hold(reader, body);
         return literal_->pattern().empty() || hits_->may_hold(reader, body);
     }
-    /// False only when no line can match: a regular expression is tried once on all the lines
-    /// joined by line feeds, ^ and $ at each line's ends, rather than once a line.
-    bool may_match_lines(const BodyLines& lines) {
-        if (!lines_regex_) return true;
-        joined_.clear();
-        for (const std::string_view line : lines) joined_.append(line).push_back('\n');
-        return RE2::PartialMatch(joined_, *lines_regex_);
+    /// The lines that may match, one bit a line: for a regular expression with needed texts,
+    /// those that hold them; of those, none when the lines joined cannot match.
+    std::uint32_t lines_to_try(const BodyReader& reader, std::span<const std::uint8_t> body,
+                               const BodyLines& lines) {
+        std::uint32_t wanted = ~std::uint32_t{0};
+        if (regex_)
+            if (const auto held = atoms_->lines_that_may_hold(reader, body, lines)) wanted = *held;
+        return wanted != 0 && may_match_lines(lines, wanted) ? wanted : 0;
     }
 
   private:
+    /// False only when none of the wanted lines can match: a regular expression is tried
+    /// once on those lines joined by line feeds, ^ and $ at each line's ends, rather than
+    /// once a line.
+    bool may_match_lines(const BodyLines& lines, std::uint32_t wanted) {
+        if (!lines_regex_) return true;
+        joined_.clear();
+        for (int line = 0; line < lines.count; ++line)
+            if (wanted >> line & 1)
+                joined_.append(lines.lines[static_cast<std::size_t>(line)]).push_back('\n');
+        return RE2::PartialMatch(joined_, *lines_regex_);
+    }
+
     /// Whether a line's match is always a match in the joined lines too: not where the
     /// pattern anchors at the whole text (\A, \z) or turns the line anchors off (-m).
     static bool lines_may_join(std::string_view pattern) {
@@ -128,10 +141,11 @@ std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern, c
     const auto stored = bodies.stored(h);
     if (!pattern.may_match_body(bodies.reader(), stored)) return found;
     const BodyLines lines = body_lines(stored, stored.size() == h.body_length);
-    if (!pattern.may_match_lines(lines)) return found;
+    const std::uint32_t to_try = pattern.lines_to_try(bodies.reader(), stored, lines);
     for (int line = 0; line < lines.count; ++line) {
         const std::string_view text = lines.lines[static_cast<std::size_t>(line)];
-        if (pattern.matches(text)) found.push_back({"body", "", line + 1, text});
+        if ((to_try >> line & 1) && pattern.matches(text))
+            found.push_back({"body", "", line + 1, text});
     }
     return found;
 }

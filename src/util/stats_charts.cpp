@@ -110,7 +110,10 @@ void write_traffic_charts(Output& out, const Json& s, std::size_t columns) {
     write_bar_chart(out, "Messages per hour of the day", rows_of(s["per_hour"], "hour"), columns);
     write_bar_chart(out, "Top senders", rows_of(s["top_senders"], "name"), columns);
     write_bar_chart(out, "Top addressees", rows_of(s["top_recipients"], "name"), columns);
-    if (s["undated"].get<std::uint64_t>() > 0)
-        out.write("\n" + counted(s["undated"].get<std::uint64_t>(), "message") +
-                  " with a date that does not parse, in none of the charts\n");
+    if (s["undated"].get<std::uint64_t>() > 0) {
+        // Written in pieces: "literal" + a temporary string trips g++ 12's false -Wrestrict at -O3.
+        out.write('\n');
+        out.write(counted(s["undated"].get<std::uint64_t>(), "message"));
+        out.write(" with a date that does not parse, in none of the charts\n");
+    }
 }

@@ -34,13 +34,20 @@ WindowHits::WindowHits(const std::string& folded_pattern)
     : pattern_(folded_pattern), rare_(rarest_place(folded_pattern)) {}
 
 bool WindowHits::may_hold(const BodyReader& reader, std::span<const std::uint8_t> body) {
+    return !hits_in(reader, body).empty();
+}
+
+std::span<const std::uint32_t> WindowHits::hits_in(const BodyReader& reader,
+                                                   std::span<const std::uint8_t> body) {
     const auto window = reader.window();
     if (window.data() != seen_data_ || window.size() != seen_size_ ||
         reader.window_start() != seen_start_)
         find_hits(reader);
     const auto start = static_cast<std::uint32_t>(body.data() - window.data());
-    const auto it = std::lower_bound(hits_.begin(), hits_.end(), start);
-    return it != hits_.end() && *it + pattern_.size() <= start + body.size();
+    const auto first = std::lower_bound(hits_.begin(), hits_.end(), start);
+    auto last = first;
+    while (last != hits_.end() && *last + pattern_.size() <= start + body.size()) ++last;
+    return {first, last};
 }
 
 void WindowHits::find_hits(const BodyReader& reader) {

@@ -19,6 +19,11 @@ class WindowHits {
     explicit WindowHits(const std::string& folded_pattern);
     /// False when the body, just served by reader, holds no occurrence of the pattern.
     bool may_hold(const BodyReader& reader, std::span<const std::uint8_t> body);
+    /// Where the pattern occurs wholly inside the body, just served by reader: offsets from
+    /// the window's start, ascending (the body's own start is body.data() - window.data()).
+    std::span<const std::uint32_t> hits_in(const BodyReader& reader,
+                                           std::span<const std::uint8_t> body);
+    std::size_t pattern_size() const { return pattern_.size(); }
 
   private:
     void find_hits(const BodyReader& reader);

@@ -189,12 +189,27 @@ struct SearchCase {
     bool regex;
 };
 constexpr SearchCase search_cases[] = {
-    {"needle", false},      {"MODEM", false},    {"le", false},
-    {"A", false},           {"\xc3\xa9", false}, {"quantum leap", false},
-    {"^the", true},         {"file$", true},     {"quantum (leap|jump)s?", true},
-    {"^$", true},           {"\\Aboard", true},  {"e\\s+t", true},
-    {"(?-m:^sysop)", true}, {"[0-9]", true},     {"x{3}", true},
-    {"mode.$", true},       {"^A{68}$", true},   {"Board.*ZMODEM", true},
+    {"needle", false},
+    {"MODEM", false},
+    {"le", false},
+    {"A", false},
+    {"\xc3\xa9", false},
+    {"quantum leap", false},
+    {"^the", true},
+    {"file$", true},
+    {"quantum (leap|jump)s?", true},
+    {"^$", true},
+    {"\\Aboard", true},
+    {"e\\s+t", true},
+    {"(?-m:^sysop)", true},
+    {"[0-9]", true},
+    {"x{3}", true},
+    {"mode.$", true},
+    {"^A{68}$", true},
+    {"Board.*ZMODEM", true},
+    {"(modem|file) [a-z]+", true},
+    {"\\bthe\\b.*need$", true},
+    {"sysop.*quantum", true},
 };
 
 void expect_same_search(TempBase& temp) {
