@@ -129,6 +129,34 @@ bool write_over_partial_record(MessageBase& base, const HeaderBytes& record, Pla
     return write_all(ops, base.header_file, record.data(), record.size(), placed.record_at);
 }
 
+/// Waits (up to a second) for a moment when no other program holds the files open.
+void wait_until_let_go(const MessageBase& base, const FileOps& ops) {
+    const std::vector<HeldFile> files =
+        open_files({base.header_file, base.text_file}, {base.header_path, base.text_path});
+    for (int pause = 0; pause < pauses_while_held && !ops.find_holders(files, false).empty();
+         ++pause)
+        ops.pause();
+}
+
+bool holds_at(const FileOps& ops, int fd, const std::uint8_t* data, std::size_t size, off_t at) {
+    std::vector<std::uint8_t> found(size);
+    return read_fully(ops, fd, found.data(), size, at) == static_cast<ssize_t>(size) &&
+           std::equal(found.begin(), found.end(), data);
+}
+
+/// Writes now over was, a record of ours at record_at, once no other program holds the files:
+/// a board that sought the header file's end before our append writes into this very slot,
+/// and a rewrite before it has written would go under its record. Once it has let go, the
+/// slot is ours alone. False (errno 0) when was is no longer there: a board's record is, and
+/// ours is to be appended anew.
+bool rewrite_own_record(const MessageBase& base, off_t record_at, const HeaderBytes& was,
+                        const HeaderBytes& now, const FileOps& ops) {
+    wait_until_let_go(base, ops);
+    if (!holds_at(ops, base.header_file, was.data(), was.size(), record_at))
+        return errno = 0, false;
+    return write_all(ops, base.header_file, now.data(), now.size(), record_at);
+}
+
 /// The record at the header file's end as the system finds it at the write; numbered from
 /// where it went (rewritten in place when a board's record came in just before it).
 bool place_record(MessageBase& base, MessageHeader& header, Placement& placed, const FileOps& ops) {
@@ -142,8 +170,9 @@ bool place_record(MessageBase& base, MessageHeader& header, Placement& placed, c
     if (number == header.number) return true;
     if (number > max_message_count) return errno = EFBIG, false;
     header.number = static_cast<std::uint16_t>(number);
-    record = encode_header(header);
-    return write_all(ops, base.header_file, record.data(), record.size(), placed.record_at);
+    // Where a board's record went over ours first, ours is found missing and appended anew.
+    return rewrite_own_record(base, placed.record_at, record, encode_header(header), ops) ||
+           errno == 0;
 }
 
 /// The record after the body's flush, numbered from the header file as it is then, flushed.
@@ -173,12 +202,6 @@ bool write_record(MessageBase& base, MessageHeader& header, Placement& placed, c
     return true;
 }
 
-bool holds_at(const FileOps& ops, int fd, const std::uint8_t* data, std::size_t size, off_t at) {
-    std::vector<std::uint8_t> found(size);
-    return read_fully(ops, fd, found.data(), size, at) == static_cast<ssize_t>(size) &&
-           std::equal(found.begin(), found.end(), data);
-}
-
 /// A board that seeks to the end and then writes can write over bytes appended between its
 /// two calls: a body or record of ours written over is written again, and the record made to
 /// point at the body's new place.
@@ -193,16 +216,16 @@ bool still_ours(MessageBase& base, MessageHeader& header, const std::uint8_t* bo
         if (body_kept && record_kept) return true;
         if (!body_kept && !write_body(base, body, placed, ops, error)) return false;
         header.body_offset = static_cast<std::uint32_t>(placed.body_at);
-        if (!record_kept) {
-            if (!write_record(base, header, placed, ops, error)) return false;
-            continue;
+        if (record_kept) {
+            const bool rewritten =
+                rewrite_own_record(base, placed.record_at, record, encode_header(header), ops);
+            if (rewritten ? ops.sync(base.header_file) != 0 : errno != 0) {
+                error = failure(base.header_path, errno);
+                return false;
+            }
+            if (rewritten) continue;
         }
-        record = encode_header(header);
-        if (!write_all(ops, base.header_file, record.data(), record.size(), placed.record_at) ||
-            ops.sync(base.header_file) != 0) {
-            error = failure(base.header_path, errno);
-            return false;
-        }
+        if (!write_record(base, header, placed, ops, error)) return false;
     }
     return true;
 }
@@ -229,18 +252,15 @@ std::vector<std::uint8_t> run_records(std::span<StoredMessage> run, off_t body_a
 /// holds the bytes first written: a board's record written over one of ours stays.
 bool renumber_run_records(MessageBase& base, std::span<StoredMessage> run, const Placement& placed,
                           std::vector<std::uint8_t>& written, off_t first, const FileOps& ops) {
-    std::vector<std::uint8_t> found(written.size());
-    if (read_fully(ops, base.header_file, found.data(), found.size(), placed.record_at) !=
-        static_cast<ssize_t>(found.size()))
-        return false;
     const auto renumbered = run_records(run, placed.body_at, first);
     for (std::size_t at = 0; at < written.size(); at += header_record_size) {
-        const auto slot = static_cast<std::ptrdiff_t>(at);
-        if (!std::equal(found.begin() + slot, found.begin() + slot + header_record_size,
-                        written.begin() + slot))
-            continue;
-        if (!write_all(ops, base.header_file, renumbered.data() + at, header_record_size,
-                       placed.record_at + static_cast<off_t>(at)))
+        HeaderBytes was, now;
+        std::copy_n(written.begin() + static_cast<std::ptrdiff_t>(at), header_record_size,
+                    was.begin());
+        std::copy_n(renumbered.begin() + static_cast<std::ptrdiff_t>(at), header_record_size,
+                    now.begin());
+        if (!rewrite_own_record(base, placed.record_at + static_cast<off_t>(at), was, now, ops) &&
+            errno != 0)
             return false;
     }
     written = renumbered;
@@ -318,33 +338,31 @@ bool keep_run(MessageBase& base, std::span<StoredMessage> run, const Placement& 
     return true;
 }
 
-/// Waits (up to a second) for a moment when no other program holds the files open.
-void wait_until_let_go(const MessageBase& base, const FileOps& ops) {
-    const std::vector<HeldFile> files =
-        open_files({base.header_file, base.text_file}, {base.header_path, base.text_path});
-    for (int pause = 0; pause < pauses_while_held && !ops.find_holders(files, false).empty();
-         ++pause)
-        ops.pause();
-}
-
 /// A board that sought an end before our write and was held up past our look back writes
 /// over our record or body after it. Once no other program holds the files, any such write
-/// has been made: ours is looked at again, and written again where it was written over.
-bool keep_saved(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
-                std::size_t body_length, FileFailure& error, const FileOps& ops) {
+/// has been made: each message is looked at again, and written again where it was written
+/// over, until a look after a moment without holders finds every one whole.
+bool keep_saved(MessageBase& base, std::span<StoredMessage> messages, FileFailure& error,
+                const FileOps& ops) {
     for (int round = 0; round < rewrites_allowed; ++round) {
         wait_until_let_go(base, ops);
-        const HeaderBytes record = encode_header(header);
-        const off_t record_at =
-            static_cast<off_t>(header.number - 1) * static_cast<off_t>(header_record_size);
-        const bool record_kept =
-            holds_at(ops, base.header_file, record.data(), record.size(), record_at);
-        if (record_kept && holds_at(ops, base.text_file, body, body_length, header.body_offset))
-            return true;
-        if (record_kept && !move_body_to_end(base, header, body, body_length, error, ops))
-            return false;
-        if (!record_kept && !append_stored_message(base, header, body, body_length, error, ops))
-            return false;
+        bool all_kept = true;
+        for (StoredMessage& message : messages) {
+            MessageHeader& header = message.header;
+            const HeaderBytes record = encode_header(header);
+            const off_t record_at =
+                static_cast<off_t>(header.number - 1) * static_cast<off_t>(header_record_size);
+            const bool record_kept =
+                holds_at(ops, base.header_file, record.data(), record.size(), record_at);
+            if (record_kept && holds_at(ops, base.text_file, message.body.data(),
+                                        message.body.size(), header.body_offset))
+                continue;
+            all_kept = false;
+            if (!(record_kept ? move_body_to_end : append_stored_message)(
+                    base, header, message.body.data(), message.body.size(), error, ops))
+                return false;
+        }
+        if (all_kept) return true;
     }
     return true;
 }
@@ -375,10 +393,10 @@ bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFail
             if (!append_stored_message(base, message.header, message.body.data(),
                                        message.body.size(), error, ops))
                 return false;
-        return true;
+        return keep_saved(base, run, error, ops);
     }
     base.message_count = run.back().header.number;
-    return keep_run(base, run, placed, ops, error);
+    return keep_run(base, run, placed, ops, error) && keep_saved(base, run, error, ops);
 }
 
 bool append_stored_message(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
@@ -409,20 +427,29 @@ bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8
                       std::size_t body_length, FileFailure& error, const FileOps& ops) {
     const off_t record_at =
         static_cast<off_t>(header.number - 1) * static_cast<off_t>(header_record_size);
+    HeaderBytes was;
+    if (read_fully(ops, base.header_file, was.data(), was.size(), record_at) !=
+        static_cast<ssize_t>(was.size())) {
+        error = failure(base.header_path, errno ? errno : EIO);
+        return false;
+    }
     for (int tries = 0; tries < rewrites_allowed; ++tries) {
         Placement placed;
         placed.body_length = body_length;
         if (!write_body(base, body, placed, ops, error)) return false;
+        // A board that sought the end before our body went in writes over it; once it has let
+        // go it has written, and the record is pointed only at a body still ours.
+        wait_until_let_go(base, ops);
+        if (!holds_at(ops, base.text_file, body, body_length, placed.body_at)) continue;
         header.body_offset = static_cast<std::uint32_t>(placed.body_at);
         header.body_length = static_cast<std::uint16_t>(body_length);
-        const HeaderBytes record = encode_header(header);
-        if (!write_all(ops, base.header_file, record.data(), record.size(), record_at) ||
-            ops.sync(base.header_file) != 0) {
+        const bool rewritten = rewrite_own_record(base, record_at, was, encode_header(header), ops);
+        if (rewritten ? ops.sync(base.header_file) != 0 : errno != 0) {
             error = failure(base.header_path, errno);
             return false;
         }
-        // A board that sought the end before our body went in writes over it: again.
-        if (holds_at(ops, base.text_file, body, body_length, placed.body_at)) return true;
+        // Where a board's record went into the slot meanwhile, the message goes at the end anew.
+        return rewritten || append_stored_message(base, header, body, body_length, error, ops);
     }
     error = failure(base.text_path, EIO);
     return false;
@@ -449,6 +476,9 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
     // Packed in a copy, so the caller still holds the text when the append fails.
     TextGrid packed = grid;
     const std::size_t body_length = pack_body(packed);
-    return append_stored_message(base, header, packed.data(), body_length, error, ops) &&
-           keep_saved(base, header, packed.data(), body_length, error, ops);
+    if (!append_stored_message(base, header, packed.data(), body_length, error, ops)) return false;
+    StoredMessage saved{header, {packed.data(), body_length}};
+    const bool kept = keep_saved(base, {&saved, 1}, error, ops);
+    header = saved.header;
+    return kept;
 }

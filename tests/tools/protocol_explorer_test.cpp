@@ -1,11 +1,14 @@
-// The file protocol explored: an operation on a small base (Compress, a Save, restore,
-// repair) with a board's message appended beside it, the board's four steps placed at every
-// boundary between the operation's file calls (every placement for these small bases, or a
-// seeded sample), the board counted as a holder while it has the files open. After each run
-// every message is there once with its own text, numbers equal positions, no two bodies
-// overlap and the look for damage finds no error. A failing run is printed as a schedule
-// that PAPYRON_EXPLORE_SCHEDULE replays; PAPYRON_EXPLORE_RUNS sets how many placements are
-// tried (0: all of them), PAPYRON_EXPLORE_SEED the sample (devtools/explore_protocol.sh).
+// The file protocol explored: an operation on a small base (Compress, a Save, a mark, an
+// import, restore, repair) with one or two boards' messages appended beside it, each board's
+// four steps placed at the boundaries between the operation's file calls (every placement
+// for one board on these small bases, or a seeded sample; a sample for two), a board counted
+// as a holder while it has the files open (to the end of the run for a board that keeps them
+// open). After each run every message is there once with its own text, numbers equal
+// positions, no two bodies overlap and the look for damage finds no error. A failing run is
+// printed as a schedule that PAPYRON_EXPLORE_SCHEDULE replays; PAPYRON_EXPLORE_RUNS sets how
+// many placements are tried (0: all of them), PAPYRON_EXPLORE_PAIRS how many for two boards,
+// PAPYRON_EXPLORE_SEED the sample, PAPYRON_EXPLORE_ONLY one operation
+// (devtools/explore_protocol.sh).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,13 +19,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "msgbase/base_lock.h"
 #include "msgbase/compress_files.h"
 #include "msgbase/damage_scan.h"
+#include "msgbase/marks.h"
 #include "msgbase/replace_files.h"
 #include "support/pair_bases.h"
 #include "support/temp_base.h"
@@ -31,19 +37,27 @@
 
 namespace {
 
-const std::string board_body = "BOARD 1\rfrom a caller";
+std::string board_body(unsigned board) {
+    return "BOARD " + std::to_string(board + 1) + "\rfrom a caller";
+}
 
 /// The board's message in four steps, each run at one boundary (board_sim's order: both
 /// files opened, body at the text file's end as sought, record numbered from the header
 /// file's size at the end as sought): open and seek the text file; open the header file;
 /// write the body, then look at the header file's size and seek its end; write the record
-/// and close both.
+/// and close both (or, for a board that keeps them open, close them when the run ends).
 class Board {
   public:
-    explicit Board(const MessageBase& base)
-        : header_path_(base.header_path), text_path_(base.text_path) {}
-    ~Board() {
+    Board(const MessageBase& base, unsigned id, bool keeps_open)
+        : header_path_(base.header_path),
+          text_path_(base.text_path),
+          body_(board_body(id)),
+          keeps_open_(keeps_open) {}
+    ~Board() { finish(); }
+    /// The steps not yet taken, then the files closed.
+    void finish() {
         while (!done()) step();
+        close_files();
     }
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
@@ -60,8 +74,8 @@ class Board {
                 header_ = open(header_path_.c_str(), O_WRONLY);
                 break;
             case 2: {
-                EXPECT_EQ(pwrite(text_, board_body.data(), board_body.size(), body_at_),
-                          static_cast<ssize_t>(board_body.size()));
+                EXPECT_EQ(pwrite(text_, body_.data(), body_.size(), body_at_),
+                          static_cast<ssize_t>(body_.size()));
                 struct stat status;
                 fstat(header_, &status);
                 record_.number =
@@ -71,13 +85,11 @@ class Board {
             }
             default: {
                 record_.body_offset = static_cast<std::uint32_t>(body_at_);
-                record_.body_length = static_cast<std::uint16_t>(board_body.size());
+                record_.body_length = static_cast<std::uint16_t>(body_.size());
                 set_header_text(record_.from, "BOARD CALLER");
                 const HeaderBytes bytes = encode_header(record_);
                 EXPECT_EQ(pwrite(header_, bytes.data(), bytes.size(), record_at_), 128);
-                close(text_);
-                close(header_);
-                text_ = header_ = -1;
+                if (!keeps_open_) close_files();
             }
         }
     }
@@ -93,7 +105,13 @@ class Board {
     }
 
   private:
-    std::string header_path_, text_path_;
+    void close_files() {
+        for (int* fd : {&text_, &header_})
+            if (*fd >= 0) close(*fd), *fd = -1;
+    }
+
+    std::string header_path_, text_path_, body_;
+    bool keeps_open_;
     int text_ = -1, header_ = -1;
     off_t body_at_ = 0, record_at_ = 0;
     MessageHeader record_;
@@ -103,14 +121,16 @@ class Board {
 /// The system's file calls, each one a boundary: before the call, the board takes the steps
 /// the schedule places there. Flushes and pauses are left out, for speed.
 struct ScheduledOps : CompressFileOps {
-    std::array<unsigned, 4> at{};  // the boundary of each board step, in order
-    Board* board = nullptr;
+    std::vector<unsigned> at;  // the boundary of each board's steps, four a board, in order
+    std::vector<Board*> boards;
     mutable unsigned calls = 0;
 
     void boundary() const {
         const unsigned now = calls++;
-        while (board && !board->done() && at[static_cast<std::size_t>(board->steps())] <= now)
-            board->step();
+        for (std::size_t b = 0; b < boards.size(); ++b)
+            while (!boards[b]->done() &&
+                   at[4 * b + static_cast<std::size_t>(boards[b]->steps())] <= now)
+                boards[b]->step();
     }
     ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const override {
         boundary();
@@ -155,28 +175,59 @@ struct ScheduledOps : CompressFileOps {
     }
     std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files, bool) const override {
         boundary();
-        if (board && board->holds(files)) return {{"board", 1, files.front().path}};
+        for (const Board* board : boards)
+            if (board->holds(files)) return {{"board", 1, files.front().path}};
         return {};
     }
     void pause() const override { boundary(); }
 };
 
 /// An operation on a small base, and the texts it leaves (or, when it changed nothing, the
-/// texts that were there), the board's aside.
+/// texts that were there), the boards' aside.
 struct Operation {
     const char* name;
     std::function<void(TempBase& base, TempBase& spare)> set_up;
     std::function<bool(TempBase& base, TempBase& spare, const CompressFileOps& ops)> run;
     std::vector<std::string> after;
     std::vector<std::string> unchanged;
-    // False for a window that stays (a Save's: a board held up between its seek and its write
-    // can still write over a record of ours rewritten in place): counted and told, not failed.
-    bool closed = true;
 };
 
 bool replaced(const CompressOutcome& outcome) {
     EXPECT_NE(outcome.result, CompressResult::unfinished) << outcome.failure.reason;
     return outcome.result == CompressResult::compressed;
+}
+
+void write_two(TempBase& base, TempBase&) {
+    base.write({{.body = "One\r"}, {.body = "Two\r"}});
+}
+
+bool save(TempBase& base, const CompressFileOps& ops) {
+    MessageHeader header;
+    const std::string body = "Saved\r";
+    TextGrid grid;
+    load_body(grid, reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+    FileFailure failure;
+    EXPECT_TRUE(append_message(base.base, header, grid, DateTime{}, failure, ops))
+        << failure.reason;
+    return true;
+}
+
+bool mark_first(TempBase& base, const CompressFileOps& ops) {
+    const BaseWriteLock lock(base.base);
+    FileFailure failure;
+    EXPECT_TRUE(write_marks(base.base, {{1, 0, MSG_PRIVATE}}, failure, ops)) << failure.reason;
+    return true;
+}
+
+bool import_two(TempBase& base, const CompressFileOps& ops) {
+    const BaseWriteLock lock(base.base);
+    const std::string first = "Imported 1\r", second = "Imported 2\r";
+    std::vector<StoredMessage> run(2);
+    run[0].body = {reinterpret_cast<const std::uint8_t*>(first.data()), first.size()};
+    run[1].body = {reinterpret_cast<const std::uint8_t*>(second.data()), second.size()};
+    FileFailure failure;
+    EXPECT_TRUE(append_stored_run(base.base, run, failure, ops)) << failure.reason;
+    return true;
 }
 
 std::vector<Operation> operations() {
@@ -192,22 +243,24 @@ std::vector<Operation> operations() {
          {"Two\r", "Three\r"},
          {"One\r", "Two\r", "Three\r"}},
         {"save",
-         [](TempBase& base, TempBase&) {
-             base.write({{.body = "One\r"}, {.body = "Two\r"}});
-         },
-         [](TempBase& base, TempBase&, const CompressFileOps& ops) {
-             MessageHeader header;
-             const std::string body = "Saved\r";
-             TextGrid grid;
-             load_body(grid, reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
-             FileFailure failure;
-             EXPECT_TRUE(append_message(base.base, header, grid, DateTime{}, failure, ops))
-                 << failure.reason;
-             return true;
-         },
+         write_two,
+         [](TempBase& base, TempBase&, const CompressFileOps& ops) { return save(base, ops); },
          {"One\r", "Two\r", "Saved"},
-         {},
-         false},
+         {}},
+        {"mark",
+         write_two,
+         [](TempBase& base, TempBase&, const CompressFileOps& ops) {
+             return mark_first(base, ops);
+         },
+         {"One\r", "Two\r"},
+         {}},
+        {"import",
+         write_two,
+         [](TempBase& base, TempBase&, const CompressFileOps& ops) {
+             return import_two(base, ops);
+         },
+         {"One\r", "Two\r", "Imported 1\r", "Imported 2\r"},
+         {}},
         {"restore",
          [](TempBase& base, TempBase& backup) { write_base_to_restore(base, backup); },
          [](TempBase& base, TempBase& backup, const CompressFileOps& ops) {
@@ -225,11 +278,22 @@ std::vector<Operation> operations() {
     };
 }
 
-using Schedule = std::array<unsigned, 4>;
+/// The boards beside an operation: how many, and whether they keep the files open.
+struct Boards {
+    const char* name;
+    unsigned count;
+    bool keep_open;
+};
+constexpr Boards board_settings[] = {{"one", 1, false}, {"kept-open", 1, true}, {"two", 2, false}};
 
-std::string words(const Operation& op, const Schedule& at) {
-    return std::string(op.name) + " " + std::to_string(at[0]) + "," + std::to_string(at[1]) + "," +
-           std::to_string(at[2]) + "," + std::to_string(at[3]);
+/// Each board's four boundaries, board after board.
+using Schedule = std::vector<unsigned>;
+
+std::string words(const Operation& op, const Boards& boards, const Schedule& at) {
+    std::string told = std::string(op.name) + " " + boards.name;
+    for (std::size_t i = 0; i < at.size(); ++i)
+        told += (i % 4 == 0 ? " " : ",") + std::to_string(at[i]);
+    return told;
 }
 
 /// What is wrong with the base after a run, in words; empty when nothing is.
@@ -263,19 +327,24 @@ std::string faults_after(TempBase& temp, std::vector<std::string> expected) {
     return faults.str();
 }
 
-/// One run of the operation with the board's steps at the schedule's boundaries; the faults.
-std::string run_once(const Operation& op, const Schedule& at) {
+/// One run of the operation with the boards' steps at the schedule's boundaries; the faults.
+std::string run_once(const Operation& op, const Boards& setting, const Schedule& at) {
     TempBase temp, spare;
     op.set_up(temp, spare);
     temp.open();
     ScheduledOps ops;
     ops.at = at;
-    Board board(temp.base);
-    ops.board = &board;
+    std::vector<std::unique_ptr<Board>> boards;
+    std::vector<std::string> expected;
+    for (unsigned b = 0; b < setting.count; ++b) {
+        boards.push_back(std::make_unique<Board>(temp.base, b, setting.keep_open));
+        ops.boards.push_back(boards.back().get());
+        expected.push_back(board_body(b));
+    }
     const bool changed = op.run(temp, spare, ops);
-    while (!board.done()) board.step();
-    std::vector<std::string> expected = changed ? op.after : op.unchanged;
-    expected.push_back(board_body);
+    for (const auto& board : boards) board->finish();
+    const std::vector<std::string>& kept = changed ? op.after : op.unchanged;
+    expected.insert(expected.end(), kept.begin(), kept.end());
     return faults_after(temp, expected);
 }
 
@@ -289,8 +358,8 @@ unsigned boundaries_of(const Operation& op) {
     return ops.calls;
 }
 
-/// Every placement of the four steps over boundaries 0 to last (each step at or after the
-/// one before; a step at last comes after the operation), in order.
+/// Every placement of one board's four steps over boundaries 0 to last (each step at or
+/// after the one before; a step at last comes after the operation), in order.
 std::vector<Schedule> every_schedule(unsigned last) {
     std::vector<Schedule> all;
     for (unsigned a = 0; a <= last; ++a)
@@ -305,51 +374,88 @@ unsigned env_number(const char* name, unsigned otherwise) {
     return value && *value ? static_cast<unsigned>(std::strtoul(value, nullptr, 10)) : otherwise;
 }
 
-/// The schedules tried: all of them when runs is 0 or covers them, else a seeded sample.
-std::vector<Schedule> schedules_for(unsigned last, unsigned runs, unsigned seed) {
-    std::vector<Schedule> all = every_schedule(last);
-    if (runs == 0 || runs >= all.size()) return all;
+/// The schedules tried for one board: all of them when runs is 0 or covers them, else a
+/// seeded sample. For two, runs drawn with the seed, the second board's message after the
+/// first's (two boards' nodes keep out of each other's way; only this program's writes do
+/// not).
+std::vector<Schedule> schedules_for(const Boards& setting, unsigned last, unsigned runs,
+                                    unsigned seed) {
     std::mt19937 random(seed);
-    std::shuffle(all.begin(), all.end(), random);
-    all.resize(runs);
-    return all;
-}
-
-bool replay_asked(const Operation& op, Schedule& at) {
-    const char* asked = std::getenv("PAPYRON_EXPLORE_SCHEDULE");
-    if (!asked) return false;
-    char name[32] = {};
-    return std::sscanf(asked, "%31s %u,%u,%u,%u", name, &at[0], &at[1], &at[2], &at[3]) == 5 &&
-           std::string(name) == op.name;
-}
-
-TEST(ProtocolExplorer, EveryPlacementOfABoardsStepsLeavesEveryMessageWhole) {
-    const unsigned runs = env_number("PAPYRON_EXPLORE_RUNS", 100);
-    const unsigned seed = env_number("PAPYRON_EXPLORE_SEED", 1);
-    for (const Operation& op : operations()) {
-        Schedule asked{};
-        if (std::getenv("PAPYRON_EXPLORE_SCHEDULE")) {
-            if (replay_asked(op, asked)) {
-                EXPECT_EQ(run_once(op, asked), "") << words(op, asked);
-            }
-            continue;
-        }
-        const unsigned last = boundaries_of(op);
-        const std::vector<Schedule> schedules = schedules_for(last, runs, seed);
-        unsigned failed = 0;
-        for (const Schedule& at : schedules) {
-            const std::string faults = run_once(op, at);
-            if (faults.empty()) continue;
-            if (++failed > 3) continue;
-            const std::string told = "PAPYRON_EXPLORE_SCHEDULE='" + words(op, at) + "': " + faults;
-            if (op.closed)
-                ADD_FAILURE() << told;
-            else
-                std::printf("a window that stays: %s\n", told.c_str());
-        }
-        std::printf("%s: %u boundaries, %zu of %zu placements tried, %u failed\n", op.name, last,
-                    schedules.size(), every_schedule(last).size(), failed);
+    if (setting.count == 1) {
+        std::vector<Schedule> one = every_schedule(last);
+        if (runs == 0 || runs >= one.size()) return one;
+        std::shuffle(one.begin(), one.end(), random);
+        one.resize(runs);
+        return one;
     }
+    std::uniform_int_distribution<unsigned> pick(0, last);
+    std::vector<Schedule> drawn(runs, Schedule(4 * setting.count));
+    for (Schedule& at : drawn) {
+        for (unsigned& step : at) step = pick(random);
+        std::sort(at.begin(), at.end());
+    }
+    return drawn;
+}
+
+/// The run PAPYRON_EXPLORE_SCHEDULE asks for ("save two 1,2,3,4 5,6,7,8"), if it is of this
+/// operation and setting.
+bool replay_asked(const Operation& op, const Boards& setting, Schedule& at) {
+    std::istringstream asked(std::getenv("PAPYRON_EXPLORE_SCHEDULE"));
+    std::string name, boards, steps;
+    if (!(asked >> name >> boards) || name != op.name || boards != setting.name) return false;
+    at.clear();
+    while (asked >> steps) {
+        unsigned a, b, c, d;
+        if (std::sscanf(steps.c_str(), "%u,%u,%u,%u", &a, &b, &c, &d) != 4) return false;
+        at.insert(at.end(), {a, b, c, d});
+    }
+    return at.size() == 4 * setting.count;
+}
+
+struct Tally {
+    std::size_t tried = 0, failed = 0;
+};
+
+/// Tries the schedules of one operation and setting, the first few failed runs reported as
+/// schedules to replay.
+Tally explore(const Operation& op, const Boards& setting, unsigned runs, unsigned seed) {
+    const unsigned last = boundaries_of(op);
+    const std::vector<Schedule> schedules = schedules_for(setting, last, runs, seed);
+    std::size_t failed = 0;
+    for (const Schedule& at : schedules) {
+        const std::string faults = run_once(op, setting, at);
+        if (!faults.empty() && ++failed <= 3)
+            ADD_FAILURE() << "PAPYRON_EXPLORE_SCHEDULE='" << words(op, setting, at)
+                          << "': " << faults;
+    }
+    std::printf("%s (%s board): %u boundaries, %zu runs, %zu failed\n", op.name, setting.name, last,
+                schedules.size(), failed);
+    return {schedules.size(), failed};
+}
+
+TEST(ProtocolExplorer, EveryPlacementOfTheBoardsStepsLeavesEveryMessageWhole) {
+    const unsigned runs = env_number("PAPYRON_EXPLORE_RUNS", 100);
+    const unsigned pairs = env_number("PAPYRON_EXPLORE_PAIRS", runs == 0 ? 2000 : runs);
+    const unsigned seed = env_number("PAPYRON_EXPLORE_SEED", 1);
+    const char* only = std::getenv("PAPYRON_EXPLORE_ONLY");
+    const bool replay = std::getenv("PAPYRON_EXPLORE_SCHEDULE") != nullptr;
+    Tally all;
+    for (const Operation& op : operations()) {
+        if (only && *only && std::string(only) != op.name) continue;
+        for (const Boards& setting : board_settings) {
+            Schedule asked;
+            if (replay) {
+                if (replay_asked(op, setting, asked)) {
+                    EXPECT_EQ(run_once(op, setting, asked), "") << words(op, setting, asked);
+                }
+                continue;
+            }
+            const Tally tally = explore(op, setting, setting.count == 1 ? runs : pairs, seed);
+            all.tried += tally.tried;
+            all.failed += tally.failed;
+        }
+    }
+    if (!replay) std::printf("%zu interleavings tried, %zu failed\n", all.tried, all.failed);
 }
 
 }  // namespace
