@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# The file protocol explorer run deeper than in the tests: every placement of a board's steps
-# around each operation (RUNS=0, the default), or a seeded sample of RUNS placements.
-#   bash devtools/explore_protocol.sh [BUILD_DIR]        all placements (about 15 minutes)
+# The file protocol explorer run deeper than in the tests: every placement of one board's
+# steps around each operation, alone and keeping the files open (RUNS=0, the default), and
+# PAIRS runs with two boards' messages (2,000 by default); or a seeded sample of RUNS.
+#   bash devtools/explore_protocol.sh [BUILD_DIR]        all placements (about 30 minutes)
 #   RUNS=2000 SEED=7 bash devtools/explore_protocol.sh   a sample
-#   SCHEDULE='compress 3,7,7,12' bash devtools/explore_protocol.sh   replays one run
+#   ONLY=save bash devtools/explore_protocol.sh          one operation
+#   SCHEDULE='compress one 3,7,7,12' bash devtools/explore_protocol.sh   replays one run
 set -euo pipefail
 build=${1:-build-test}
 export PAPYRON_EXPLORE_RUNS=${RUNS:-0} PAPYRON_EXPLORE_SEED=${SEED:-1}
+export PAPYRON_EXPLORE_PAIRS=${PAIRS:-2000} PAPYRON_EXPLORE_ONLY=${ONLY:-}
 [ -z "${SCHEDULE:-}" ] || export PAPYRON_EXPLORE_SCHEDULE="$SCHEDULE"
 exec "$build/papyron_tests" --gtest_filter='ProtocolExplorer.*'

@@ -440,6 +440,7 @@ TEST(ProtocolExplorer, EveryPlacementOfTheBoardsStepsLeavesEveryMessageWhole) {
     const char* only = std::getenv("PAPYRON_EXPLORE_ONLY");
     const bool replay = std::getenv("PAPYRON_EXPLORE_SCHEDULE") != nullptr;
     Tally all;
+    unsigned replayed = 0;
     for (const Operation& op : operations()) {
         if (only && *only && std::string(only) != op.name) continue;
         for (const Boards& setting : board_settings) {
@@ -447,6 +448,8 @@ TEST(ProtocolExplorer, EveryPlacementOfTheBoardsStepsLeavesEveryMessageWhole) {
             if (replay) {
                 if (replay_asked(op, setting, asked)) {
                     EXPECT_EQ(run_once(op, setting, asked), "") << words(op, setting, asked);
+                    std::printf("replayed: %s\n", words(op, setting, asked).c_str());
+                    ++replayed;
                 }
                 continue;
             }
@@ -455,7 +458,12 @@ TEST(ProtocolExplorer, EveryPlacementOfTheBoardsStepsLeavesEveryMessageWhole) {
             all.failed += tally.failed;
         }
     }
-    if (!replay) std::printf("%zu interleavings tried, %zu failed\n", all.tried, all.failed);
+    if (replay)
+        EXPECT_EQ(replayed, 1u) << "PAPYRON_EXPLORE_SCHEDULE is an operation (compress, save, "
+                                   "mark, import, restore, repair), a board setting (one, "
+                                   "kept-open, two) and four steps a board";
+    else
+        std::printf("%zu interleavings tried, %zu failed\n", all.tried, all.failed);
 }
 
 }  // namespace
