@@ -25,14 +25,6 @@ FileFailure refused(const char* reason) {
     return {reason, {}, FileStep::writing};
 }
 
-void stamp_date_and_time(MessageHeader& header, const DateTime& now) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
-    set_header_text(header.date, text);
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
-    set_header_text(header.time, text);
-}
-
 /// A new record carries zeros behind each text's NUL and in bytes 126-127.
 void clean_new_record(MessageHeader& header) {
     set_header_text(header.to, std::string(header_text(header.to)));
@@ -368,6 +360,14 @@ bool keep_saved(MessageBase& base, std::span<StoredMessage> messages, FileFailur
 }
 
 }  // namespace
+
+void stamp_date_and_time(MessageHeader& header, const DateTime& now) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
+    set_header_text(header.date, text);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
+    set_header_text(header.time, text);
+}
 
 bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFailure& error,
                        const FileOps& ops) {

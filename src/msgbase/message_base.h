@@ -110,6 +110,9 @@ struct StoredMessage {
 bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFailure& failure,
                        const FileOps& ops = system_file_ops());
 
+/// Sets the header's date (MM/DD/YY) and time (HH:MM:SS) texts from a clock reading.
+void stamp_date_and_time(MessageHeader& header, const DateTime& now);
+
 /// Adds a message: under the base's write lock (which brings message_count up to date with
 /// another instance's appends), stamps date and time from now, packs the grid's text (the
 /// grid itself is left as it is) and appends it as append_stored_message does. The caller

@@ -1,6 +1,7 @@
 // import: the messages of a JSON export appended in order, renumbered from the base's count
-// + 1, every other byte of their records and bodies as exported. The export is read as a
-// stream and appended in runs, each under the lock and flushed once.
+// + 1, every other byte of their records and bodies as exported; or the messages of an mbox
+// file in the base's form. The file is read as a stream and appended in runs, each under the
+// lock and flushed once.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "util/duplicate_index.h"
 #include "util/import_json.h"
+#include "util/mbox_import.h"
 #include "util/message_fields.h"
 #include "util/opened_base.h"
 #include "util/progress.h"
@@ -19,6 +21,8 @@ namespace {
 
 struct ImportOptions {
     std::string file;
+    std::string format = "json";
+    MailConversion mail;  // --lossy and --truncate, for an mbox
     bool dry_run = false, yes = false;
     bool allow_duplicates = false;
     WriteOptions write;
@@ -28,6 +32,7 @@ struct ImportOptions {
 struct Imported {
     std::size_t count = 0;
     std::size_t skipped = 0;       // exact duplicates of messages in the base
+    std::size_t cut = 0;           // mails that --truncate cut to fit
     unsigned first = 0, last = 0;  // positions of the first and last message that went in
 
     std::string went_in() const {
@@ -109,6 +114,7 @@ void report_import(UtilContext& ctx, const MessageBase& base, const Imported& im
         doc["first"] = imported.count == 0 ? Json(nullptr) : Json(imported.first);
         doc["last"] = imported.count == 0 ? Json(nullptr) : Json(imported.last);
         doc["skipped"] = imported.skipped;
+        doc["cut"] = imported.cut;
         ctx.out.write(doc.dump() + "\n");
         return;
     }
@@ -120,8 +126,19 @@ void report_import(UtilContext& ctx, const MessageBase& base, const Imported& im
                 " to " + std::to_string(imported.last);
     if (imported.skipped > 0)
         text += "; " + with_commas(imported.skipped) + " already in the base, skipped";
+    if (imported.cut > 0)
+        text += "; " + with_commas(imported.cut) + " cut to fit (--truncate)";
     if (dry_run) text += nothing_changed_words(*dry_run);
     ctx.out.write(text + "\n");
+}
+
+/// Reads the file in its format, calling on_run for each run of messages.
+void read_messages(const ImportOptions& options, InputStream& input, Imported& imported,
+                   const RunHandler& on_run) {
+    if (options.format == "mbox")
+        read_mbox_messages(input, options.mail, on_run, imported.cut);
+    else
+        read_export(input, on_run);
 }
 
 /// What an import would append, the export read through and checked as the import checks
@@ -133,7 +150,7 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
     std::optional<DuplicateIndex> duplicates;
     if (!options.allow_duplicates) duplicates.emplace(opened.base);
     std::uint64_t text = open_file_size(opened.base.text_file);
-    read_export(input, [&](std::vector<ImportedMessage>& run) {
+    read_messages(options, input, imported, [&](std::vector<ImportedMessage>& run) {
         const auto stored = stored_run(run, duplicates ? &*duplicates : nullptr, imported);
         for (const StoredMessage& m : stored) text += m.body.size();
         imported.count += stored.size();
@@ -153,6 +170,9 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
 }
 
 int run_import(UtilContext& ctx, const ImportOptions& options) {
+    if (options.format != "mbox" && (options.mail.lossy || options.mail.truncate))
+        throw UsageError(std::string(options.mail.lossy ? "--lossy" : "--truncate") +
+                         " goes only with --format mbox");
     InputStream input(options.file);
     if (preview_only(options.dry_run, options.yes))
         return run_preview(ctx, options.dry_run, "import them",
@@ -161,11 +181,15 @@ int run_import(UtilContext& ctx, const ImportOptions& options) {
     MessageBase& base = writable.base;
     Imported imported;
     std::optional<DuplicateIndex> duplicates;
-    Progress progress(!ctx.quiet, "Importing", exported_count_at_end(input), "messages");
+    // An mbox says nothing of its count: its bytes read are the measure.
+    const bool mbox = options.format == "mbox";
+    Progress progress(!ctx.quiet, "Importing",
+                      mbox ? input.size().value_or(0) : exported_count_at_end(input),
+                      mbox ? "bytes" : "messages");
     try {
-        read_export(input, [&](std::vector<ImportedMessage>& run) {
+        read_messages(options, input, imported, [&](std::vector<ImportedMessage>& run) {
             append_run(base, options, run, imported, duplicates);
-            progress.set(imported.count + imported.skipped);
+            progress.set(mbox ? input.offset() : imported.count + imported.skipped);
         });
         if (imported.count == 0) {
             std::vector<ImportedMessage> none;
@@ -188,11 +212,17 @@ int run_import(UtilContext& ctx, const ImportOptions& options) {
 void add_import_command(CLI::App& app, UtilContext& ctx) {
     auto options = std::make_shared<ImportOptions>();
     CLI::App& command = add_command(app, ctx, "import",
-                                    "Append the messages of a JSON export (export --format json), "
-                                    "renumbered from the base's count + 1");
-    command.add_option("FILE", options->file, "The export; - for standard input")
+                                    "Append the messages of a JSON export (export --format json) "
+                                    "or of an mbox file, numbered from the base's count + 1");
+    command.add_option("FILE", options->file, "The export or mbox file; - for standard input")
         ->required()
-        ->type_name("FILE.json");
+        ->type_name("FILE");
+    command.add_option("--format", options->format, "json (default: an export) or mbox")
+        ->check(CLI::IsMember({"json", "mbox"}));
+    command.add_flag("--lossy", options->mail.lossy,
+                     "With --format mbox: '?' for a character with no code page 437 form");
+    command.add_flag("--truncate", options->mail.truncate,
+                     "With --format mbox: cut a field or text that does not fit, not refuse it");
     add_preview_flags(command, options->dry_run, options->yes, "Say what would be imported",
                       "Import them");
     command.add_flag("--allow-duplicates", options->allow_duplicates,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "msgbase/failure.h"
 #include "util/exit_status.h"
@@ -52,4 +53,31 @@ std::string InputStream::tail(std::size_t length) const {
     const ssize_t got = pread(fd_, text.data(), text.size(), static_cast<off_t>(from));
     text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return text;
+}
+
+bool InputStream::next_line(std::string_view& line, std::string& spill, std::size_t longest) {
+    spill.clear();
+    for (bool spilled = false;; spilled = true) {
+        if (at_ == end_ && !refill()) {
+            line = spill;
+            return spilled && !spill.empty();
+        }
+        const char* from = buffer_.data() + at_;
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - at_));
+        const std::size_t length = lf ? static_cast<std::size_t>(lf - from) : end_ - at_;
+        if (spill.size() + length > longest)
+            throw UtilError(exit_status::usage, name_ + ": a line longer than " +
+                                                    std::to_string(longest) + " bytes at byte " +
+                                                    std::to_string(offset()));
+        at_ += length + (lf ? 1 : 0);
+        if (lf && !spilled) {
+            line = {from, length};
+            return true;
+        }
+        spill.append(from, length);
+        if (lf) {
+            line = spill;
+            return true;
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class InputStream {
@@ -36,6 +37,10 @@ class InputStream {
     std::optional<std::uint64_t> size() const { return size_; }
     /// Up to length bytes at the end of a regular file, read on their own; empty otherwise.
     std::string tail(std::size_t length) const;
+    /// The next line, without its LF (a CR before it is kept), in line: a view of the buffer,
+    /// or of spill when the line crosses the buffer's end. False at the end of the file. A
+    /// line longer than longest is a UtilError (2) naming its place.
+    bool next_line(std::string_view& line, std::string& spill, std::size_t longest);
 
     struct Iterator {
         using iterator_category = std::input_iterator_tag;

@@ -3,9 +3,13 @@
 #include <ctime>
 
 DateTime local_now() {
-    const std::time_t now = std::time(nullptr);
+    return local_time_of(std::time(nullptr));
+}
+
+DateTime local_time_of(std::int64_t utc_seconds) {
+    const auto moment = static_cast<std::time_t>(utc_seconds);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&moment, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
             local.tm_hour,        local.tm_min,     local.tm_sec};
 }
