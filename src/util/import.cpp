@@ -126,8 +126,7 @@ void report_import(UtilContext& ctx, const MessageBase& base, const Imported& im
                 " to " + std::to_string(imported.last);
     if (imported.skipped > 0)
         text += "; " + with_commas(imported.skipped) + " already in the base, skipped";
-    if (imported.cut > 0)
-        text += "; " + with_commas(imported.cut) + " cut to fit (--truncate)";
+    if (imported.cut > 0) text += "; " + with_commas(imported.cut) + " cut to fit (--truncate)";
     if (dry_run) text += nothing_changed_words(*dry_run);
     ctx.out.write(text + "\n");
 }

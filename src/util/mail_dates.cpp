@@ -10,17 +10,17 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 12> month_names = {
-    "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+constexpr std::array<std::string_view, 12> month_names = {"jan", "feb", "mar", "apr", "may", "jun",
+                                                          "jul", "aug", "sep", "oct", "nov", "dec"};
 
 struct ZoneName {
     std::string_view name;
     int minutes;
 };
 constexpr ZoneName zone_names[] = {
-    {"ut", 0},         {"utc", 0},        {"gmt", 0},        {"z", 0},
-    {"est", -5 * 60},  {"edt", -4 * 60},  {"cst", -6 * 60},  {"cdt", -5 * 60},
-    {"mst", -7 * 60},  {"mdt", -6 * 60},  {"pst", -8 * 60},  {"pdt", -7 * 60},
+    {"ut", 0},        {"utc", 0},       {"gmt", 0},       {"z", 0},
+    {"est", -5 * 60}, {"edt", -4 * 60}, {"cst", -6 * 60}, {"cdt", -5 * 60},
+    {"mst", -7 * 60}, {"mdt", -6 * 60}, {"pst", -8 * 60}, {"pdt", -7 * 60},
 };
 
 /// Days from 1970-01-01 to the date (the proleptic Gregorian calendar).
@@ -49,16 +49,20 @@ std::vector<std::string> date_words(std::string_view value) {
     int comment = 0;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
-        if (c == '(') ++comment;
-        else if (c == ')' && comment > 0) --comment;
+        if (c == '(')
+            ++comment;
+        else if (c == ')' && comment > 0)
+            --comment;
         if (comment > 0 || c == ')' || std::isspace(c) || c == ',') continue;
         const bool alnum = std::isalnum(c);
-        const bool joins = alnum && !words.empty() && !words.back().empty() &&
-                           i > 0 && std::isalnum(static_cast<unsigned char>(value[i - 1])) &&
+        const bool joins = alnum && !words.empty() && !words.back().empty() && i > 0 &&
+                           std::isalnum(static_cast<unsigned char>(value[i - 1])) &&
                            (std::isdigit(c) != 0) ==
                                (std::isdigit(static_cast<unsigned char>(words.back().back())) != 0);
-        if (joins) words.back() += static_cast<char>(c);
-        else words.emplace_back(1, static_cast<char>(c));
+        if (joins)
+            words.back() += static_cast<char>(c);
+        else
+            words.emplace_back(1, static_cast<char>(c));
     }
     return words;
 }

@@ -70,7 +70,8 @@ std::optional<std::string> iconv_to_utf8(std::string_view bytes, const std::stri
     std::size_t in_left = bytes.size();
     char* to = out.data();
     std::size_t out_left = out.size();
-    while (in_left > 0 && iconv(converter, &in, &in_left, &to, &out_left) == static_cast<size_t>(-1)) {
+    while (in_left > 0 &&
+           iconv(converter, &in, &in_left, &to, &out_left) == static_cast<size_t>(-1)) {
         // A byte the charset does not have: U+FFFD in its place, which has no code page 437
         // form, so that the import says so (or --lossy puts '?').
         if (out_left < 3) break;
@@ -99,8 +100,8 @@ std::string from_quoted_printable(std::string_view text, bool q_word) {
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t end = text.find('\n', start);
         const bool last = end == std::string_view::npos;
-        const bool hard = decode_qp_line(out, text.substr(start, last ? text.npos : end - start),
-                                         q_word);
+        const bool hard =
+            decode_qp_line(out, text.substr(start, last ? text.npos : end - start), q_word);
         if (last) break;
         if (hard) out += '\n';
         start = end + 1;
@@ -114,20 +115,24 @@ std::string from_mail_base64(std::string_view text) {
     for (const char c : text) {
         const bool digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                            (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (digit) digits += c;
-        else if (c == '=') break;
-        else if (c != ' ' && c != '\t' && c != '\r' && c != '\n') break;
+        if (digit)
+            digits += c;
+        else if (c == '=')
+            break;
+        else if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            break;
     }
     const std::size_t left = digits.size() % 4;
-    if (left == 1) digits.pop_back();  // six bits make no byte
-    else if (left > 1) digits.append(4 - left, '=');
+    if (left == 1)
+        digits.pop_back();  // six bits make no byte
+    else if (left > 1)
+        digits.append(4 - left, '=');
     return from_base64(digits).value_or(std::string());
 }
 
 std::optional<std::string> charset_to_utf8(std::string_view bytes, std::string_view charset) {
     const std::string name = charset_name(charset);
-    if (name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" ||
-        name == "ascii")
+    if (name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii")
         return std::string(bytes);
     if (name == "iso-8859-1" || name == "iso8859-1" || name == "latin1" || name == "latin-1")
         return latin1_to_utf8(bytes);

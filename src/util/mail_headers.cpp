@@ -20,8 +20,8 @@ std::string_view trimmed(std::string_view text) {
 std::optional<std::string> encoded_word(std::string_view text, std::size_t& length) {
     if (text.substr(0, 2) != "=?") return std::nullopt;
     const std::size_t charset_end = text.find('?', 2);
-    if (charset_end == std::string_view::npos || charset_end == 2 || charset_end + 2 >= text.size() ||
-        text[charset_end + 2] != '?')
+    if (charset_end == std::string_view::npos || charset_end == 2 ||
+        charset_end + 2 >= text.size() || text[charset_end + 2] != '?')
         return std::nullopt;
     const std::size_t end = text.find("?=", charset_end + 3);
     if (end == std::string_view::npos) return std::nullopt;
@@ -50,16 +50,25 @@ std::size_t first_address_end(std::string_view list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const char c = list[i];
         if (quoted) {
-            if (c == '\\') ++i;
-            else if (c == '"') quoted = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
         } else if (comment > 0) {
-            if (c == '\\') ++i;
-            else comment += c == '(' ? 1 : c == ')' ? -1 : 0;
-        } else if (c == '"') quoted = true;
-        else if (c == '(') comment = 1;
-        else if (c == '<') angle = true;
-        else if (c == '>') angle = false;
-        else if (c == ',' && !angle) return i;
+            if (c == '\\')
+                ++i;
+            else
+                comment += c == '(' ? 1 : c == ')' ? -1 : 0;
+        } else if (c == '"')
+            quoted = true;
+        else if (c == '(')
+            comment = 1;
+        else if (c == '<')
+            angle = true;
+        else if (c == '>')
+            angle = false;
+        else if (c == ',' && !angle)
+            return i;
     }
     return list.size();
 }
@@ -83,8 +92,10 @@ AddressParts address_parts(std::string_view text) {
         } else if (c == '(') {
             int depth = 1;
             for (++i; i < text.size() && depth > 0; ++i) {
-                if (text[i] == '\\' && i + 1 < text.size()) ++i;
-                else depth += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+                if (text[i] == '\\' && i + 1 < text.size())
+                    ++i;
+                else
+                    depth += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
                 if (depth > 0) parts.comment += text[i];
             }
             --i;
@@ -100,16 +111,6 @@ AddressParts address_parts(std::string_view text) {
     return parts;
 }
 
-/// The blanks of a name as one blank between words.
-std::string single_blanks(std::string_view text) {
-    std::string out;
-    for (const char c : trimmed(text)) {
-        if (!is_space(c)) out += c;
-        else if (!out.empty() && out.back() != ' ') out += ' ';
-    }
-    return out;
-}
-
 /// "john.smith@host" -> "john smith".
 std::string local_part_name(std::string_view address) {
     std::string name(trimmed(address.substr(0, address.find('@'))));
@@ -119,6 +120,17 @@ std::string local_part_name(std::string_view address) {
 }
 
 }  // namespace
+
+std::string single_blanks(std::string_view text) {
+    std::string out;
+    for (const char c : trimmed(text)) {
+        if (!is_space(c))
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    return out;
+}
 
 std::string decoded_header_text(std::string_view value) {
     std::string out;

@@ -17,3 +17,6 @@ std::string header_parameter(std::string_view value, std::string_view name);
 /// <js@host>, or js@host (John Smith)), else the address's local part with dots and
 /// underscores as blanks ("john.smith"), else empty.
 std::string address_name(std::string_view value);
+
+/// The text's blanks (tabs, runs, line ends) as one blank between words, none at its ends.
+std::string single_blanks(std::string_view text);

@@ -26,18 +26,6 @@ std::string upper_cased(std::string text) {
     return text;
 }
 
-/// A header text with its blanks (tabs, runs, folds) as single blanks, trimmed.
-std::string single_blanks(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-        if (!blank) out += c;
-        else if (!out.empty() && out.back() != ' ') out += ' ';
-    }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
 /// A field's text in code page 437, cut to the field or refused when it is longer.
 template <std::size_t N>
 void set_mail_field(std::array<char, N>& field, const std::string& utf8, const char* mail_name,
@@ -48,8 +36,8 @@ void set_mail_field(std::array<char, N>& field, const std::string& utf8, const c
     if (bytes.size() > N - 1) {
         if (!conversion.truncate)
             throw Refusal{std::string("its ") + mail_name + " has " + std::to_string(bytes.size()) +
-                          " characters, more than the " + std::to_string(N - 1) + " " +
-                          board_name + " holds (--truncate cuts it)"};
+                          " characters, more than the " + std::to_string(N - 1) + " " + board_name +
+                          " holds (--truncate cuts it)"};
         cut = true;
     }
     set_header_text(field, bytes);
@@ -63,8 +51,9 @@ DateTime mail_local_time(const MailMessage& mail) {
     else if (const auto from_line = from_line_date_time(mail.from_line))
         when = *from_line;
     else
-        throw Refusal{"it has no date that can be read, neither a Date field nor one on its "
-                      "\"From \" line"};
+        throw Refusal{
+            "it has no date that can be read, neither a Date field nor one on its "
+            "\"From \" line"};
     if (when.year < first_year || when.year > last_year)
         throw Refusal{"its date is in " + std::to_string(when.year) + ": the board's dates hold " +
                       std::to_string(first_year) + " to " + std::to_string(last_year) + " only"};
@@ -101,10 +90,9 @@ std::string mail_body(const MailMessage& mail, const MailConversion& conversion,
     if (!fits) {
         if (!conversion.truncate)
             throw Refusal{"its text does not fit the editor's 30 lines" +
-                          (mail.text_too_long
-                               ? std::string()
-                               : ": it overflows at line " + std::to_string(layout.line) +
-                                     " of the text") +
+                          (mail.text_too_long ? std::string()
+                                              : ": it overflows at line " +
+                                                    std::to_string(layout.line) + " of the text") +
                           " (--truncate cuts it)"};
         cut = true;
     }
@@ -135,8 +123,8 @@ ImportedMessage convert_mail(const MailMessage& mail, const MailConversion& conv
 ImportedMessage stored_mail(const MailMessage& mail, const std::string& file,
                             const MailConversion& conversion, bool& cut) {
     cut = false;
-    const std::string place = "Message " + std::to_string(mail.number) + " of " + file +
-                              " (line " + std::to_string(mail.line) + ")";
+    const std::string place = "Message " + std::to_string(mail.number) + " of " + file + " (line " +
+                              std::to_string(mail.line) + ")";
     try {
         return convert_mail(mail, conversion, cut);
     } catch (const Refusal& refusal) {

@@ -34,9 +34,9 @@ bool starts_with(std::string_view text, std::string_view start) {
 /// A multipart entity whose parts are being read.
 struct Multipart {
     std::string boundary;
-    bool alternative = false;          // its parts are forms of one text: one is taken
+    bool alternative = false;  // its parts are forms of one text: one is taken
     bool text_taken = false;
-    std::vector<std::string> names;    // of an alternative's parts, named if none is taken
+    std::vector<std::string> names;  // of an alternative's parts, named if none is taken
 };
 
 /// The header fields of the entity (the message or a part) being read.
@@ -210,7 +210,8 @@ void MboxParser::body_line(std::string_view text) {
     if (!taking_) return;
     // mboxrd: ">From ", ">>From " ... lose one '>'; mboxo's ">From " is the same.
     const std::size_t quotes = text.find_first_not_of('>');
-    if (quotes != 0 && quotes != std::string_view::npos && starts_with(text.substr(quotes), "From "))
+    if (quotes != 0 && quotes != std::string_view::npos &&
+        starts_with(text.substr(quotes), "From "))
         text.remove_prefix(1);
     if (raw_.size() + text.size() >= longest_mail_text) {
         message_.text_too_long = true;

@@ -15,9 +15,9 @@
 constexpr std::size_t longest_mail_text = std::size_t{1} << 20;
 
 struct MailMessage {
-    std::size_t number = 0;   // in the file, from 1
-    std::uint64_t line = 0;   // of its "From " line, from 1
-    std::string from_line;    // the "From " line itself
+    std::size_t number = 0;                                        // in the file, from 1
+    std::uint64_t line = 0;                                        // of its "From " line, from 1
+    std::string from_line;                                         // the "From " line itself
     std::string from, to, subject, date, x_status, papyron_flags;  // the fields, unfolded
     std::string text;                  // of the text/plain parts, in UTF-8, LF line ends
     bool text_too_long = false;        // it held more than longest_mail_text
