@@ -59,14 +59,13 @@ const char* const two_mails =
 /// One mail whose fields and text are given.
 std::string mail(const std::string& subject, const std::string& text,
                  const std::string& from = "sysop@example.org") {
-    return "From x Sat Mar  5 14:07:09 1988\nFrom: " + from +
-           "\nTo: all\nSubject: " + subject + "\nDate: Sat, 5 Mar 1988 14:07:09 +0000\n\n" + text +
-           "\n";
+    return "From x Sat Mar  5 14:07:09 1988\nFrom: " + from + "\nTo: all\nSubject: " + subject +
+           "\nDate: Sat, 5 Mar 1988 14:07:09 +0000\n\n" + text + "\n";
 }
 
 UtilRun import_mbox(TempBase& temp, const std::string& text, std::vector<std::string> more = {}) {
     temp.write_file("in.mbox", text);
-    std::vector<std::string> args = {"import", "--format", "mbox", temp.path("in.mbox"),
+    std::vector<std::string> args = {"import", "--format", "mbox",    temp.path("in.mbox"),
                                      "--yes",  "-d",       temp.dir()};
     args.insert(args.end(), more.begin(), more.end());
     return run_util_on(args);
@@ -77,7 +76,8 @@ nlohmann::json listed(const TempBase& temp) {
 }
 
 std::string shown_text(const TempBase& temp, int number) {
-    const auto doc = json_of(run_util_on({"show", "--json", std::to_string(number), "-d", temp.dir()}));
+    const auto doc =
+        json_of(run_util_on({"show", "--json", std::to_string(number), "-d", temp.dir()}));
     std::string text;
     for (const auto& line : doc["messages"][0]["lines"]) text += line.get<std::string>() + "\n";
     return text;
@@ -127,8 +127,7 @@ TEST(UtilImportMbox, WhatDoesNotFitIsRefusedWithItsPlaceAndNothingIsWritten) {
          "Line 1, column 1: the character has no code page 437 form (--lossy"},
         {"no date", "From x\nFrom: a@b\n\ntext\n", "it has no date that can be read"},
         {"a date the board cannot hold",
-         "From x\nFrom: a@b\nDate: Sat, 5 Mar 1975 14:07:09 +0000\n\nx\n",
-         "its date is in 1975"},
+         "From x\nFrom: a@b\nDate: Sat, 5 Mar 1975 14:07:09 +0000\n\nx\n", "its date is in 1975"},
         {"an unknown charset",
          "From x Sat Mar  5 14:07:09 1988\nFrom: a@b\nContent-Type: text/plain; "
          "charset=x-martian\n\nx\n",
@@ -139,8 +138,8 @@ TEST(UtilImportMbox, WhatDoesNotFitIsRefusedWithItsPlaceAndNothingIsWritten) {
         temp.write({{.to = "ALL", .body = "Already here\r"}});
         const FilesOnDisk before(temp);
         temp.write_file("in.mbox", c.mbox);
-        const UtilRun run = run_util_on(
-            {"import", "--format", "mbox", temp.path("in.mbox"), "-d", temp.dir()});
+        const UtilRun run =
+            run_util_on({"import", "--format", "mbox", temp.path("in.mbox"), "-d", temp.dir()});
         EXPECT_EQ(run.status, 2) << c.what;
         EXPECT_NE(run.err.find(c.said), std::string::npos) << c.what << ": " << run.err;
         EXPECT_TRUE(FilesOnDisk(temp) == before) << c.what;
@@ -163,15 +162,23 @@ TEST(UtilImportMbox, TruncateCutsAndSaysSoLossyPutsQuestionMarks) {
 
 TEST(UtilImportMbox, AnExportComesBackAndASecondImportSkipsEveryMessage) {
     TempBase from;
-    from.write({{.to = "ALL", .from = "JOHN SMITH", .re = "Caf\x82 night", .body = "Hello\rFrom the board\r"},
-                {.to = "JOHN SMITH", .from = "REN\x90", .re = "Re: Caf\x82 night",
-                 .body = std::string(67, 'x') + "\r\rlast", .flags = MSG_PRIVATE,
-                 .date = "12/25/26", .time = "23:59:59"}});
+    from.write({{.to = "ALL",
+                 .from = "JOHN SMITH",
+                 .re = "Caf\x82 night",
+                 .body = "Hello\rFrom the board\r"},
+                {.to = "JOHN SMITH",
+                 .from = "REN\x90",
+                 .re = "Re: Caf\x82 night",
+                 .body = std::string(67, 'x') + "\r\rlast",
+                 .flags = MSG_PRIVATE,
+                 .date = "12/25/26",
+                 .time = "23:59:59"}});
     const std::string file = from.path("out.mbox");
     ASSERT_EQ(run_util_on({"export", "--format", "mbox", "-o", file, "-d", from.dir()}).status, 0);
     TempBase into;
     into.write({});
-    ASSERT_EQ(run_util_on({"import", "--format", "mbox", file, "--yes", "-d", into.dir()}).status, 0);
+    ASSERT_EQ(run_util_on({"import", "--format", "mbox", file, "--yes", "-d", into.dir()}).status,
+              0);
     const auto was = listed(from), now = listed(into);
     ASSERT_EQ(now.size(), 2u);
     for (const char* field : {"to", "from", "subject", "date", "time", "private", "deleted"})

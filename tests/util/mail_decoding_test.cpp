@@ -1,9 +1,10 @@
 // The pieces of mail the mbox import reads: encoded words, quoted-printable and base64 as
 // mail carries them, charsets, the names of addresses and the forms of Date.
+#include "util/mail_decoding.h"
+
 #include <gtest/gtest.h>
 
 #include "util/mail_dates.h"
-#include "util/mail_decoding.h"
 #include "util/mail_headers.h"
 
 namespace {
@@ -16,9 +17,11 @@ TEST(MailDecoding, EncodedWordsInEachEncodingAndCharset) {
         {"=?UTF-8?B?Q2Fmw6kgbmlnaHQ=?=", "Caf\xC3\xA9 night"},
         {"=?utf-8?q?Caf=C3=A9_night?=", "Caf\xC3\xA9 night"},
         {"=?ISO-8859-1?Q?Ren=E9?= Dupont", "Ren\xC3\xA9 Dupont"},
-        {"=?iso-8859-15?q?=A4uro?=", "\xE2\x82\xAC" "uro"},  // through iconv
-        {"=?UTF-8*en?B?w6k=?=", "\xC3\xA9"},                 // a language after the charset
-        {"=?UTF-8?B?w6k?=", "\xC3\xA9"},                     // no padding
+        {"=?iso-8859-15?q?=A4uro?=",
+         "\xE2\x82\xAC"
+         "uro"},                                                 // through iconv
+        {"=?UTF-8*en?B?w6k=?=", "\xC3\xA9"},                     // a language after the charset
+        {"=?UTF-8?B?w6k?=", "\xC3\xA9"},                         // no padding
         {"=?UTF-8?Q?a?= =?UTF-8?Q?b?=\n =?UTF-8?Q?c?=", "abc"},  // blanks between words dropped
         {"=?UTF-8?Q?a?= plain =?UTF-8?Q?b?=", "a plain b"},
         {"=?UTF-8?X?abc?= stays", "=?UTF-8?X?abc?= stays"},
