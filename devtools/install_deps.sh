@@ -10,7 +10,7 @@ if [ "${1:-}" = "test" ]; then
     # clang and libclang-rt-dev are the distribution's default clang and its runtimes (the
     # sanitizers and libFuzzer for the fuzzers), whichever version that is.
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev tmux strace clang libclang-rt-dev)
-    packages+=("${packaging[@]}" man-db zsh clang-format)  # zsh: its completion file is parsed
+    packages+=("${packaging[@]}" man-db zsh clang-format mutt)  # zsh: its completion file is parsed; mutt reads our mbox
     # The end-to-end test in real terminal emulators on a virtual X server, and the
     # descriptions of the terminal types the key test reads.
     packages+=(xvfb xfonts-base xdotool xterm rxvt-unicode stterm ncurses-term)
