@@ -1,6 +1,4 @@
 // Appending a new message so that a failure at any step leaves both files as they were.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -33,12 +31,6 @@ void clean_new_record(MessageHeader& header) {
     header.unused = {};
 }
 
-/// A file's size now, or -1 with errno set.
-off_t size_now(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 ? status.st_size : -1;
-}
-
 /// Where the new body went, and where the record went with what it covered there.
 struct Placement {
     off_t body_at = -1;  // -1 until a byte of the body is written
@@ -54,7 +46,7 @@ struct Placement {
 /// Cuts a file back to at, unless something was written behind our bytes (which end at ours)
 /// since: those belong to another program, and ours then stay unreferenced.
 void cut_back_if_ours(const FileOps& ops, int fd, off_t at, off_t ours) {
-    const off_t now = size_now(fd);
+    const off_t now = file_size(ops, fd);
     if (now >= 0 && now <= ours) ops.truncate(fd, at);
 }
 
@@ -65,7 +57,7 @@ void undo(const MessageBase& base, const Placement& placed, const FileOps& ops) 
         const off_t ours = placed.record_at + static_cast<off_t>(placed.record_bytes);
         cut_back_if_ours(ops, base.header_file, std::max(placed.header_length, placed.record_at),
                          ours);
-        if (placed.tail_length > 0 && size_now(base.header_file) == placed.header_length)
+        if (placed.tail_length > 0 && file_size(ops, base.header_file) == placed.header_length)
             write_all(ops, base.header_file, placed.tail.data(), placed.tail_length,
                       placed.record_at);
         ops.sync(base.header_file);
@@ -86,7 +78,7 @@ bool text_file_too_long(off_t at, std::size_t body_length) {
 /// The body at the text file's end as the system finds it at the write, flushed.
 bool write_body(MessageBase& base, const std::uint8_t* body, Placement& placed, const FileOps& ops,
                 FileFailure& error) {
-    const off_t end = size_now(base.text_file);
+    const off_t end = file_size(ops, base.text_file);
     if (end < 0) {
         error = failure(base.text_path, errno);
         return false;
@@ -170,7 +162,7 @@ bool place_record(MessageBase& base, MessageHeader& header, Placement& placed, c
 /// The record after the body's flush, numbered from the header file as it is then, flushed.
 bool write_record(MessageBase& base, MessageHeader& header, Placement& placed, const FileOps& ops,
                   FileFailure& error) {
-    placed.header_length = size_now(base.header_file);
+    placed.header_length = file_size(ops, base.header_file);
     if (placed.header_length < 0) {
         error = failure(base.header_path, errno);
         undo(base, placed, ops);
@@ -264,7 +256,7 @@ bool renumber_run_records(MessageBase& base, std::span<StoredMessage> run, const
 /// record at the end (error left empty: the caller appends one by one) or a failure.
 bool place_run_records(MessageBase& base, std::span<StoredMessage> run, Placement& placed,
                        const FileOps& ops, FileFailure& error) {
-    placed.header_length = size_now(base.header_file);
+    placed.header_length = file_size(ops, base.header_file);
     if (placed.header_length < 0) {
         error = failure(base.header_path, errno);
         return false;
@@ -458,7 +450,7 @@ bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8
 bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& grid,
                     const DateTime& now, FileFailure& error, const FileOps& ops) {
     // Held to the end, so another instance's append or Compress cannot come in between.
-    const BaseWriteLock lock(base);
+    const BaseWriteLock lock(base, ops);
     if (lock.compress_unfinished()) {
         error = refused("a Compress has not finished: quit and start the program again");
         return false;

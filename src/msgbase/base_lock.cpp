@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -13,10 +12,10 @@ namespace {
 
 /// 0 when the path names the file open as fd, ESTALE when it names another one (or none),
 /// else the errno of the failed look-up.
-int path_check(int fd, const std::string& path) {
+int path_check(int fd, const std::string& path, const FileOps& ops) {
     struct stat at_path, open_file;
-    if (fstat(fd, &open_file) != 0) return errno;
-    if (stat(path.c_str(), &at_path) != 0) return errno == ENOENT ? ESTALE : errno;
+    if (ops.status(fd, open_file) != 0) return errno;
+    if (ops.path_status(path, at_path) != 0) return errno == ENOENT ? ESTALE : errno;
     return at_path.st_dev == open_file.st_dev && at_path.st_ino == open_file.st_ino ? 0 : ESTALE;
 }
 
@@ -27,15 +26,15 @@ bool taken_elsewhere(int code) {
 /// Reopens an open base when a file at its paths is no longer the one it has open (the old
 /// handles stay when the new files cannot be opened), and recounts the messages. False,
 /// with errno set, when that fails.
-bool refresh_message_base(MessageBase& base) {
-    const int header_check = path_check(base.header_file, base.header_path);
-    const int text_check = path_check(base.text_file, base.text_path);
+bool refresh_message_base(MessageBase& base, const FileOps& ops) {
+    const int header_check = path_check(base.header_file, base.header_path, ops);
+    const int text_check = path_check(base.text_file, base.text_path, ops);
     for (int check : {header_check, text_check}) {
         if (check == 0 || check == ESTALE) continue;
         errno = check;  // the paths cannot be looked at: keep the files open as they are
         return false;
     }
-    if (header_check == 0 && text_check == 0) return count_messages(base);
+    if (header_check == 0 && text_check == 0) return count_messages(base, ops);
     // Another instance put new files at the paths: open those, and only then let go of ours.
     MessageBase fresh = base;
     std::string reason;
@@ -48,15 +47,10 @@ bool refresh_message_base(MessageBase& base) {
 
 }  // namespace
 
-bool lock_whole_file(int fd, LockWaiter* waiter) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;  // the whole file, however long it grows
+bool lock_whole_file(int fd, LockWaiter* waiter, const FileOps& ops) {
     bool waited = false;
     int code = 0;  // 0: locked (or no locks here)
-    while (fcntl(fd, waiter ? F_OFD_SETLK : F_OFD_SETLKW, &lock) != 0) {
+    while (ops.lock_whole(fd, waiter == nullptr) != 0) {
         if (errno == EINTR) continue;
         if (!waiter || !taken_elsewhere(errno)) {
             // A file system without such locks: one instance writes as it always could.
@@ -75,40 +69,41 @@ bool lock_whole_file(int fd, LockWaiter* waiter) {
 }
 
 bool follow_files_at_paths(MessageBase& base) {
-    return base.header_file >= 0 && !between_renames(base) && refresh_message_base(base);
+    return base.header_file >= 0 && !between_renames(base) &&
+           refresh_message_base(base, system_file_ops());
 }
 
-BaseWriteLock::BaseWriteLock(MessageBase& base) {
+BaseWriteLock::BaseWriteLock(MessageBase& base, const FileOps& ops) : ops_(ops) {
     for (;;) {
         // Created when missing, as opening the base would: the lock needs the file itself.
-        fd_ = open(base.header_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        fd_ = ops.open_file(base.header_path, O_RDWR | O_CREAT);
         if (fd_ < 0) {
             error_ = errno;
             return;
         }
-        if (!lock_whole_file(fd_, base.lock_waiter)) {
+        if (!lock_whole_file(fd_, base.lock_waiter, ops)) {
             error_ = errno;
             break;
         }
-        const int check = path_check(fd_, base.header_path);
+        const int check = path_check(fd_, base.header_path, ops);
         if (check == 0) break;
         if (check != ESTALE) {
             error_ = check;
             break;
         }
         // Replaced while this process waited (a Compress by the holder): lock the new file.
-        close(fd_);
+        ops.close_file(fd_);
     }
     if (error_ == 0 && base.header_file >= 0) {
         compress_unfinished_ = between_renames(base);
-        if (!compress_unfinished_ && !refresh_message_base(base)) error_ = errno ? errno : EIO;
+        if (!compress_unfinished_ && !refresh_message_base(base, ops)) error_ = errno ? errno : EIO;
     }
     if (!held() && fd_ >= 0) {
-        close(fd_);
+        ops.close_file(fd_);
         fd_ = -1;
     }
 }
 
 BaseWriteLock::~BaseWriteLock() {
-    if (fd_ >= 0) close(fd_);  // closing the last handle of the description unlocks
+    if (fd_ >= 0) ops_.close_file(fd_);  // closing the last handle of the description unlocks
 }

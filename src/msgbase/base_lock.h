@@ -34,8 +34,9 @@ class BaseWriteLock {
     /// open, brings it up to date under the lock: reopens both files when another instance
     /// replaced them (and counts that in replaced_count), and takes message_count afresh
     /// from the header file's size (another instance may have appended). Never taken twice at
-    /// once in one process: the second would wait for the first for ever.
-    explicit BaseWriteLock(MessageBase& base);
+    /// once in one process: the second would wait for the first for ever. The lock's file
+    /// calls go through ops, which must outlive it.
+    explicit BaseWriteLock(MessageBase& base, const FileOps& ops = system_file_ops());
     ~BaseWriteLock();
     BaseWriteLock(const BaseWriteLock&) = delete;
     BaseWriteLock& operator=(const BaseWriteLock&) = delete;
@@ -52,6 +53,7 @@ class BaseWriteLock {
     bool gave_up() const { return error_ == EWOULDBLOCK; }
 
   private:
+    const FileOps& ops_;
     int fd_ = -1;
     int error_ = 0;
     bool compress_unfinished_ = false;

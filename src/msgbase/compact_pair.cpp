@@ -1,17 +1,17 @@
 #include "msgbase/compact_pair.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 
 #include "msgbase/header.h"
 
 bool compress_would_change(const MessageBase& base, const FileOps& ops) {
-    struct stat header_status, text_status;
-    if (fstat(base.header_file, &header_status) != 0 || fstat(base.text_file, &text_status) != 0)
+    const off_t header_size = file_size(ops, base.header_file);
+    const off_t text_size = header_size < 0 ? -1 : file_size(ops, base.text_file);
+    // A file that cannot be looked at is copied: the copy then says why it fails.
+    if (text_size < 0) return true;
+    if (static_cast<std::uint64_t>(header_size) !=
+        std::uint64_t{base.message_count} * header_record_size)
         return true;
-    const auto header_size = static_cast<std::uint64_t>(header_status.st_size);
-    if (header_size != std::uint64_t{base.message_count} * header_record_size) return true;
     std::uint64_t next_body = 0;
     bool packed = true;
     const RunsEnd end =
@@ -23,5 +23,5 @@ bool compress_would_change(const MessageBase& base, const FileOps& ops) {
                             return packed;
                         });
     return end != RunsEnd::all_read || !packed ||
-           next_body != static_cast<std::uint64_t>(text_status.st_size);
+           next_body != static_cast<std::uint64_t>(text_size);
 }

@@ -291,17 +291,15 @@ bool copy_growth(Copy& copy) {
     int looks_without_record = 0;
     for (;;) {
         if (!flush_to_disk(copy)) return copy.fail();
-        struct stat header_status, text_status;
-        if (fstat(copy.base.header_file, &header_status) != 0 ||
-            fstat(copy.base.text_file, &text_status) != 0)
-            return copy.fail();
+        const off_t header_size = file_size(copy.ops, copy.base.header_file);
+        const off_t text_size = header_size < 0 ? -1 : file_size(copy.ops, copy.base.text_file);
+        if (text_size < 0) return copy.fail();
         copy.last_look = Clock::now();
         const auto records = static_cast<unsigned>(std::min<off_t>(
-            header_status.st_size / static_cast<off_t>(header_record_size), max_message_count));
-        const bool text_grew = text_status.st_size > copy.text_seen;
-        copy.text_seen = text_status.st_size;
-        if (records > copy.records_copied &&
-            body_still_coming(copy, records, text_status.st_size) &&
+            header_size / static_cast<off_t>(header_record_size), max_message_count));
+        const bool text_grew = text_size > copy.text_seen;
+        copy.text_seen = text_size;
+        if (records > copy.records_copied && body_still_coming(copy, records, text_size) &&
             looks_without_record++ < looks_for_a_record) {
             copy.ops.pause();
         } else if (records > copy.records_copied) {
@@ -335,7 +333,7 @@ std::string owner_words(const struct stat& status) {
 bool create_copy(Copy& copy, OutputFile& out, const std::string& path, int original,
                  std::size_t buffer_size) {
     struct stat status;
-    if (fstat(original, &status) != 0) return copy.fail();
+    if (copy.ops.status(original, status) != 0) return copy.fail();
     out.fd = copy.ops.create_new(path);
     if (out.fd < 0) return copy.fail();
     if (copy.ops.set_owner(out.fd, status.st_uid, status.st_gid) != 0) {
@@ -361,13 +359,12 @@ bool close_copy(Copy& copy, OutputFile& out) {
 /// disk means the text copy was there before it. The header copy stays open (and locked, by
 /// the caller) to become the new header file.
 bool make_copies(Copy& copy) {
-    struct stat header_status, text_status;
-    if (fstat(copy.base.header_file, &header_status) != 0 ||
-        fstat(copy.base.text_file, &text_status) != 0)
-        return copy.fail();
-    if (header_status.st_size / static_cast<off_t>(header_record_size) > max_message_count)
+    const off_t header_size = file_size(copy.ops, copy.base.header_file);
+    const off_t text_size = header_size < 0 ? -1 : file_size(copy.ops, copy.base.text_file);
+    if (text_size < 0) return copy.fail();
+    if (header_size / static_cast<off_t>(header_record_size) > max_message_count)
         return copy.fail("the header file holds more than 65,535 messages");
-    copy.text_at_start = copy.text_seen = text_status.st_size;
+    copy.text_at_start = copy.text_seen = text_size;
     std::vector<std::uint8_t> records;  // the header file read once, for the check and the copy
     return read_records(copy, 1, copy.base.message_count, records) &&
            new_text_fits(copy, records) && remove_stale(copy, copy.names.header_copy) &&
@@ -530,7 +527,7 @@ bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
 CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
     // Held through both renames and the reopening: another instance waits, then finds the
     // new files at the paths and locks those.
-    const BaseWriteLock lock(base);
+    const BaseWriteLock lock(base, ops);
     if (lock.compress_unfinished())
         return unchanged({"a Compress has not finished (quit and start the program again)",
                           {},
@@ -561,7 +558,7 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
     }
     // The header copy's handle is locked before it becomes the header file: an instance that
     // finds the new file at the path waits until the late arrivals are carried over too.
-    lock_whole_file(copy.header.fd, nullptr);
+    lock_whole_file(copy.header.fd, nullptr, copy.ops);
     Clock::time_point header_renamed = copy.last_look;
     const PairRenames renames = rename_pair_into_place(base, copy.names, ops, header_renamed);
     if (renames == PairRenames::none) {

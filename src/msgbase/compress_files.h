@@ -99,6 +99,9 @@ enum class RecoveryAction {
     completed,          // the second rename done: the new pair in place
     cleared,            // cut off before the first rename: the copies removed, the old pair kept
     stray_header_copy,  // a header copy that belongs to no text file here: left alone
+    not_finished,       // a file call failed while the header copy was judged or moved: left,
+                        // not taken for a stray, so every write stays refused until a start
+                        // finishes the job
 };
 
 /// What a Compress that was cut off left beside the message files, as start-up judges it.

@@ -47,4 +47,4 @@ bool header_copy_fits_text(const std::string& header_copy, const std::string& te
 /// before it becomes the header file); true also when its file system has no such locks.
 /// Without a waiter it waits; with one it tries without blocking and asks it between tries,
 /// errno EWOULDBLOCK when it gave up.
-bool lock_whole_file(int fd, LockWaiter* waiter);
+bool lock_whole_file(int fd, LockWaiter* waiter, const FileOps& ops);

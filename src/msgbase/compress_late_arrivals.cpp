@@ -1,8 +1,6 @@
 // Carrying a board's late messages from the replaced files into the new pair.
 #include "msgbase/compress_late_arrivals.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -19,9 +17,9 @@ namespace {
 constexpr int pauses_while_held = 1000;  // a second at a millisecond each
 constexpr int rewrite_rounds = 3;
 
-off_t size_of(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 ? status.st_size : 0;
+/// A file's size, 0 when it cannot be looked at: nothing is taken for late then.
+off_t size_of(int fd, const CompressFileOps& ops) {
+    return std::max<off_t>(file_size(ops, fd), 0);
 }
 
 /// A message carried into the new pair, as written there: its record (numbered from where
@@ -82,8 +80,9 @@ bool written_over(const MessageBase& fresh, const Carried& carried, const Compre
 /// body after it).
 bool board_body_in_new_text(const MessageBase& old, const MessageBase& fresh, off_t offset,
                             off_t length, const Cursors& at, const CompressFileOps& ops) {
-    if (offset < at.copied.new_text_end || offset + length > size_of(fresh.text_file)) return false;
-    if (offset + length > size_of(old.text_file)) return true;
+    if (offset < at.copied.new_text_end || offset + length > size_of(fresh.text_file, ops))
+        return false;
+    if (offset + length > size_of(old.text_file, ops)) return true;
     return std::any_of(at.carried.begin(), at.carried.end(), [&](const Carried& c) {
         const off_t from = c.header.body_offset, to = from + static_cast<off_t>(c.body.size());
         return c.body_ours && from < offset + length && offset < to && written_over(fresh, c, ops);
@@ -104,9 +103,10 @@ bool carry_one(const MessageBase& old, MessageBase& fresh, MessageHeader header,
     const off_t offset = header.body_offset, length = header.body_length;
     FileFailure failure;
     Carried carried;
-    const bool in_old = offset == at.old_text && offset + length <= size_of(old.text_file);
+    const bool in_old = offset == at.old_text && offset + length <= size_of(old.text_file, ops);
     skip_own_bodies(at);
-    const bool at_cursor = offset == at.new_text && offset + length <= size_of(fresh.text_file);
+    const bool at_cursor =
+        offset == at.new_text && offset + length <= size_of(fresh.text_file, ops);
     if (!in_old && (at_cursor || board_body_in_new_text(old, fresh, offset, length, at, ops))) {
         at.new_text = std::max(at.new_text, offset + length);
         carried.body_ours = false;
@@ -133,8 +133,8 @@ bool carry_one(const MessageBase& old, MessageBase& fresh, MessageHeader header,
 /// Carries every whole record the old header file holds past the ones already carried.
 void carry_new_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
                        const CompressFileOps& ops, CompressOutcome& outcome) {
-    const auto records =
-        static_cast<unsigned>(size_of(old.header_file) / static_cast<off_t>(header_record_size));
+    const auto records = static_cast<unsigned>(size_of(old.header_file, ops) /
+                                               static_cast<off_t>(header_record_size));
     if (records < at.next_record) return;
     const auto carry_run = [&](unsigned, const std::uint8_t* run, unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
@@ -160,8 +160,8 @@ struct TailRecord {
 std::vector<TailRecord> new_records_past_copies(const MessageBase& fresh, const Cursors& at,
                                                 const CompressFileOps& ops) {
     std::vector<TailRecord> tail;
-    const auto records =
-        static_cast<unsigned>(size_of(fresh.header_file) / static_cast<off_t>(header_record_size));
+    const auto records = static_cast<unsigned>(size_of(fresh.header_file, ops) /
+                                               static_cast<off_t>(header_record_size));
     const auto keep = [&](unsigned first, const std::uint8_t* run, unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
             HeaderBytes bytes;
@@ -186,9 +186,9 @@ bool bodies_overlap(const MessageHeader& a, const MessageHeader& b) {
 /// does not reach that far, the copies' bytes lie there, or a carried body of ours or the body
 /// of a record the board wrote after it (its next one, into the new text file).
 bool place_not_its_own(const MessageBase& fresh, const std::vector<TailRecord>& tail,
-                       std::size_t index, const Cursors& at) {
+                       std::size_t index, const Cursors& at, const CompressFileOps& ops) {
     const MessageHeader& header = tail[index].header;
-    if (off_t{header.body_offset} + header.body_length > size_of(fresh.text_file) ||
+    if (off_t{header.body_offset} + header.body_length > size_of(fresh.text_file, ops) ||
         off_t{header.body_offset} < at.copied.new_text_end)
         return true;
     for (std::size_t other = 0; other < tail.size(); ++other)
@@ -210,7 +210,8 @@ void mend_split_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
         if (record.ours || !at.judged.insert(record.position).second) continue;
         const off_t offset = record.header.body_offset, length = record.header.body_length;
         if (length == 0 || offset < at.copied.old_text_start ||
-            offset + length > size_of(old.text_file) || !place_not_its_own(fresh, tail, i, at))
+            offset + length > size_of(old.text_file, ops) ||
+            !place_not_its_own(fresh, tail, i, at, ops))
             continue;
         Carried carried;
         std::vector<std::uint8_t> here;

@@ -1,7 +1,6 @@
 // Finishing or clearing a Compress that was cut off, before the message base is opened.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -38,37 +37,45 @@ bool run_fits(const std::uint8_t* records, std::size_t count, std::uint32_t& num
 
 /// How a header copy lies in the text file: its records numbered 1 to n with bodies back to
 /// back from byte 0, ending at end (at most the text file's length); valid false otherwise.
+/// failed: a file call failed, so nothing could be judged.
 struct CopyFit {
     bool valid = false;
+    bool failed = false;
     unsigned records = 0;
     std::uint64_t end = 0;
 };
 
 CopyFit fit_of(int fd, std::uint64_t text_size, const CompressFileOps& ops) {
-    struct stat status;
     CopyFit fit;
-    if (fstat(fd, &status) != 0 || status.st_size % header_record_size != 0 ||
-        status.st_size / static_cast<off_t>(header_record_size) > max_message_count)
+    const off_t size = file_size(ops, fd);
+    fit.failed = size < 0;
+    if (size < 0 || size % header_record_size != 0 ||
+        size / static_cast<off_t>(header_record_size) > max_message_count)
         return fit;
-    fit.records = static_cast<unsigned>(status.st_size / header_record_size);
+    fit.records = static_cast<unsigned>(size / header_record_size);
     std::uint32_t number = 1;
     const auto check_run = [&](unsigned, const std::uint8_t* run, unsigned count) {
         return run_fits(run, count, number, fit.end, text_size);
     };
-    fit.valid = for_each_record_run(ops, fd, 1, fit.records, check_run) == RunsEnd::all_read;
+    const RunsEnd end = for_each_record_run(ops, fd, 1, fit.records, check_run);
+    fit.valid = end == RunsEnd::all_read;
+    fit.failed = end == RunsEnd::read_failed;
     return fit;
 }
 
-/// A header file's records from first to last, read whole; empty when a read fails.
+/// A header file's records from first to last, read whole; empty and failed set when a read
+/// fails.
 std::vector<MessageHeader> records_of(int fd, unsigned first, unsigned last,
-                                      const CompressFileOps& ops) {
+                                      const CompressFileOps& ops, bool& failed) {
     std::vector<MessageHeader> all;
     const auto keep = [&](unsigned, const HeaderBytes&, const MessageHeader& header) {
         all.push_back(header);
         return true;
     };
-    if (first <= last && for_each_header(ops, fd, first, last, keep) != RunsEnd::all_read)
+    if (first <= last && for_each_header(ops, fd, first, last, keep) != RunsEnd::all_read) {
+        failed = true;
         return {};
+    }
     return all;
 }
 
@@ -93,15 +100,19 @@ bool copied_from(const std::vector<MessageHeader>& copy, const std::vector<Messa
 /// The records a board appended to the old header file after the first rename, their bodies
 /// in the new text file from the copy's end to the text file's end: the last records of the
 /// old header file whose bodies follow one another from copy_end to exactly the text file's
-/// end, when the records before them are the ones the copy was made of. Empty otherwise.
+/// end, when the records before them are the ones the copy was made of. Empty otherwise, and
+/// failed set when a file call failed.
 std::vector<MessageHeader> board_records_after(int old_header, int copy, const CopyFit& fit,
-                                               std::uint64_t text_size,
-                                               const CompressFileOps& ops) {
-    struct stat status;
-    if (fstat(old_header, &status) != 0) return {};
-    const auto records = static_cast<unsigned>(
-        std::min<off_t>(status.st_size / header_record_size, max_message_count));
-    std::vector<MessageHeader> old = records_of(old_header, 1, records, ops);
+                                               std::uint64_t text_size, const CompressFileOps& ops,
+                                               bool& failed) {
+    const off_t size = file_size(ops, old_header);
+    if (size < 0) {
+        failed = true;
+        return {};
+    }
+    const auto records =
+        static_cast<unsigned>(std::min<off_t>(size / header_record_size, max_message_count));
+    std::vector<MessageHeader> old = records_of(old_header, 1, records, ops, failed);
     std::uint64_t end = text_size;
     std::size_t first_board = old.size();
     while (first_board > 0 && end > fit.end) {
@@ -115,8 +126,8 @@ std::vector<MessageHeader> board_records_after(int old_header, int copy, const C
     if (end != fit.end) return {};
     const std::vector<MessageHeader> board(old.begin() + static_cast<long>(first_board), old.end());
     old.resize(first_board);
-    return copied_from(records_of(copy, 1, fit.records, ops), old) ? board
-                                                                   : std::vector<MessageHeader>{};
+    const std::vector<MessageHeader> copied = records_of(copy, 1, fit.records, ops, failed);
+    return !failed && copied_from(copied, old) ? board : std::vector<MessageHeader>{};
 }
 
 /// Adds the board's records to the header copy, numbered on from its last.
@@ -134,9 +145,11 @@ bool append_to_copy(int fd, unsigned records, std::vector<MessageHeader> board,
 
 /// How a header copy stands to the text file at the paths: it fits it to the end, or to a
 /// point from which the board's own appends (their records in the old header file) run to
-/// the end; board holds those records, which finishing the Compress adds to the copy.
+/// the end; board holds those records, which finishing the Compress adds to the copy. failed:
+/// a file call failed, so it is neither known to belong nor known not to.
 struct CopyJudgement {
     bool belongs = false;
+    bool failed = false;
     unsigned records = 0;
     std::vector<MessageHeader> board;
 };
@@ -145,38 +158,47 @@ struct CopyJudgement {
 CopyJudgement judge_header_copy(const MessageBase& base, const std::string& header_copy,
                                 const CompressFileOps& ops) {
     CopyJudgement judgement;
+    judgement.failed = true;
     struct stat text_status;
-    if (stat(base.text_path.c_str(), &text_status) != 0) return judgement;
+    if (ops.path_status(base.text_path, text_status) != 0) return judgement;
     const auto text_size = static_cast<std::uint64_t>(text_status.st_size);
-    const int fd = open(header_copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ops.open_file(header_copy, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return judgement;
     const CopyFit fit = fit_of(fd, text_size, ops);
+    judgement.failed = fit.failed;
     judgement.records = fit.records;
     judgement.belongs = fit.valid && fit.end == text_size;
     if (fit.valid && fit.end < text_size) {
-        const int old_header = open(base.header_path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int old_header = ops.open_file(base.header_path, O_RDONLY);
+        judgement.failed = old_header < 0;
         if (old_header >= 0) {
-            judgement.board = board_records_after(old_header, fd, fit, text_size, ops);
-            close(old_header);
+            judgement.board =
+                board_records_after(old_header, fd, fit, text_size, ops, judgement.failed);
+            ops.close_file(old_header);
         }
         judgement.belongs =
             !judgement.board.empty() && fit.records + judgement.board.size() <= max_message_count;
     }
-    close(fd);
+    ops.close_file(fd);
     return judgement;
 }
 
-/// Whether the header copy belongs to the text file at the paths; when the board appended
-/// behind it, its records are added to the copy first.
-bool copy_belongs_to_text(const MessageBase& base, const std::string& header_copy,
-                          const CompressFileOps& ops) {
+enum class CopyBelongs { yes, no, unknown };
+
+/// Whether the header copy belongs to the text file at the paths (unknown when a file call
+/// failed, or the board's records could not be added); when the board appended behind it,
+/// its records are added to the copy first.
+CopyBelongs copy_belongs_to_text(const MessageBase& base, const std::string& header_copy,
+                                 const CompressFileOps& ops) {
     const CopyJudgement judgement = judge_header_copy(base, header_copy, ops);
-    if (!judgement.belongs || judgement.board.empty()) return judgement.belongs;
-    const int fd = open(header_copy.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (judgement.failed) return CopyBelongs::unknown;
+    if (!judgement.belongs) return CopyBelongs::no;
+    if (judgement.board.empty()) return CopyBelongs::yes;
+    const int fd = ops.open_file(header_copy, O_RDWR | O_NOFOLLOW);
+    if (fd < 0) return CopyBelongs::unknown;
     const bool added = append_to_copy(fd, judgement.records, judgement.board, ops);
-    close(fd);
-    return added;
+    const bool closed = ops.close_file(fd) == 0;
+    return added && closed ? CopyBelongs::yes : CopyBelongs::unknown;
 }
 
 }  // namespace
@@ -207,10 +229,13 @@ RecoveryAction recover_interrupted_compress(MessageBase& base, const CompressFil
         return RecoveryAction::cleared;
     }
     if (!header_copy_left) return RecoveryAction::none;
-    if (copy_belongs_to_text(base, names.header_copy, ops)) {
+    const CopyBelongs belongs = copy_belongs_to_text(base, names.header_copy, ops);
+    // Not known to be a stray: every write stays refused, as between the renames.
+    if (belongs == CopyBelongs::unknown) return RecoveryAction::not_finished;
+    if (belongs == CopyBelongs::yes) {
         // Cut off between the two renames: the new text file is in place.
         if (ops.rename_file(names.header_copy, link_target(base.header_path)) != 0)
-            return RecoveryAction::stray_header_copy;
+            return RecoveryAction::not_finished;
         sync_directory(base, ops);
         return RecoveryAction::completed;
     }
@@ -226,11 +251,11 @@ RecoveryAction recover_interrupted_compress(MessageBase& base, const CompressFil
 bool header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
                            const CompressFileOps& ops) {
     struct stat text_status;
-    if (stat(text_path.c_str(), &text_status) != 0) return false;
-    const int fd = open(header_copy.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (ops.path_status(text_path, text_status) != 0) return false;
+    const int fd = ops.open_file(header_copy, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return false;
     const auto text_size = static_cast<std::uint64_t>(text_status.st_size);
     const CopyFit fit = fit_of(fd, text_size, ops);
-    close(fd);
+    ops.close_file(fd);
     return fit.valid && fit.end == text_size;
 }

@@ -114,7 +114,8 @@ off_t find_appended(const FileOps& ops, int fd, const void* data, std::size_t si
 
 namespace {
 
-/// One append in append mode; written says whether the bytes went in, at where they lie.
+/// One append in append mode; written says whether the bytes went in (and may go in again
+/// when they are found nowhere), at where they lie.
 bool append_once(const FileOps& ops, int fd, const void* data, std::size_t size, std::size_t unit,
                  off_t& at, bool& written) {
     at = -1;
@@ -126,7 +127,14 @@ bool append_once(const FileOps& ops, int fd, const void* data, std::size_t size,
     written = write_all(ops, fd, data, size, start);
     const int error = errno;
     fcntl(fd, F_SETFL, flags);  // records are rewritten in place: append mode only for this
-    const off_t end = file_size(ops, fd);
+    // Where the bytes went is needed to point at them or take them back: a failed look is
+    // taken again once.
+    off_t end = file_size(ops, fd);
+    if (end < 0) end = file_size(ops, fd);
+    if (end < 0) {
+        written = false;  // not to be appended again: they may be there
+        return false;
+    }
     if (!written) {
         if (end > start) at = start;  // a piece went in: at the end, or behind another's
         errno = error;

@@ -129,11 +129,11 @@ bool open_message_base(MessageBase& base, std::string& error) {
     return check_base_files(base, error) && open_both(base, error, open_or_create);
 }
 
-bool count_messages(MessageBase& base) {
-    struct stat status;
-    if (fstat(base.header_file, &status) != 0) return false;
+bool count_messages(MessageBase& base, const FileOps& ops) {
+    const off_t size = file_size(ops, base.header_file);
+    if (size < 0) return false;
     // Records past the 65,535th cannot be addressed; a partial record at the end is not one.
-    off_t records = status.st_size / static_cast<off_t>(header_record_size);
+    off_t records = size / static_cast<off_t>(header_record_size);
     base.message_count =
         static_cast<std::uint16_t>(records < max_message_count ? records : max_message_count);
     return true;

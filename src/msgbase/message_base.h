@@ -58,7 +58,7 @@ bool open_message_base(MessageBase& base, std::string& error);
 bool open_message_base_read_only(MessageBase& base, std::string& error);
 void close_message_base(MessageBase& base);
 /// Sets message_count from the open header file's size; false (errno set) when that fails.
-bool count_messages(MessageBase& base);
+bool count_messages(MessageBase& base, const FileOps& ops = system_file_ops());
 
 /// Reads message n's record (n from 1); false unless all 128 bytes arrived.
 bool read_header(MessageBase& base, unsigned n, HeaderBytes& bytes);

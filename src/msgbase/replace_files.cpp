@@ -34,7 +34,7 @@ struct Replacement {
 /// A copy with the owner, group and mode of the file it replaces, as Compress gives them.
 bool create_like(Replacement& r, int& fd, const std::string& path, int original) {
     struct stat status;
-    if (fstat(original, &status) != 0) return r.fail();
+    if (r.ops.status(original, status) != 0) return r.fail();
     fd = r.ops.create_new(path);
     if (fd < 0) return r.fail();
     if (r.ops.set_owner(fd, status.st_uid, status.st_gid) != 0)
@@ -54,23 +54,18 @@ bool remove_stale(Replacement& r, const std::string& path) {
     return r.ops.remove_file(path) == 0 || errno == ENOENT || r.fail();
 }
 
-off_t length_of(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 ? status.st_size : -1;
-}
-
 /// The old pair as the lock found it, before anything else (the text file's length first, so
 /// that a board's body written after it lies past it), and the copies after they are
 /// written: a board's messages past these are carried over once the copies are in place.
 bool note_old_extent(Replacement& r) {
-    r.copied.old_text_start = r.copied.old_text_seen = length_of(r.base.text_file);
-    return r.copied.old_text_start >= 0 && count_messages(r.base);
+    r.copied.old_text_start = r.copied.old_text_seen = file_size(r.ops, r.base.text_file);
+    return r.copied.old_text_start >= 0 && count_messages(r.base, r.ops);
 }
 bool note_copies_extent(Replacement& r) {
     r.copied.records = r.base.message_count;
-    const off_t header = length_of(r.header_fd);
+    const off_t header = file_size(r.ops, r.header_fd);
     r.copied.new_records = static_cast<unsigned>(header / static_cast<off_t>(header_record_size));
-    r.copied.new_text_end = length_of(r.text_fd);
+    r.copied.new_text_end = file_size(r.ops, r.text_fd);
     return header >= 0 && r.copied.new_text_end >= 0;
 }
 
@@ -117,7 +112,7 @@ CompressOutcome not_replaced(const std::string& reason, FileStep step) {
 
 CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write_pair,
                                       const CompressFileOps& ops) {
-    const BaseWriteLock lock(base);
+    const BaseWriteLock lock(base, ops);
     if (lock.compress_unfinished())
         return not_replaced("a Compress has not finished (start the program again)",
                             FileStep::copying);
@@ -138,7 +133,7 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
     }
     // Locked as Compress locks its header copy: an instance that finds the new file at the
     // path waits until the base is open on it here.
-    lock_whole_file(r.header_fd, nullptr);
+    lock_whole_file(r.header_fd, nullptr, r.ops);
     std::chrono::steady_clock::time_point header_renamed;
     const PairRenames renames = rename_pair_into_place(base, r.names, ops, header_renamed);
     if (renames == PairRenames::none) {

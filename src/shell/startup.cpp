@@ -48,6 +48,13 @@ void tell_of_stray_copy(Context& ctx) {
                     "Compress waits until PCHDR.TMP is moved away.");
 }
 
+void tell_of_unfinished_recovery(Context& ctx) {
+    show_notice(ctx.console, warning_notice_look,
+                "PCHDR.TMP, left by a Compress that stopped, could not be read\n"
+                "or put in place. Nothing was changed, and nothing is written to\n"
+                "the message base until the program starts again and finishes it.");
+}
+
 void locate(MessageBase& base, const BasePlace& place) {
     if (place.directory.empty()) {
         locate_message_files(base, place.pcplus);
@@ -104,6 +111,7 @@ bool start_program(Context& ctx, const BasePlace& place, std::string& error) {
     highlight_menu_item(ctx, 0);
     if (new_base) tell_of_new_base(ctx);
     if (recovery == RecoveryAction::stray_header_copy) tell_of_stray_copy(ctx);
+    if (recovery == RecoveryAction::not_finished) tell_of_unfinished_recovery(ctx);
     return true;
 }
 

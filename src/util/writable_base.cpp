@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -196,8 +197,7 @@ void flush_after_change(Output& out, const std::string& changed) {
 }
 
 std::uint64_t open_file_size(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    return static_cast<std::uint64_t>(std::max<off_t>(file_size(system_file_ops(), fd), 0));
 }
 
 bool visit_headers(const MessageBase& base,

@@ -96,9 +96,9 @@ TEST(AppendMessage, EmptyBodyAndPartialRecord) {
     EXPECT_EQ(header_text(read.time), "23:59:58");
 }
 
-/// Lets the file calls through but makes call number fail_at (counting writes and syncs)
-/// fail; with short_first a write there stores half its bytes and the call after it fails,
-/// as on a disk that fills up.
+/// Lets the file calls through but makes call number fail_at (counting writes, syncs, opens,
+/// looks and the lock) fail; with short_first a write there stores half its bytes and the call
+/// after it fails, as on a disk that fills up.
 struct FaultyOps : FileOps {
     int fail_at = 0;
     bool short_first = false;
@@ -121,6 +121,19 @@ struct FaultyOps : FileOps {
         return fails_now() ? -1 : FileOps::write_at(fd, data, size, offset);
     }
     int sync(int fd) const override { return fails_now() ? -1 : FileOps::sync(fd); }
+    // The lock's opening, looks and taking, and every look at a file's size.
+    int open_file(const std::string& path, int flags) const override {
+        return fails_now() ? -1 : FileOps::open_file(path, flags);
+    }
+    int status(int fd, struct stat& status) const override {
+        return fails_now() ? -1 : FileOps::status(fd, status);
+    }
+    int path_status(const std::string& path, struct stat& status) const override {
+        return fails_now() ? -1 : FileOps::path_status(path, status);
+    }
+    int lock_whole(int fd, bool wait) const override {
+        return fails_now() ? -1 : FileOps::lock_whole(fd, wait);
+    }
 };
 
 TEST(AppendMessage, AnyFailureLeavesBothFilesAsTheyWere) {
@@ -146,7 +159,12 @@ TEST(AppendMessage, AnyFailureLeavesBothFilesAsTheyWere) {
                 EXPECT_GT(fail_at, 3) << "two writes and two syncs at least";
                 break;
             }
-            EXPECT_FALSE(appended);
+            if (appended) {
+                // A failed look at a size is taken again once: the Save goes on, whole.
+                EXPECT_EQ(temp.base.message_count, 2);
+                EXPECT_EQ(temp.bytes(text_file_name), texts + "Hello there");
+                continue;
+            }
             EXPECT_EQ(error.reason, "the disk is full");
             EXPECT_FALSE(error.path.empty());
             EXPECT_EQ(temp.base.message_count, 1);

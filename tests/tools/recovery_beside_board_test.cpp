@@ -7,7 +7,9 @@
 #include <cstdlib>
 
 #include "messages/message_list.h"
+#include "msgbase/base_lock.h"
 #include "msgbase/compress_files.h"
+#include "support/failing_ops.h"
 #include "support/program_fixture.h"
 #include "support/stored_bodies.h"
 #include "tools/compress.h"
@@ -31,6 +33,18 @@ struct RecoveryBesideBoardTest : ProgramTest {
                                     base_dir().string() + " " + std::to_string(count) +
                                     " 0 > /dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    /// count messages, the second marked, a Compress of them killed between its renames, and
+    /// then two of the board's appends to the files at the paths: the new text file and the
+    /// old header file.
+    void cut_off_between_the_renames(int count) {
+        auto messages = numbered_messages(count);
+        messages[1].flags = MSG_DELETED;
+        write_base(messages);
+        start();
+        ASSERT_EQ(compress_files(ctx.base, KilledBetweenTheRenames{}).result,
+                  CompressResult::unfinished);
+        board_appends(2);
     }
     std::vector<std::string> bodies() { return stored_bodies(ctx.base); }
     /// The notice start-up shows, if any (rows 10 to 12), answered with a key.
@@ -56,14 +70,7 @@ struct RecoveryBesideBoardTest : ProgramTest {
 };
 
 TEST_F(RecoveryBesideBoardTest, AKillBetweenTheRenamesAndABoardsAppendsLoseNothing) {
-    auto messages = numbered_messages(4);
-    messages[1].flags = MSG_DELETED;
-    write_base(messages);
-    start();
-    ASSERT_EQ(compress_files(ctx.base, KilledBetweenTheRenames{}).result,
-              CompressResult::unfinished);
-    // The board appends to the files at the paths: the new text file and the old header file.
-    board_appends(2);
+    cut_off_between_the_renames(4);
     close_message_base(ctx.base);
     EXPECT_EQ(start_reading_notice(), "");
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 1.", "Body of message 3.",
@@ -108,6 +115,44 @@ TEST_F(RecoveryBesideBoardTest, AHeaderCopyThatFitsNothingIsNamedAndNeverLocksTh
     fs::remove(base_dir() / "PCHDR.TMP");
     EXPECT_EQ(compress_files(ctx.base).result, CompressResult::compressed);
     EXPECT_EQ(ctx.base.message_count, 3);
+}
+
+// Each file call of the start-up's recovery made to fail in turn, with a board's records
+// to add to the header copy: the job is finished, or the copy stays, every write refused,
+// and the next start finishes it. No message is lost either way.
+TEST_F(RecoveryBesideBoardTest, EveryFailingCallOfTheRecoveryLeavesAJobTheNextStartFinishes) {
+    cut_off_between_the_renames(3);
+    const std::vector<std::string> names = {"pcplus.hdr", "pcplus.msg", "PCHDR.TMP"};
+    std::vector<std::string> cut_off;
+    for (const std::string& name : names) cut_off.push_back(temp.bytes(name));
+    const std::vector<std::string> all = {"Body of message 1.", "Body of message 3.",
+                                          "BOARD 1\rfrom a caller", "BOARD 2\rfrom a caller"};
+    int not_finished = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(n));
+        for (std::size_t i = 0; i < names.size(); ++i) temp.write_file(names[i], cut_off[i]);
+        FailingOps ops;
+        ops.fail_at = n;
+        const RecoveryAction action = recover_interrupted_compress(ctx.base, ops);
+        if (action == RecoveryAction::not_finished) {
+            ++not_finished;
+            EXPECT_TRUE(fs::exists(base_dir() / "PCHDR.TMP"));
+            std::string error;
+            ASSERT_TRUE(open_message_base(ctx.base, error)) << error;
+            EXPECT_TRUE(BaseWriteLock(ctx.base).compress_unfinished()) << "no write comes in";
+            close_message_base(ctx.base);
+        } else {
+            EXPECT_EQ(action, RecoveryAction::completed);
+        }
+        start();
+        EXPECT_FALSE(fs::exists(base_dir() / "PCHDR.TMP"));
+        EXPECT_EQ(bodies(), all);
+        close_message_base(ctx.base);
+        if (!ops.fired()) break;
+    }
+    // The text file's look, the copy's opening, size and reads, the old header file's, the
+    // additions to the copy and their flush, the rename.
+    EXPECT_GT(not_finished, 8);
 }
 
 }  // namespace
