@@ -1,15 +1,10 @@
 // repair: the conservative fix for each error check reports, written as a new pair by
 // Compress's copy, flush and rename. Messages keep their numbers, order and flags (unless
 // --renumber); a base with nothing to mend is left as it is, byte for byte.
-#include <algorithm>
-#include <cerrno>
 #include <memory>
 
 #include "msgbase/base_lock.h"
-#include "msgbase/body_reader.h"
 #include "msgbase/compress_files.h"
-#include "msgbase/file_io.h"
-#include "msgbase/replace_files.h"
 #include "util/backup.h"
 #include "util/compress_preview.h"
 #include "util/hints.h"
@@ -21,8 +16,6 @@
 #include "util/write_commands.h"
 
 namespace {
-
-constexpr std::size_t write_buffer_size = std::size_t{1} << 20;
 
 struct RepairOptions {
     bool dry_run = false, yes = false;
@@ -53,70 +46,6 @@ std::string leftovers_fix(CompressLeftovers leftovers) {
     }
     return {};
 }
-
-/// A file buffered in memory and written at its end, for the copies.
-class CopyWriter {
-  public:
-    CopyWriter(int fd, const FileOps& ops) : fd_(fd), ops_(ops) {
-        buffer_.reserve(write_buffer_size);
-    }
-    bool add(const void* data, std::size_t size) {
-        buffer_.append(static_cast<const char*>(data), size);
-        return buffer_.size() < write_buffer_size || flush();
-    }
-    bool flush() {
-        if (!write_all(ops_, fd_, buffer_.data(), buffer_.size(), written_)) return false;
-        written_ += static_cast<off_t>(buffer_.size());
-        buffer_.clear();
-        return true;
-    }
-    std::uint64_t size() const { return static_cast<std::uint64_t>(written_) + buffer_.size(); }
-
-  private:
-    int fd_;
-    const FileOps& ops_;  // the writes go through it, so a caller may count them
-    std::string buffer_;
-    off_t written_ = 0;
-};
-
-/// The mended pair: every whole record in order, each body copied behind the last one as far
-/// as the text file holds it, so bodies no longer overlap and nothing unreferenced is kept.
-bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int header_copy,
-                       std::string& problem, const FileOps& ops) {
-    CopyWriter text(text_copy, ops), header(header_copy, ops);
-    BodyReader bodies(base);
-    bool ok = true;
-    const bool read = visit_headers(base, [&](unsigned position, const MessageHeader& old) {
-        if (!ok) return;
-        const auto body = bodies.body(old.body_offset, old.body_length);
-        if (bodies.error() != 0) {
-            errno = bodies.error();
-            ok = false;
-            return;
-        }
-        MessageHeader mended = old;
-        if (renumber) mended.number = static_cast<std::uint16_t>(position);
-        mended.body_offset = static_cast<std::uint32_t>(text.size());
-        mended.body_length = static_cast<std::uint16_t>(body.size());
-        const HeaderBytes record = encode_header(mended);
-        ok = text.add(body.data(), body.size()) && header.add(record.data(), record.size());
-    });
-    if (!read && ok) problem = "the header file cannot be read: " + plain_reason(errno);
-    return read && ok && text.flush() && header.flush();
-}
-
-}  // namespace
-
-CompressOutcome write_repaired_base(MessageBase& base, bool renumber, const CompressFileOps& ops) {
-    return replace_message_files(
-        base,
-        [&](int text_copy, int header_copy, std::string& problem) {
-            return write_mended_pair(base, renumber, text_copy, header_copy, problem, ops);
-        },
-        ops);
-}
-
-namespace {
 
 /// Finishes or clears a cut-off Compress as start-up does, under the lock; what it found.
 CompressLeftovers recover_leftovers(MessageBase& base, bool dry_run, double wait_seconds) {

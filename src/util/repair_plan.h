@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "msgbase/compress_files.h"
+#include "msgbase/mended_pair.h"
 #include "msgbase/message_base.h"
 
 struct RepairFix {
@@ -23,8 +24,3 @@ struct RepairPlan {
 
 /// Looks at every record of the open base (and the header file's size).
 RepairPlan plan_repair(const MessageBase& base);
-
-/// Writes the mended pair (every whole record in order, each body copied behind the last as
-/// far as the text file holds it; numbered 1 to N with renumber) in place of the base's files
-/// by Compress's protocol, a board's late messages carried over.
-CompressOutcome write_repaired_base(MessageBase& base, bool renumber, const CompressFileOps& ops);
