@@ -22,6 +22,7 @@ struct FileOps {
     /// Opens a file by its path; flags as open(2)'s (O_CLOEXEC is always added), a file that
     /// O_CREAT makes gets mode 0666 less the umask.
     virtual int open_file(const std::string& path, int flags) const;
+    /// Lets go of a handle; the handle is gone even when it fails (a late write error).
     virtual int close_file(int fd) const;
     /// What the system knows of an open file (fstat): its size, owner, mode, device, inode.
     virtual int status(int fd, struct stat& status) const;
@@ -30,7 +31,8 @@ struct FileOps {
     /// Locks the whole of an open file for writing, however long it grows, by a lock of its
     /// open file description (shared by every handle duplicated from it, kept when another
     /// handle of the file closes). With wait it blocks until the lock is free; without, it
-    /// fails at once with EAGAIN or EACCES while another description holds it.
+    /// fails at once with EAGAIN or EACCES while another description holds it. EINVAL, ENOLCK
+    /// or EOPNOTSUPP: the file system has no such locks (the caller goes on without one).
     virtual int lock_whole(int fd, bool wait) const;
     virtual ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const;
     virtual ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const;
