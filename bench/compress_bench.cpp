@@ -83,7 +83,7 @@ const BenchBase& bench_base() {
 
 void open_work_base(MessageBase& base) {
     locate_message_files(base, bench_base().work.c_str());
-    std::string error;
+    FileFailure error;
     if (!open_message_base(base, error)) std::abort();
 }
 

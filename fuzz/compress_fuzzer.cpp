@@ -120,12 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes old_headers(header_bytes, header_bytes + header_size);
     const Bytes old_texts(text_bytes, text_bytes + text_size);
 
-    std::string error;
+    FileFailure error;
     FUZZ_CHECK(open_message_base(base, error));
     const UnflushedOps ops;
     const CompressOutcome outcome = compress_files(base, ops);
     if (outcome.result != CompressResult::compressed)
-        std::fprintf(stderr, "Compress: %s\n", outcome.failure.reason.c_str());
+        std::fprintf(stderr, "Compress: %s\n", outcome.failure.reason().c_str());
     FUZZ_CHECK(outcome.result == CompressResult::compressed);
 
     const Bytes headers = read_file(base.header_path);

@@ -78,7 +78,7 @@ class MemoryBase {
         }
         base.header_path = "/proc/self/fd/" + std::to_string(header_fd_);
         base.text_path = "/proc/self/fd/" + std::to_string(text_fd_);
-        std::string error;
+        FileFailure error;
         FUZZ_CHECK(open_message_base(base, error));
     }
     ~MemoryBase() {

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string_view>
 
+#include "msgbase/failure.h"
 #include "screen/cp437.h"
 
 namespace {
@@ -96,6 +96,6 @@ std::string keep_dead_letter(const MessageHeader& header, const TextGrid& grid) 
     const std::string path = home + "/dead.letter";
     int error = 0;
     if (!append_to_file(path, letter(header, text), error))
-        return "the unsaved message could not be kept in " + path + ": " + std::strerror(error);
+        return "the unsaved message could not be kept in " + path + ": " + plain_reason(error);
     return "the unsaved message was added to " + path;
 }

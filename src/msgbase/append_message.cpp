@@ -14,13 +14,9 @@ namespace {
 constexpr int rewrites_allowed = 3;
 constexpr int pauses_while_held = 1000;  // a second at a millisecond each
 
-/// A failed file call, in plain words, on the file it was writing.
+/// A failed file call on the file it was writing.
 FileFailure failure(const std::string& path, int code) {
-    return {plain_reason(code), path, FileStep::writing};
-}
-
-FileFailure refused(const char* reason) {
-    return {reason, {}, FileStep::writing};
+    return call_failure(code, path);
 }
 
 /// A new record carries zeros behind each text's NUL and in bytes 126-127.
@@ -84,7 +80,7 @@ bool write_body(MessageBase& base, const std::uint8_t* body, Placement& placed, 
         return false;
     }
     if (text_file_too_long(end, placed.body_length)) {
-        error = refused("the message text file would pass 2 GB");
+        error = refusal_failure(FileRefusal::text_file_too_long);
         return false;
     }
     if (!append_all(ops, base.text_file, body, placed.body_length, 1, placed.body_at) ||
@@ -94,7 +90,7 @@ bool write_body(MessageBase& base, const std::uint8_t* body, Placement& placed, 
         return false;
     }
     if (text_file_too_long(placed.body_at, placed.body_length)) {  // grown meanwhile
-        error = refused("the message text file would pass 2 GB");
+        error = refusal_failure(FileRefusal::text_file_too_long);
         undo(base, placed, ops);
         return false;
     }
@@ -170,7 +166,7 @@ bool write_record(MessageBase& base, MessageHeader& header, Placement& placed, c
     }
     const off_t records = placed.header_length / static_cast<off_t>(header_record_size);
     if (records >= max_message_count) {
-        error = refused("the message base already holds 65,535 messages");
+        error = refusal_failure(FileRefusal::base_full);
         undo(base, placed, ops);
         return false;
     }
@@ -264,7 +260,7 @@ bool place_run_records(MessageBase& base, std::span<StoredMessage> run, Placemen
     if (placed.header_length % static_cast<off_t>(header_record_size) != 0) return false;
     const off_t records = placed.header_length / static_cast<off_t>(header_record_size);
     if (records + static_cast<off_t>(run.size()) > max_message_count) {
-        error = refused("the message base would pass 65,535 messages");
+        error = refusal_failure(FileRefusal::run_past_limit);
         return false;
     }
     placed.record_bytes = run.size() * header_record_size;
@@ -365,7 +361,7 @@ bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFail
                        const FileOps& ops) {
     if (run.empty()) return true;
     if (base.message_count + run.size() > max_message_count) {
-        error = refused("the message base would pass 65,535 messages");
+        error = refusal_failure(FileRefusal::run_past_limit);
         return false;
     }
     std::vector<std::uint8_t> bodies;
@@ -376,7 +372,7 @@ bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFail
     // The bodies reach the disk before the records that point at them.
     if (!write_body(base, bodies.data(), placed, ops, error)) return false;
     if (!place_run_records(base, run, placed, ops, error)) {
-        if (!error.reason.empty()) {
+        if (error.failed()) {
             undo(base, placed, ops);
             return false;
         }
@@ -394,7 +390,7 @@ bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFail
 bool append_stored_message(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
                            std::size_t body_length, FileFailure& error, const FileOps& ops) {
     if (base.message_count >= max_message_count) {
-        error = refused("the message base already holds 65,535 messages");
+        error = refusal_failure(FileRefusal::base_full);
         return false;
     }
     Placement placed;
@@ -451,16 +447,8 @@ bool append_message(MessageBase& base, MessageHeader& header, const TextGrid& gr
                     const DateTime& now, FileFailure& error, const FileOps& ops) {
     // Held to the end, so another instance's append or Compress cannot come in between.
     const BaseWriteLock lock(base, ops);
-    if (lock.compress_unfinished()) {
-        error = refused("a Compress has not finished: quit and start the program again");
-        return false;
-    }
-    if (lock.gave_up()) {
-        error = refused("another program is using the message base");
-        return false;
-    }
     if (!lock.held()) {
-        error = failure(base.header_path, lock.error());
+        error = lock.failure(base.header_path);
         return false;
     }
     stamp_date_and_time(header, now);

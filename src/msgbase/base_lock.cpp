@@ -37,8 +37,8 @@ bool refresh_message_base(MessageBase& base, const FileOps& ops) {
     if (header_check == 0 && text_check == 0) return count_messages(base, ops);
     // Another instance put new files at the paths: open those, and only then let go of ours.
     MessageBase fresh = base;
-    std::string reason;
-    if (!open_message_base(fresh, reason)) return false;
+    FileFailure failure;
+    if (!open_message_base(fresh, failure)) return false;
     close_message_base(base);
     base = fresh;
     ++base.replaced_count;
@@ -66,6 +66,12 @@ bool lock_whole_file(int fd, LockWaiter* waiter, const FileOps& ops) {
     if (waited) waiter->stop_waiting();
     errno = code;
     return code == 0;
+}
+
+FileFailure BaseWriteLock::failure(const std::string& path) const {
+    if (compress_unfinished_) return refusal_failure(FileRefusal::compress_unfinished);
+    if (gave_up()) return refusal_failure(FileRefusal::base_in_use);
+    return call_failure(error_, path);
 }
 
 bool follow_files_at_paths(MessageBase& base) {

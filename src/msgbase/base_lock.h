@@ -51,6 +51,9 @@ class BaseWriteLock {
     /// The errno of the failure when not held; EWOULDBLOCK when the wait was given up.
     int error() const { return error_; }
     bool gave_up() const { return error_ == EWOULDBLOCK; }
+    /// Why it is not held, as a failure: a Compress not finished, the wait given up (both
+    /// refusals, naming no file), or the errno of the lock on the header file at path.
+    FileFailure failure(const std::string& path) const;
 
   private:
     const FileOps& ops_;

@@ -41,8 +41,6 @@ constexpr off_t writeback_step = off_t{2} << 20;
 // A body that has grown the old text file without its record yet: how often to look again,
 // a pause apart, before leaving it (a body with no record is dropped by a Compress anyway).
 constexpr int looks_for_a_record = 20;
-constexpr const char* too_long = "the new message text file would pass 2 GB";
-constexpr const char* shrank = "the message text file became shorter during the Compress";
 
 /// One temporary file being written: its descriptor, what is buffered and where it goes.
 struct OutputFile {
@@ -77,7 +75,8 @@ struct Copy {
     OutputFile text;
     InputWindow input;
     int error = 0;
-    std::string problem;  // a failure that no errno names
+    FileRefusal refusal = FileRefusal::none;  // a failure that no errno names
+    std::string detail;                       // what varies in its words
     std::uint32_t next_number = 1;
     std::uint64_t output_offset = 0;  // the text copy's length so far, the run included
     unsigned records_copied = 0;      // the old header file's records looked at
@@ -88,11 +87,12 @@ struct Copy {
     bool kernel_copy = true;  // until the system says it cannot copy these files itself
 
     bool fail() {
-        if (error == 0 && problem.empty()) error = errno ? errno : EIO;
+        if (error == 0 && refusal == FileRefusal::none) error = errno ? errno : EIO;
         return false;
     }
-    bool fail(const char* what) {
-        problem = what;
+    bool fail(FileRefusal why, std::string varying = {}) {
+        refusal = why;
+        detail = std::move(varying);
         return false;
     }
 };
@@ -134,7 +134,7 @@ bool copy_through_buffer(Copy& copy, off_t from, std::size_t left) {
         if (copy.text.used == copy.text.buffer.size() && !flush(copy, copy.text)) return false;
         const ssize_t held = bytes_at(copy, from);
         if (held < 0) return copy.fail();
-        if (held == 0) return copy.fail(shrank);
+        if (held == 0) return copy.fail(FileRefusal::text_file_shrank);
         const std::size_t piece = std::min(
             {left, copy.text.buffer.size() - copy.text.used, static_cast<std::size_t>(held)});
         std::memcpy(copy.text.buffer.data() + copy.text.used,
@@ -188,7 +188,8 @@ std::uint16_t bytes_held(const Copy& copy, const MessageHeader& header) {
 /// Adds one kept message to the copies, renumbered and placed at the end of the text copy.
 bool copy_message(Copy& copy, MessageHeader& header) {
     const std::uint16_t kept = bytes_held(copy, header);
-    if (copy.output_offset + kept > max_text_file_size) return copy.fail(too_long);
+    if (copy.output_offset + kept > max_text_file_size)
+        return copy.fail(FileRefusal::text_file_too_long);
     if (!add_to_run(copy, header.body_offset, kept)) return false;
     header.number = static_cast<std::uint16_t>(copy.next_number++);
     header.body_offset = static_cast<std::uint32_t>(copy.output_offset);
@@ -224,7 +225,7 @@ bool read_records(Copy& copy, unsigned first, unsigned last, std::vector<std::ui
         case RunsEnd::file_ended:
             break;
     }
-    return copy.fail("the header file ended before its last message");
+    return copy.fail(FileRefusal::header_file_ended);
 }
 
 /// Copies every message not marked deleted among the records read, which follow the ones
@@ -262,7 +263,7 @@ bool new_text_fits(Copy& copy, const std::vector<std::uint8_t>& records) {
         if (offset < held)
             total += std::min<std::uint64_t>(length[0] | length[1] << 8, held - offset);
     }
-    return total <= max_text_file_size ? true : copy.fail(too_long);
+    return total <= max_text_file_size ? true : copy.fail(FileRefusal::text_file_too_long);
 }
 
 bool flush_to_disk(Copy& copy) {
@@ -319,14 +320,6 @@ bool remove_stale(Copy& copy, const std::string& path) {
     return copy.fail();
 }
 
-/// Who owns a file, by name where the system knows one.
-std::string owner_words(const struct stat& status) {
-    const passwd* user = getpwuid(status.st_uid);
-    const group* users = getgrgid(status.st_gid);
-    return "user " + (user ? std::string(user->pw_name) : std::to_string(status.st_uid)) +
-           ", group " + (users ? std::string(users->gr_name) : std::to_string(status.st_gid));
-}
-
 /// Creates a temporary with the owner, group and permission bits of the message file it
 /// will replace: a board running as another user must be able to go on writing it. The
 /// owner is given before the bits, since a change of owner may clear some of them.
@@ -338,9 +331,7 @@ bool create_copy(Copy& copy, OutputFile& out, const std::string& path, int origi
     if (out.fd < 0) return copy.fail();
     if (copy.ops.set_owner(out.fd, status.st_uid, status.st_gid) != 0) {
         if (errno != EPERM) return copy.fail();
-        copy.problem = "the message files belong to " + owner_words(status) +
-                       ", and this user may not give new files that owner";
-        return false;
+        return copy.fail(FileRefusal::owner_not_given, owner_words(status));
     }
     if (copy.ops.set_mode(out.fd, status.st_mode & 07777) != 0) return copy.fail();
     out.buffer.resize(buffer_size);
@@ -363,7 +354,7 @@ bool make_copies(Copy& copy) {
     const off_t text_size = header_size < 0 ? -1 : file_size(copy.ops, copy.base.text_file);
     if (text_size < 0) return copy.fail();
     if (header_size / static_cast<off_t>(header_record_size) > max_message_count)
-        return copy.fail("the header file holds more than 65,535 messages");
+        return copy.fail(FileRefusal::header_file_overfull);
     copy.text_at_start = copy.text_seen = text_size;
     std::vector<std::uint8_t> records;  // the header file read once, for the check and the copy
     return read_records(copy, 1, copy.base.message_count, records) &&
@@ -392,9 +383,9 @@ void remove_copies(Copy& copy) {
 /// The copy's failure in words. The size limit stops a copy before the message files
 /// themselves reach it.
 FileFailure failure_of(const Copy& copy, FileStep step) {
-    if (!copy.problem.empty()) return {copy.problem, {}, step};
-    if (copy.error == EFBIG) return {"a file would pass the largest size allowed", {}, step};
-    return {plain_reason(copy.error), {}, step};
+    if (copy.refusal != FileRefusal::none) return refusal_failure(copy.refusal, step, copy.detail);
+    if (copy.error == EFBIG) return refusal_failure(FileRefusal::copy_too_large, step);
+    return call_failure(copy.error, {}, step);
 }
 
 CompressOutcome unchanged(FileFailure failure) {
@@ -421,7 +412,9 @@ bool exists(const std::string& path) {
 
 /// The refusal when programs hold the files open; outcome.holders names them.
 FileFailure held_open(const std::vector<FileHolder>& holders) {
-    return {"another program has the message files open", holders.front().path, FileStep::copying};
+    FileFailure failure = refusal_failure(FileRefusal::files_held_open, FileStep::copying);
+    failure.path = holders.front().path;
+    return failure;
 }
 
 /// After both renames the old files are still open here: what a board wrote into them since
@@ -431,9 +424,11 @@ CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
     CompressOutcome outcome = so_far;
     const CopiedExtent copied{copy.records_copied, copy.text_at_start, copy.text_seen,
                               copy.next_number - 1, static_cast<off_t>(copy.output_offset)};
-    std::string reason;
-    if (!take_new_pair(copy.base, copied, copy.ops, outcome, reason))
-        return leave_unfinished(copy.base, {reason, copy.base.header_path, FileStep::reopening});
+    FileFailure failure;
+    if (!take_new_pair(copy.base, copied, copy.ops, outcome, failure)) {
+        failure.step = FileStep::reopening;
+        return leave_unfinished(copy.base, failure);
+    }
     outcome.result = CompressResult::compressed;
     outcome.message_count = copy.base.message_count;
     return outcome;
@@ -508,6 +503,13 @@ PairRenames rename_pair_into_place(const MessageBase& base, const CompressTempor
     return renamed && sync_directory(base, ops) ? PairRenames::done : PairRenames::text_only;
 }
 
+std::string owner_words(const struct stat& status) {
+    const passwd* user = getpwuid(status.st_uid);
+    const group* users = getgrgid(status.st_gid);
+    return "user " + (user ? std::string(user->pw_name) : std::to_string(status.st_uid)) +
+           ", group " + (users ? std::string(users->gr_name) : std::to_string(status.st_gid));
+}
+
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
     const std::string header_dir = directory_of(link_target(base.header_path));
     const std::string text_dir = directory_of(link_target(base.text_path));
@@ -528,13 +530,9 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
     // Held through both renames and the reopening: another instance waits, then finds the
     // new files at the paths and locks those.
     const BaseWriteLock lock(base, ops);
-    if (lock.compress_unfinished())
-        return unchanged({"a Compress has not finished (quit and start the program again)",
-                          {},
-                          FileStep::copying});
-    if (!lock.held()) return unchanged({plain_reason(lock.error()), base.header_path});
+    if (!lock.held()) return unchanged(lock.failure(base.header_path));
     if (stray_header_copy(base))
-        return unchanged({"PCHDR.TMP is in the way; move it away first", {}, FileStep::copying});
+        return unchanged(refusal_failure(FileRefusal::stray_header_copy, FileStep::copying));
     // A pair that is already what the copy would be keeps its files: a night with nothing to
     // drop rewrites nothing.
     CompressOutcome outcome;
@@ -550,7 +548,7 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
         outcome.failure = held_open(outcome.holders);
         return outcome;
     }
-    Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, {}};
+    Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, {}, {}};
     if (!make_copies(copy)) {
         copy.fail();
         remove_copies(copy);

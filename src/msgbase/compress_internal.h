@@ -1,6 +1,8 @@
 #pragma once
 // What the parts of Compress share inside the file layer: the copy, the start-up recovery and
 // the write lock, which must not write between the two renames.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <string>
 
@@ -22,6 +24,9 @@ bool between_renames(const MessageBase& base);
 
 /// True when a header copy is there that start-up found to belong to no text file.
 bool stray_header_copy(const MessageBase& base);
+
+/// Who owns a file, by name where the system knows one: "user bbs, group bbs".
+std::string owner_words(const struct stat& status);
 
 /// Flushes the directories that hold the message files to disk; false when that fails.
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops);

@@ -351,9 +351,9 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
 }
 
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
-                   CompressOutcome& outcome, std::string& reason) {
+                   CompressOutcome& outcome, FileFailure& failure) {
     MessageBase fresh = base;
-    if (!open_message_base(fresh, reason)) {
+    if (!open_message_base(fresh, failure)) {
         close_message_base(base);
         return false;
     }

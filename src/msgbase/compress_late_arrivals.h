@@ -27,6 +27,6 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
 
 /// After both renames, with the old files still open in base: opens the new pair at the
 /// paths, carries the late arrivals into it and closes the old files, base then being the
-/// new pair. False, with reason, when the new pair does not open (the base is closed).
+/// new pair. False, with failure, when the new pair does not open (the base is closed).
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
-                   CompressOutcome& outcome, std::string& reason);
+                   CompressOutcome& outcome, FileFailure& failure);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -23,16 +24,64 @@ constexpr ReasonForErrno plain_reasons[] = {
     {ENOMEM, "there is not enough memory"},
     {EEXIST, "a temporary file appeared while it was being created"},
     {ELOOP, "a temporary file's name is a symbolic link"},
-    {EWOULDBLOCK, "another program is using the message base"},  // its lock, waited for
 };
 
-constexpr const char* step_words[] = {"writing", "reading", "copying", "renaming", "reopening"};
+/// A refusal's words: before, then the detail and after where it takes one.
+struct RefusalWording {
+    FileRefusal refusal;
+    const char* before;
+    const char* after = nullptr;
+};
+
+constexpr RefusalWording refusal_wordings[] = {
+    {FileRefusal::compress_unfinished, "a Compress has not finished"},
+    {FileRefusal::base_in_use, "another program is using the message base"},
+    {FileRefusal::files_held_open, "another program has the message files open"},
+    {FileRefusal::base_full, "the message base already holds 65,535 messages"},
+    {FileRefusal::run_past_limit, "the message base would pass 65,535 messages"},
+    {FileRefusal::header_file_overfull, "the header file holds more than 65,535 records"},
+    {FileRefusal::text_file_too_long, "the message text file would pass 2 GB"},
+    {FileRefusal::copy_too_large, "a file would pass the largest size allowed"},
+    {FileRefusal::text_file_shrank, "the message text file became shorter during the Compress"},
+    {FileRefusal::header_file_ended, "the header file ended before its last message"},
+    {FileRefusal::stray_header_copy, "PCHDR.TMP is in the way"},
+    {FileRefusal::owner_not_given, "the message files belong to ",
+     ", and this user may not give new files that owner"},
+    {FileRefusal::pair_not_finishable,
+     "the new pair is not numbered 1 to n with its bodies back to back, so a start after a "
+     "cut-off could not finish putting it in place"},
+    {FileRefusal::link_leads_nowhere, "it is a link to ", ", which does not exist"},
+    {FileRefusal::not_ordinary_file, "it is ", ", not an ordinary file"},
+};
+
+constexpr const char* step_words[] = {"writing",  "reading",   "copying",
+                                      "renaming", "reopening", "opening"};
 
 bool is_upper(char ch) {
     return ch >= 'A' && ch <= 'Z';
 }
 
 }  // namespace
+
+std::string FileFailure::reason() const {
+    if (refusal != FileRefusal::none) return refusal_words(refusal, detail);
+    return error != 0 ? plain_reason(error) : std::string();
+}
+
+FileFailure call_failure(int code, std::string path, FileStep step) {
+    return {code, FileRefusal::none, std::move(path), step, {}};
+}
+
+FileFailure refusal_failure(FileRefusal refusal, FileStep step, std::string detail) {
+    return {0, refusal, {}, step, std::move(detail)};
+}
+
+std::string refusal_words(FileRefusal refusal, const std::string& detail) {
+    for (const auto& entry : refusal_wordings)
+        if (entry.refusal == refusal)
+            return entry.after ? entry.before + detail + entry.after : entry.before;
+    return {};
+}
 
 std::string plain_reason(int code) {
     for (const auto& entry : plain_reasons)
@@ -46,4 +95,10 @@ std::string plain_reason(int code) {
 
 const char* step_word(FileStep step) {
     return step_words[static_cast<int>(step)];
+}
+
+std::string sentence_start(std::string words) {
+    if (!words.empty() && words[0] >= 'a' && words[0] <= 'z')
+        words[0] = static_cast<char>(words[0] - 'a' + 'A');
+    return words;
 }

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -22,10 +23,16 @@ constexpr KindName kind_names[] = {
 const char* kind_name(mode_t mode) {
     for (const auto& entry : kind_names)
         if ((mode & S_IFMT) == entry.kind) return entry.name;
-    return "not an ordinary file";
+    return "a file of another kind";
 }
 
-bool check_file(const char* what, const std::string& path, std::string& error) {
+FileFailure not_openable(const std::string& path, FileRefusal refusal, std::string detail) {
+    FileFailure failure = refusal_failure(refusal, FileStep::opening, std::move(detail));
+    failure.path = path;
+    return failure;
+}
+
+bool check_file(const std::string& path, FileFailure& failure) {
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) return true;  // missing: created when opened
     const bool link = S_ISLNK(status.st_mode);
@@ -34,13 +41,11 @@ bool check_file(const char* what, const std::string& path, std::string& error) {
         char target[PATH_MAX];
         const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
         const std::string where = length > 0 ? std::string(target, length) : "?";
-        error = std::string("Cannot open the ") + what + " " + path + ": it is a link to " + where +
-                ", which does not exist";
+        failure = not_openable(path, FileRefusal::link_leads_nowhere, where);
         return false;
     }
     if (S_ISREG(status.st_mode)) return true;
-    error = std::string("Cannot open the ") + what + " " + path + ": it is " +
-            kind_name(status.st_mode) + ", not an ordinary file";
+    failure = not_openable(path, FileRefusal::not_ordinary_file, kind_name(status.st_mode));
     return false;
 }
 
@@ -61,7 +66,6 @@ std::string directory_of(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-bool check_base_files(const MessageBase& base, std::string& error) {
-    return check_file("header file", base.header_path, error) &&
-           check_file("message text file", base.text_path, error);
+bool check_base_files(const MessageBase& base, FileFailure& failure) {
+    return check_file(base.header_path, failure) && check_file(base.text_path, failure);
 }

@@ -12,7 +12,7 @@ std::string link_target(const std::string& path);
 /// The directory holding a path's file, ending in '/' ("" for the current directory).
 std::string directory_of(const std::string& path);
 
-/// False, with a one-line reason naming the file, when a message file's path is a link that
-/// leads nowhere (it is not followed to create a file) or names something other than an
+/// False, with failure naming the file (step opening), when a message file's path is a link
+/// that leads nowhere (it is not followed to create a file) or names something other than an
 /// ordinary file (a device, a pipe, a directory). A missing file is fine: it gets created.
-bool check_base_files(const MessageBase& base, std::string& error);
+bool check_base_files(const MessageBase& base, FileFailure& failure);

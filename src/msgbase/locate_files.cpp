@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "msgbase/link_targets.h"
 #include "msgbase/message_base.h"
@@ -70,33 +69,21 @@ int open_for_reading(const std::string& path) {
     return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-/// "Cannot open the header file PATH: not a regular file" when the path names a directory,
-/// a pipe or a device (which a reader would wait on or misread); empty otherwise.
-std::string irregular_file(const char* what, const std::string& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return {};
-    return std::string("Cannot open the ") + what + " " + path + ": not a regular file";
-}
-
-std::string open_failure(const char* what, const std::string& path) {
-    return std::string("Cannot open the ") + what + " " + path + ": " + std::strerror(errno);
-}
-
 /// Opens both files with open_file and counts the messages; on failure nothing stays open.
-bool open_both(MessageBase& base, std::string& error, int (*open_file)(const std::string&)) {
+bool open_both(MessageBase& base, FileFailure& failure, int (*open_file)(const std::string&)) {
     base.header_file = open_file(base.header_path);
     if (base.header_file < 0) {
-        error = open_failure("header file", base.header_path);
+        failure = call_failure(errno, base.header_path, FileStep::opening);
         return false;
     }
     base.text_file = open_file(base.text_path);
     if (base.text_file < 0) {
-        error = open_failure("message text file", base.text_path);
+        failure = call_failure(errno, base.text_path, FileStep::opening);
         close_message_base(base);
         return false;
     }
     if (!count_messages(base)) {
-        error = open_failure("header file", base.header_path);
+        failure = call_failure(errno, base.header_path, FileStep::opening);
         close_message_base(base);
         return false;
     }
@@ -125,8 +112,8 @@ void locate_message_files_in(MessageBase& base, const std::string& directory) {
     use_directory(base, prefix);
 }
 
-bool open_message_base(MessageBase& base, std::string& error) {
-    return check_base_files(base, error) && open_both(base, error, open_or_create);
+bool open_message_base(MessageBase& base, FileFailure& failure) {
+    return check_base_files(base, failure) && open_both(base, failure, open_or_create);
 }
 
 bool count_messages(MessageBase& base, const FileOps& ops) {
@@ -139,10 +126,14 @@ bool count_messages(MessageBase& base, const FileOps& ops) {
     return true;
 }
 
-bool open_message_base_read_only(MessageBase& base, std::string& error) {
-    error = irregular_file("header file", base.header_path);
-    if (error.empty()) error = irregular_file("message text file", base.text_path);
-    return error.empty() && open_both(base, error, open_for_reading);
+bool open_message_base_read_only(MessageBase& base, FileFailure& failure) {
+    // A directory, a pipe or a device in a file's place would be waited on or misread.
+    return check_base_files(base, failure) && open_both(base, failure, open_for_reading);
+}
+
+std::string open_failure_sentence(const MessageBase& base, const FileFailure& failure) {
+    const char* what = failure.path == base.text_path ? "message text file" : "header file";
+    return std::string("Cannot open the ") + what + " " + failure.path + ": " + failure.reason();
 }
 
 void close_message_base(MessageBase& base) {

@@ -49,7 +49,7 @@ std::size_t write_run(const MessageBase& base, const std::vector<FlagChange>& ch
 }
 
 bool fail(const MessageBase& base, FileStep step, int error, FileFailure& failure) {
-    failure = {plain_reason(error ? error : EIO), base.header_path, step};
+    failure = call_failure(error ? error : EIO, base.header_path, step);
     return false;
 }
 

@@ -38,7 +38,7 @@ class CopyWriter {
 };
 
 bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int header_copy,
-                       std::string& problem, const FileOps& ops) {
+                       FileFailure& failure, const FileOps& ops) {
     CopyWriter text(text_copy, ops), header(header_copy, ops);
     BodyReader bodies(base, std::size_t{1} << 20, ops);
     bool ok = true;
@@ -59,7 +59,7 @@ bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int head
     const RunsEnd end = for_each_header(ops, base.header_file, 1, base.message_count, mend);
     if (ok && end != RunsEnd::all_read) {
         if (end == RunsEnd::file_ended) errno = EIO;
-        problem = "the header file cannot be read: " + plain_reason(errno);
+        failure = call_failure(errno, base.header_path, FileStep::reading);
         return false;
     }
     return ok && text.flush() && header.flush();
@@ -70,8 +70,8 @@ bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int head
 CompressOutcome write_repaired_base(MessageBase& base, bool renumber, const CompressFileOps& ops) {
     return replace_message_files(
         base,
-        [&](int text_copy, int header_copy, std::string& problem) {
-            return write_mended_pair(base, renumber, text_copy, header_copy, problem, ops);
+        [&](int text_copy, int header_copy, FileFailure& failure) {
+            return write_mended_pair(base, renumber, text_copy, header_copy, failure, ops);
         },
         ops);
 }

@@ -50,12 +50,15 @@ void locate_message_files(MessageBase& base);
 void locate_message_files_in(MessageBase& base, const std::string& directory);
 
 /// Opens (creating, never truncating) both files read-write and counts the messages. On
-/// failure nothing stays open and error holds one line naming the file and the reason.
-bool open_message_base(MessageBase& base, std::string& error);
+/// failure nothing stays open and failure names the file (step opening) and why: a failed
+/// call's errno, or a path that is a link leading nowhere or names no ordinary file.
+bool open_message_base(MessageBase& base, FileFailure& failure);
 /// Opens both files for reading only, creating nothing and never waiting: a missing file, or
-/// one that is not a regular file, is a failure, with error as for open_message_base. For
-/// the tools that only look at a base.
-bool open_message_base_read_only(MessageBase& base, std::string& error);
+/// one that is not an ordinary file, is a failure, as for open_message_base. For the tools
+/// that only look at a base.
+bool open_message_base_read_only(MessageBase& base, FileFailure& failure);
+/// An opening's failure as a sentence: "Cannot open the header file PATH: REASON".
+std::string open_failure_sentence(const MessageBase& base, const FileFailure& failure);
 void close_message_base(MessageBase& base);
 /// Sets message_count from the open header file's size; false (errno set) when that fails.
 bool count_messages(MessageBase& base, const FileOps& ops = system_file_ops());

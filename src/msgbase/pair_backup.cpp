@@ -155,7 +155,7 @@ CompressOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup
                                     const CompressFileOps& ops) {
     return replace_message_files(
         base,
-        [&](int text_copy, int header_copy, std::string&) {
+        [&](int text_copy, int header_copy, FileFailure&) {
             return copy_whole_file(backup.text_file, text_copy, ops) &&
                    copy_whole_file(backup.header_file, header_copy, ops);
         },

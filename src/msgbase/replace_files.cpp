@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "msgbase/base_lock.h"
 #include "msgbase/compress_internal.h"
@@ -18,15 +19,15 @@ struct Replacement {
     CompressTemporaries names;
     int text_fd = -1;
     int header_fd = -1;
-    std::string problem;
+    FileFailure failure;  // the first; its step is set where the outcome is made
     CopiedExtent copied;  // the old files as the writer found them, the copies as it left them
 
     bool fail() {
-        if (problem.empty()) problem = plain_reason(errno ? errno : EIO);
+        if (!failure.failed()) failure = call_failure(errno ? errno : EIO, {});
         return false;
     }
-    bool fail(const char* what) {
-        problem = what;
+    bool fail(FileRefusal why, std::string detail = {}) {
+        failure = refusal_failure(why, FileStep::copying, std::move(detail));
         return false;
     }
 };
@@ -38,9 +39,8 @@ bool create_like(Replacement& r, int& fd, const std::string& path, int original)
     fd = r.ops.create_new(path);
     if (fd < 0) return r.fail();
     if (r.ops.set_owner(fd, status.st_uid, status.st_gid) != 0)
-        return errno == EPERM
-                   ? r.fail("this user may not give new files the owner of the message files")
-                   : r.fail();
+        return errno == EPERM ? r.fail(FileRefusal::owner_not_given, owner_words(status))
+                              : r.fail();
     return r.ops.set_mode(fd, status.st_mode & 07777) == 0 || r.fail();
 }
 
@@ -76,15 +76,13 @@ bool write_copies(Replacement& r, const PairWriter& write_pair) {
         !create_like(r, r.header_fd, r.names.header_copy, r.base.header_file))
         return false;
     errno = 0;
-    if (!write_pair(r.text_fd, r.header_fd, r.problem) || !note_copies_extent(r)) return r.fail();
+    if (!write_pair(r.text_fd, r.header_fd, r.failure) || !note_copies_extent(r)) return r.fail();
     // The header copy stays open: its handle is locked before it becomes the header file.
     if (r.ops.sync(r.text_fd) != 0 || r.ops.sync(r.header_fd) != 0 || !close_copy(r, r.text_fd) ||
         !sync_directory(r.base, r.ops))
         return r.fail();
     if (!header_copy_fits_text(r.names.header_copy, r.names.text_copy, r.ops))
-        return r.fail(
-            "the new pair is not numbered 1 to n with its bodies back to back, so a "
-            "start after a cut-off could not finish putting it in place");
+        return r.fail(FileRefusal::pair_not_finishable);
     return true;
 }
 
@@ -104,8 +102,9 @@ CompressOutcome outcome_of(CompressResult result, FileFailure failure, std::uint
     return outcome;
 }
 
-CompressOutcome not_replaced(const std::string& reason, FileStep step) {
-    return outcome_of(CompressResult::unchanged, {reason, {}, step});
+CompressOutcome not_replaced(FileFailure failure, FileStep step) {
+    failure.step = step;
+    return outcome_of(CompressResult::unchanged, std::move(failure));
 }
 
 }  // namespace
@@ -113,23 +112,19 @@ CompressOutcome not_replaced(const std::string& reason, FileStep step) {
 CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write_pair,
                                       const CompressFileOps& ops) {
     const BaseWriteLock lock(base, ops);
-    if (lock.compress_unfinished())
-        return not_replaced("a Compress has not finished (start the program again)",
-                            FileStep::copying);
-    if (!lock.held())
-        return outcome_of(CompressResult::unchanged,
-                          {plain_reason(lock.error()), base.header_path});
+    if (!lock.held()) return outcome_of(CompressResult::unchanged, lock.failure(base.header_path));
     Replacement r{base, ops, temporary_names(base), -1, -1, {}, {}};
-    if (!note_old_extent(r)) return not_replaced(plain_reason(errno), FileStep::copying);
+    if (!note_old_extent(r)) return not_replaced(call_failure(errno, {}), FileStep::copying);
     CompressOutcome held = outcome_of(CompressResult::unchanged, {});
     held.holders = ops.find_holders(files_at({base.header_path, base.text_path}), true);
     if (!held.holders.empty()) {
-        held.failure = {"another program has the message files open", held.holders.front().path};
+        held.failure = refusal_failure(FileRefusal::files_held_open);
+        held.failure.path = held.holders.front().path;
         return held;
     }
     if (!write_copies(r, write_pair)) {
         remove_copies(r);
-        return not_replaced(r.problem, FileStep::copying);
+        return not_replaced(r.failure, FileStep::copying);
     }
     // Locked as Compress locks its header copy: an instance that finds the new file at the
     // path waits until the base is open on it here.
@@ -139,24 +134,25 @@ CompressOutcome replace_message_files(MessageBase& base, const PairWriter& write
     if (renames == PairRenames::none) {
         r.fail();
         remove_copies(r);
-        return not_replaced(r.problem, FileStep::renaming);
+        return not_replaced(r.failure, FileStep::renaming);
     }
     if (renames == PairRenames::text_only) {
         r.fail();
         close_copy(r, r.header_fd);
         close_message_base(base);
         base.message_count = 0;
-        return outcome_of(CompressResult::unfinished, {r.problem, {}, FileStep::renaming});
+        r.failure.step = FileStep::renaming;
+        return outcome_of(CompressResult::unfinished, r.failure);
     }
     // What a board wrote into the old files meanwhile is carried over, as after a Compress.
     CompressOutcome outcome = outcome_of(CompressResult::compressed, {});
-    std::string reason;
-    const bool reopened = take_new_pair(base, r.copied, ops, outcome, reason);
+    FileFailure reopening;
+    const bool reopened = take_new_pair(base, r.copied, ops, outcome, reopening);
     close_copy(r, r.header_fd);  // the new header file's lock goes with it
     if (!reopened) {
         base.message_count = 0;
-        return outcome_of(CompressResult::unfinished,
-                          {reason, base.header_path, FileStep::reopening});
+        reopening.step = FileStep::reopening;
+        return outcome_of(CompressResult::unfinished, reopening);
     }
     outcome.message_count = base.message_count;
     return outcome;

@@ -10,8 +10,8 @@
 #include "msgbase/compress_files.h"
 
 /// Fills the two new, empty copies, open read-write; false when it fails, with errno set or
-/// problem in words. Called under the base's write lock, with the base brought up to date.
-using PairWriter = std::function<bool(int text_copy, int header_copy, std::string& problem)>;
+/// failure filled in. Called under the base's write lock, with the base brought up to date.
+using PairWriter = std::function<bool(int text_copy, int header_copy, FileFailure& failure)>;
 
 /// Under the base's write lock, and unless another program keeps a message file open (then
 /// refused with ops' holders, nothing changed): writes the copies with write_pair, beside

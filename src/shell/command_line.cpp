@@ -4,9 +4,9 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cstring>
 #include <sstream>
 
+#include "msgbase/failure.h"
 #include "version.h"
 
 namespace {
@@ -56,11 +56,11 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string& o
 bool usable_directory(const std::string& directory, std::string& error) {
     struct stat status;
     if (stat(directory.c_str(), &status) != 0) {
-        error = "Cannot use the directory " + directory + ": " + std::strerror(errno);
+        error = "Cannot use the directory " + directory + ": " + plain_reason(errno);
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        error = "Cannot use the directory " + directory + ": " + std::strerror(ENOTDIR);
+        error = "Cannot use the directory " + directory + ": " + plain_reason(ENOTDIR);
         return false;
     }
     return true;

@@ -95,7 +95,11 @@ bool start_program(Context& ctx, const BasePlace& place, std::string& error) {
     locate(ctx.base, place);
     const bool new_base = !path_exists(ctx.base.header_path) && !path_exists(ctx.base.text_path);
     // Before the lock, which would create a missing file: a link leading nowhere is not followed.
-    if (!check_base_files(ctx.base, error)) return false;
+    FileFailure failure;
+    if (!check_base_files(ctx.base, failure)) {
+        error = open_failure_sentence(ctx.base, failure);
+        return false;
+    }
     // The screen first, so that a wait for another program's lock is seen on it.
     draw_main_screen(ctx);
     ctx.base.lock_waiter = &ctx.lock_wait;
@@ -106,7 +110,10 @@ bool start_program(Context& ctx, const BasePlace& place, std::string& error) {
         const BaseWriteLock lock(ctx.base);
         if (lock.held()) recovery = recover_interrupted_compress(ctx.base);
     }
-    if (!open_message_base(ctx.base, error)) return false;
+    if (!open_message_base(ctx.base, failure)) {
+        error = open_failure_sentence(ctx.base, failure);
+        return false;
+    }
     show_first_page(ctx);
     highlight_menu_item(ctx, 0);
     if (new_base) tell_of_new_base(ctx);

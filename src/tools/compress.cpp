@@ -3,6 +3,7 @@
 #include <string>
 
 #include "messages/list_from.h"
+#include "messages/next_steps.h"
 #include "messages/notice.h"
 #include "msgbase/compress_files.h"
 #include "screen/services.h"
@@ -21,7 +22,7 @@ constexpr Rect compressing_frame{32, 4, 48, 6};
 
 /// What the operator is told when the rebuild did not end in place.
 std::string failure_lines(const CompressOutcome& outcome) {
-    const std::string& reason = outcome.failure.reason;
+    const std::string reason = outcome.failure.reason();
     if (!outcome.holders.empty()) {
         const FileHolder& holder = outcome.holders.front();
         const std::string file = holder.path.substr(holder.path.rfind('/') + 1);
@@ -29,10 +30,11 @@ std::string failure_lines(const CompressOutcome& outcome) {
                ")\nhas " + file + " open, and a Compress would cut it off.\n" +
                "Close it first. The message base is unchanged.";
     }
-    if (outcome.result == CompressResult::unchanged)
-        return "Compress failed: " + reason + ".\nThe message base is unchanged.";
-    return "Compress could not finish: " + reason +
-           ".\nQuit and start the program again: it finishes the job then.";
+    if (outcome.result == CompressResult::unfinished)
+        return "Compress could not finish: " + reason + ".\n" + restart_to_finish;
+    const std::string step = screen_next_step(outcome.failure);
+    return "Compress failed: " + reason + ".\n" + (step.empty() ? "" : step + "\n") +
+           "The message base is unchanged.";
 }
 
 /// The WARNING! question; true only for Y (N and Esc decline, other keys beep).

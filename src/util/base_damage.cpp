@@ -15,7 +15,7 @@ std::string refusal_words(const Finding& finding) {
         case FindingKind::partial_record:
             return "the header file ends in a partial record";
         case FindingKind::too_many_records:
-            return "the header file holds more than 65,535 records";
+            return refusal_words(FileRefusal::header_file_overfull);
         case FindingKind::header_unreadable:
             return "the header file cannot be read: " +
                    plain_reason(static_cast<int>(finding.numbers[0]));

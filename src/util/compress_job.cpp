@@ -4,6 +4,7 @@
 #include "msgbase/compress_files.h"
 #include "util/backup.h"
 #include "util/compress_preview.h"
+#include "util/failure_words.h"
 #include "util/hints.h"
 #include "util/holders.h"
 #include "util/message_fields.h"
@@ -25,10 +26,9 @@ std::int64_t freed(std::uint64_t before, std::uint64_t after) {
     const FileFailure& failure = outcome.failure;
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable,
-                        "The Compress stopped after replacing the text file (" + failure.reason +
-                            "): start papyron, or run " + quoted_command(base, "repair") +
-                            ", to finish it");
-    throw_file_failure("Nothing was compressed, the base is as it was", failure);
+                        "The Compress stopped after replacing the text file (" + failure.reason() +
+                            "): " + finish_step(base));
+    throw_file_failure(base, "Nothing was compressed, the base is as it was", failure);
 }
 
 }  // namespace

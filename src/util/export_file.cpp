@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "msgbase/compress_files.h"
+#include "msgbase/failure.h"
 #include "msgbase/link_targets.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr int longest_link_chain = 40;
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
     throw UtilError(exit_status::unreadable,
-                    "Cannot " + what + " " + path + ": " + std::strerror(error));
+                    "Cannot " + what + " " + path + ": " + plain_reason(error));
 }
 
 bool same_file(const struct stat& a, int fd) {
@@ -124,7 +125,7 @@ void ExportFile::keep_owner_and_mode(const struct stat& existing) {
         fchown(fd_, existing.st_uid, existing.st_gid) != 0)
         throw UtilError(exit_status::unreadable,
                         "Cannot give the new " + path_ +
-                            " the owner and group of the one it replaces (" + std::strerror(errno) +
+                            " the owner and group of the one it replaces (" + plain_reason(errno) +
                             "); nothing was written");
 }
 

@@ -6,5 +6,5 @@ void write_flag_changes(MessageBase& base, std::vector<FlagChange> changes) {
     FileFailure failure;
     if (write_marks(base, std::move(changes), failure)) return;
     throw UtilError(exit_status::unreadable, "Cannot write the header file " + base.header_path +
-                                                 ": " + failure.reason + "; no mark was changed");
+                                                 ": " + failure.reason() + "; no mark was changed");
 }

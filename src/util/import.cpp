@@ -95,7 +95,7 @@ void append_run(MessageBase& base, const ImportOptions& options, std::vector<Imp
         const bool full = failure.path.empty();  // the file layer's refusals name no file
         throw UtilError(exit_status::unreadable,
                         "Message " + with_commas(imported.count + 1) +
-                            " of the export was not imported (" + failure.reason +
+                            " of the export was not imported (" + failure.reason() +
                             (full ? "" : ", " + failure.path) + "); " + imported.went_in());
     }
     if (imported.count == 0) imported.first = stored.front().header.number;
@@ -161,7 +161,8 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
                             " more would pass 65,535; nothing was imported");
     if (text > max_text_file_size)
         throw UtilError(exit_status::unreadable,
-                        "The message text file would pass 2 GB; nothing was imported");
+                        sentence_start(refusal_words(FileRefusal::text_file_too_long)) +
+                            "; nothing was imported");
     imported.first = opened.base.message_count + 1u;
     imported.last = imported.first + static_cast<unsigned>(imported.count) - 1;
     report_import(ctx, opened.base, imported, options.dry_run);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "util/failure_words.h"
 #include "util/hints.h"
 #include "util/message_fields.h"
 #include "util/write_commands.h"
@@ -24,8 +25,8 @@ int run_init(UtilContext& ctx) {
             throw UtilError(exit_status::unreadable,
                             "A message base is in " + base_place(base) + " already (" + path +
                                 " is there); init creates one only where there is none");
-    std::string error;
-    if (!open_message_base(base, error)) throw UtilError(exit_status::unreadable, error);
+    FileFailure failure;
+    if (!open_message_base(base, failure)) throw_open_failure(base, failure);
     close_message_base(base);
     if (ctx.json) {
         Json doc = base_json(base);

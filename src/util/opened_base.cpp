@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
-
+#include "msgbase/failure.h"
+#include "util/failure_words.h"
 #include "util/hints.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::uint64_t file_size(int fd, const std::string& path, const char* what) {
 
 void throw_read_failure(const char* what, const std::string& path, int error) {
     throw UtilError(exit_status::unreadable, std::string("Cannot read the ") + what + " " + path +
-                                                 ": " + std::strerror(error));
+                                                 ": " + plain_reason(error));
 }
 
 OpenedBase::OpenedBase(const UtilContext& ctx) {
@@ -27,8 +27,8 @@ OpenedBase::OpenedBase(const UtilContext& ctx) {
     else
         locate_message_files_in(base, ctx.directory);
     refuse_missing_base(ctx, base);
-    std::string error;
-    if (!open_message_base_read_only(base, error)) throw UtilError(exit_status::unreadable, error);
+    FileFailure failure;
+    if (!open_message_base_read_only(base, failure)) throw_open_failure(base, failure);
     header_size = file_size(base.header_file, base.header_path, "header file");
     text_size = file_size(base.text_file, base.text_path, "message text file");
 }

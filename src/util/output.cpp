@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "msgbase/failure.h"
 #include "util/encoding.h"
 #include "util/exit_status.h"
 
@@ -97,7 +98,7 @@ void Output::flush() {
         if (put <= 0) {
             const int error = put < 0 ? errno : ENOSPC;
             used_ = 0;
-            throw OutputError("Cannot write " + name_ + ": " + std::strerror(error));
+            throw OutputError("Cannot write " + name_ + ": " + plain_reason(error));
         }
         done += static_cast<std::size_t>(put);
     }

@@ -70,7 +70,7 @@ int run_post(UtilContext& ctx, const PostOptions& options) {
     FileFailure failure;
     if (!append_message(writable.base, header, grid, local_now(), failure)) {
         deadline.throw_if_gave_up();
-        throw_file_failure("The message was not saved", failure);
+        throw_file_failure(writable.base, "The message was not saved", failure);
     }
     if (ctx.json) {
         Json doc = base_json(writable.base);

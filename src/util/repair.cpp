@@ -99,14 +99,14 @@ void write_fixes(UtilContext& ctx, const MessageBase& base, const std::vector<Re
 
 void refuse_what_cannot_be_mended(const MessageBase& base, const RepairPlan& plan, bool renumber) {
     if (plan.too_many_records)
-        throw UtilError(
-            exit_status::unreadable,
-            "The header file holds more than 65,535 records and repair drops no message: "
-            "nothing was changed");
+        throw UtilError(exit_status::unreadable,
+                        sentence_start(refusal_words(FileRefusal::header_file_overfull)) +
+                            " and repair drops no message: nothing was changed");
     if (plan.new_text_size > max_text_file_size)
-        throw UtilError(
-            exit_status::unreadable,
-            "With each body copied apart the text file would pass 2 GB: nothing was changed");
+        throw UtilError(exit_status::unreadable,
+                        "With each body copied apart, " +
+                            refusal_words(FileRefusal::text_file_too_long) +
+                            ": nothing was changed");
     if (!plan.numbered_in_order && !renumber)
         throw UtilError(
             exit_status::unreadable,
@@ -170,10 +170,10 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable,
                         "The repair stopped after replacing the text file (" +
-                            outcome.failure.reason + "): run " + quoted_command(base, "repair") +
+                            outcome.failure.reason() + "): run " + quoted_command(base, "repair") +
                             " again, or start papyron, to finish it");
     if (outcome.result != CompressResult::compressed)
-        throw_file_failure("Nothing was repaired, the base is as it was", outcome.failure);
+        throw_file_failure(base, "Nothing was repaired, the base is as it was", outcome.failure);
     const unsigned removed = remove_older_backups(base, options.backup_dir, options.keep_backups);
     write_fixes(ctx, base, plan.fixes, options, true, backup);
     if (removed > 0 && !ctx.json)

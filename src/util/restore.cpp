@@ -8,6 +8,7 @@
 #include "msgbase/replace_files.h"
 #include "util/backup.h"
 #include "util/compress_preview.h"
+#include "util/failure_words.h"
 #include "util/hints.h"
 #include "util/holders.h"
 #include "util/message_fields.h"
@@ -59,9 +60,8 @@ class BackupPair {
   public:
     explicit BackupPair(const std::string& dir) {
         locate_message_files_in(pair, dir);
-        std::string error;
-        if (!open_message_base_read_only(pair, error))
-            throw UtilError(exit_status::unreadable, error);
+        FileFailure failure;
+        if (!open_message_base_read_only(pair, failure)) throw_open_failure(pair, failure);
     }
     ~BackupPair() { close_message_base(pair); }
     BackupPair(const BackupPair&) = delete;
@@ -75,8 +75,8 @@ class RestoredBase {
   public:
     explicit RestoredBase(const UtilContext& ctx) {
         locate_for(ctx, base);
-        std::string error;
-        if (!open_message_base(base, error)) throw UtilError(exit_status::unreadable, error);
+        FileFailure failure;
+        if (!open_message_base(base, failure)) throw_open_failure(base, failure);
     }
     ~RestoredBase() { close_message_base(base); }
     RestoredBase(const RestoredBase&) = delete;
@@ -88,9 +88,8 @@ void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable,
                         "The restore stopped after replacing the text file (" +
-                            outcome.failure.reason + "): start papyron, or run " +
-                            quoted_command(base, "repair") + ", to finish it");
-    throw_file_failure("Nothing was restored, the base is as it was", outcome.failure);
+                            outcome.failure.reason() + "): " + finish_step(base));
+    throw_file_failure(base, "Nothing was restored, the base is as it was", outcome.failure);
 }
 
 int run_restore(UtilContext& ctx, const RestoreOptions& options) {

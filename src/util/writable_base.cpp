@@ -14,6 +14,7 @@
 
 #include "msgbase/file_io.h"
 #include "util/base_damage.h"
+#include "util/failure_words.h"
 #include "util/hints.h"
 
 namespace {
@@ -86,8 +87,8 @@ WritableBase::WritableBase(const UtilContext& ctx) {
     refuse_missing_base(ctx, base);
     require_file(base.header_path, "header file");
     require_file(base.text_path, "message text file");
-    std::string error;
-    if (!open_message_base(base, error)) throw UtilError(exit_status::unreadable, error);
+    FileFailure failure;
+    if (!open_message_base(base, failure)) throw_open_failure(base, failure);
 }
 
 WritableBase::~WritableBase() {
@@ -130,12 +131,13 @@ CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
     deadline.throw_if_gave_up();
     if (lock_->compress_unfinished())
         throw UtilError(exit_status::unreadable,
-                        "A Compress has not finished beside the message base in " +
-                            base_place(base) + ": start papyron, or run " +
-                            quoted_command(base, "repair") + ", to finish it");
+                        sentence_start(refusal_words(FileRefusal::compress_unfinished)) +
+                            " beside the message base in " + base_place(base) + ": " +
+                            finish_step(base));
     if (!lock_->held())
         throw UtilError(exit_status::unreadable, "Cannot lock the header file " + base.header_path +
-                                                     ": " + plain_reason(lock_->error()));
+                                                     ": " +
+                                                     lock_->failure(base.header_path).reason());
 }
 
 void refuse_damaged_base(const MessageBase& base, Overlaps overlaps) {
@@ -152,11 +154,12 @@ void refuse_damage(const MessageBase& base, const std::vector<Finding>& findings
                         " lists the damage and " + quoted_command(base, "repair") + " mends it");
 }
 
-void throw_file_failure(const std::string& what_failed, const FileFailure& failure) {
+void throw_file_failure(const MessageBase& base, const std::string& what_failed,
+                        const FileFailure& failure) {
     std::string text = what_failed;
     if (!failure.path.empty())
         text += std::string(" (") + step_word(failure.step) + " " + failure.path + ")";
-    throw UtilError(exit_status::unreadable, text + ": " + failure.reason);
+    throw UtilError(exit_status::unreadable, text + ": " + failure_words(base, failure));
 }
 
 bool preview_only(bool dry_run, bool yes) {

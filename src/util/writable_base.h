@@ -84,8 +84,10 @@ void refuse_damaged_base(const MessageBase& base, Overlaps overlaps = Overlaps::
 void refuse_damage(const MessageBase& base, const std::vector<Finding>& findings,
                    Overlaps overlaps = Overlaps::refused);
 
-/// A change of the files that failed, as a UtilError (3) in plain words.
-[[noreturn]] void throw_file_failure(const std::string& what_failed, const FileFailure& failure);
+/// A change of the files that failed, as a UtilError (3) in plain words, with the next step
+/// where there is one.
+[[noreturn]] void throw_file_failure(const MessageBase& base, const std::string& what_failed,
+                                     const FileFailure& failure);
 
 /// Hands the records of messages first to last to visit in runs (the first's position, the
 /// records' bytes, how many), in file order; false (errno set) when a read fails or the file

@@ -325,8 +325,7 @@ TEST_F(ComposerTest, SaveNoticeFitsTheScreen) {
     write_base({});
     start();
     const ScreenCells before = ctx.console.cells();
-    const FileFailure error{"the disk is full", "/" + std::string(120, 'd') + "/pcplus.msg",
-                            FileStep::writing};
+    const FileFailure error = call_failure(ENOSPC, "/" + std::string(120, 'd') + "/pcplus.msg");
     script({[&] {
                 EXPECT_EQ(row(11).substr(2, 76),
                           padded("Message not saved: the disk is full.", 76));
@@ -342,9 +341,9 @@ TEST_F(ComposerTest, SaveNoticeFitsTheScreen) {
 }
 
 TEST_F(ComposerTest, FailedSaveTellsWhyAndKeepsTheText) {
-    EXPECT_EQ(notice_headline({"the disk is full", "/x/pcplus.msg", FileStep::writing}),
+    EXPECT_EQ(notice_headline(call_failure(ENOSPC, "/x/pcplus.msg")),
               "Message not saved: the disk is full.");
-    EXPECT_EQ(notice_headline({"the message base already holds 65,535 messages", {}}),
+    EXPECT_EQ(notice_headline(refusal_failure(FileRefusal::base_full)),
               "Message not saved: the message base already holds 65,535 messages.");
     // A base at its 65,535 limit: the save is refused, the menu returns with the text.
     std::vector<TestMessage> messages(1);

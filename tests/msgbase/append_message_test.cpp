@@ -49,7 +49,7 @@ TEST(AppendMessage, WritesBodyAndHeaderAtTheEnds) {
     header.unused = {1, 2};
     TextGrid grid = grid_with("Hello");
     FileFailure error;
-    ASSERT_TRUE(append_message(temp.base, header, grid, saved_at, error)) << error.reason;
+    ASSERT_TRUE(append_message(temp.base, header, grid, saved_at, error)) << error.reason();
 
     EXPECT_EQ(temp.base.message_count, 2);
     EXPECT_EQ(header.body_offset, 70000u);
@@ -83,7 +83,7 @@ TEST(AppendMessage, EmptyBodyAndPartialRecord) {
     FileFailure error;
     ASSERT_TRUE(
         append_message(temp.base, header, TextGrid{}, DateTime{2024, 12, 31, 23, 59, 58}, error))
-        << error.reason;
+        << error.reason();
     EXPECT_EQ(header.body_length, 0);
     EXPECT_EQ(header.body_offset, 5u);
     EXPECT_EQ(temp.bytes(text_file_name), "first");
@@ -165,7 +165,7 @@ TEST(AppendMessage, AnyFailureLeavesBothFilesAsTheyWere) {
                 EXPECT_EQ(temp.bytes(text_file_name), texts + "Hello there");
                 continue;
             }
-            EXPECT_EQ(error.reason, "the disk is full");
+            EXPECT_EQ(error.reason(), "the disk is full");
             EXPECT_FALSE(error.path.empty());
             EXPECT_EQ(temp.base.message_count, 1);
             EXPECT_EQ(temp.bytes(header_file_name), headers);
@@ -193,7 +193,7 @@ TEST(AppendMessage, FileSizeLimitLeavesBothFilesAsTheyWere) {
         MessageHeader header = new_header(temp.base);
         FileFailure error;
         bool appended = append_message(temp.base, header, grid_with("Hello"), saved_at, error);
-        _exit(!appended && error.reason.find("largest size") != std::string::npos ? 0 : 1);
+        _exit(!appended && error.reason().find("largest size") != std::string::npos ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -211,7 +211,7 @@ TEST(AppendMessage, RefusesAFullBase) {
     MessageHeader header = new_header(temp.base);
     FileFailure error;
     EXPECT_FALSE(append_message(temp.base, header, grid_with("Hello"), saved_at, error));
-    EXPECT_EQ(error.reason, "the message base already holds 65,535 messages");
+    EXPECT_EQ(error.reason(), "the message base already holds 65,535 messages");
     EXPECT_EQ(temp.base.message_count, 65535);
     EXPECT_EQ(temp.bytes(text_file_name), "");
 }
@@ -226,12 +226,12 @@ TEST(AppendMessage, RefusesToPassTwoGigabytes) {
     MessageHeader header = new_header(temp.base);
     FileFailure error;
     EXPECT_FALSE(append_message(temp.base, header, grid_with("Hello"), saved_at, error));
-    EXPECT_EQ(error.reason, "the message text file would pass 2 GB");
+    EXPECT_EQ(error.reason(), "the message text file would pass 2 GB");
     EXPECT_EQ(temp.base.message_count, 0);
 
     header = new_header(temp.base);
     ASSERT_TRUE(append_message(temp.base, header, grid_with("Hi"), saved_at, error))
-        << error.reason;
+        << error.reason();
     EXPECT_EQ(header.body_offset, static_cast<std::uint32_t>(near_limit));
 }
 
@@ -336,7 +336,7 @@ TEST(AppendMessage, ABodyAndRecordThatABoardWroteOverAreWrittenAgainBehindIts) {
     MessageHeader header = new_header(temp.base);
     FileFailure error;
     ASSERT_TRUE(append_message(temp.base, header, grid_with("Ours!"), saved_at, error, ops))
-        << error.reason;
+        << error.reason();
     EXPECT_EQ(temp.bytes(text_file_name), "firstBOARDOurs!");
     EXPECT_EQ(header.number, 3);
     EXPECT_EQ(header.body_offset, 10u);

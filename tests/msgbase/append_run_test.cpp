@@ -41,7 +41,7 @@ TEST(AppendRun, AppendsBehindTheBaseNumberedAndPointingAtItsBodies) {
     FileFailure failure;
     {
         const BaseWriteLock lock(temp.base);
-        ASSERT_TRUE(append_stored_run(temp.base, run.messages, failure)) << failure.reason;
+        ASSERT_TRUE(append_stored_run(temp.base, run.messages, failure)) << failure.reason();
     }
     EXPECT_EQ(temp.base.message_count, 8);
     const auto bodies = stored_bodies(temp.base);
@@ -61,7 +61,7 @@ TEST(AppendRun, AppendsBehindTheBaseNumberedAndPointingAtItsBodies) {
     MessageRun more(6, 2);
     {
         const BaseWriteLock lock(temp.base);
-        ASSERT_TRUE(append_stored_run(temp.base, more.messages, failure)) << failure.reason;
+        ASSERT_TRUE(append_stored_run(temp.base, more.messages, failure)) << failure.reason();
     }
     EXPECT_EQ(stored_bodies(temp.base).back(), more.bodies.back());
     EXPECT_EQ(temp.bytes(header_file_name).size(), 10 * header_record_size);
@@ -81,7 +81,7 @@ TEST(AppendRun, BesideALiveBoardEveryMessageIsThereOnce) {
         FileFailure failure;
         const BaseWriteLock lock(temp.base);
         ASSERT_TRUE(lock.held());
-        ASSERT_TRUE(append_stored_run(temp.base, run.messages, failure)) << failure.reason;
+        ASSERT_TRUE(append_stored_run(temp.base, run.messages, failure)) << failure.reason();
         ours.insert(ours.end(), run.bodies.begin(), run.bodies.end());
     }
     ASSERT_TRUE(board.wait());

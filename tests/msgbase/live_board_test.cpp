@@ -59,7 +59,7 @@ void save_one(MessageBase& base, Expected& expected) {
     set_header_text(header.to, "ALL");
     set_header_text(header.from, "SYSOP");
     FileFailure error;
-    ASSERT_TRUE(append_message(base, header, grid_saying(text), saved_at, error)) << error.reason;
+    ASSERT_TRUE(append_message(base, header, grid_saying(text), saved_at, error)) << error.reason();
     expected.saved.insert(text);
     ++expected.saves;
 }
@@ -92,7 +92,7 @@ void compress_once(MessageBase& base, Expected& expected) {
         ++expected.refused;
         return;
     }
-    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
     ++expected.compresses;
     expected.carried_over += outcome.carried_over;
     expected.longest_unguarded = std::max(expected.longest_unguarded, outcome.unguarded);

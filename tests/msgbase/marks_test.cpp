@@ -61,7 +61,7 @@ TEST(Marks, EveryFlagOrNone) {
         EXPECT_FALSE(written);
         EXPECT_EQ(temp.bytes(header_file_name), before);
         EXPECT_EQ(failure.path, temp.base.header_path);
-        EXPECT_EQ(failure.reason, plain_reason(ENOSPC));
+        EXPECT_EQ(failure.reason(), plain_reason(ENOSPC));
     }
 }
 

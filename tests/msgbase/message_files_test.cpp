@@ -100,8 +100,8 @@ TEST(MessageFiles, AreLocatedHereOrInPcplus) {
         EXPECT_EQ(base.directory_prefix, c.other_prefix ? other.dir() + "/" : "");
 
         // Opening creates whatever is missing, under the located name.
-        std::string error;
-        ASSERT_TRUE(open_message_base(base, error)) << error;
+        FileFailure error;
+        ASSERT_TRUE(open_message_base(base, error)) << error.reason();
         EXPECT_TRUE(exists(base.header_path));
         EXPECT_TRUE(exists(base.text_path));
         EXPECT_EQ(base.message_count, 0);
@@ -137,18 +137,22 @@ TEST(MessageFiles, OpenNeverTruncatesAndCreatesWithTheUmask) {
 TEST(MessageFiles, OpenFailureNamesTheFile) {
     TempBase temp;
     MessageBase base;
-    std::string error;
+    FileFailure error;
     base.header_path = temp.path("missing/pcplus.hdr");
     base.text_path = temp.path("pcplus.msg");
     EXPECT_FALSE(open_message_base(base, error));
-    EXPECT_NE(error.find(base.header_path), std::string::npos) << error;
-    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(error.error, ENOENT);
+    EXPECT_EQ(error.step, FileStep::opening);
+    EXPECT_EQ(open_failure_sentence(base, error),
+              "Cannot open the header file " + base.header_path + ": no such file or directory");
 
-    // The text file failing after the header opened leaves nothing open.
+    // A directory in the text file's place is refused before anything is opened.
     ASSERT_EQ(mkdir(temp.path("pcplus.msg").c_str(), 0755), 0);
     base.header_path = temp.path("pcplus.hdr");
     EXPECT_FALSE(open_message_base(base, error));
-    EXPECT_NE(error.find(base.text_path), std::string::npos) << error;
+    EXPECT_EQ(open_failure_sentence(base, error), "Cannot open the message text file " +
+                                                      base.text_path +
+                                                      ": it is a directory, not an ordinary file");
     EXPECT_EQ(base.header_file, -1);
     EXPECT_EQ(base.text_file, -1);
 }
@@ -157,13 +161,14 @@ TEST(MessageFiles, ReadOnlyFileFailsToOpen) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
     TempBase temp;
     MessageBase base;
-    std::string error;
+    FileFailure error;
     temp.write_file("readonly.hdr", "");
     chmod(temp.path("readonly.hdr").c_str(), 0444);
     base.header_path = temp.path("readonly.hdr");
     base.text_path = temp.path("pcplus.msg");
     EXPECT_FALSE(open_message_base(base, error));
-    EXPECT_NE(error.find("readonly.hdr: Permission denied"), std::string::npos) << error;
+    EXPECT_EQ(error.path, base.header_path);
+    EXPECT_EQ(error.reason(), "the files may not be changed (permission denied)");
 }
 
 TEST(MessageFiles, HeadersAreReadAndRewrittenInPlace) {

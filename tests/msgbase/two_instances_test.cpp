@@ -73,7 +73,7 @@ std::string body_of(MessageBase& base, unsigned n, MessageHeader* header = nullp
 /// One list on the screen of one instance.
 struct Instance {
     explicit Instance(const std::string& dir) : base(base_in(dir)) {
-        std::string error;
+        FileFailure error;
         opened = open_message_base(base, error);
     }
     ~Instance() { close_message_base(base); }
@@ -111,7 +111,7 @@ TEST(TwoInstances, EachSeesTheOthersAppendsAndCompress) {
     toggle_mark(a.list(), MSG_DELETED, 'D', 78);
     a.show(2);
     const CompressOutcome outcome = compress_files(b.base);
-    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
     EXPECT_EQ(b.base.message_count, 1);
 
     // A's page names messages that moved: the mark is refused and the page redrawn.
@@ -174,7 +174,7 @@ TEST(TwoInstances, NoWriteBetweenTheRenamesOfAnUnfinishedCompress) {
     MessageHeader refused;
     FileFailure error;
     EXPECT_FALSE(append_message(a.base, refused, body_grid(1, 1), saved_at, error));
-    EXPECT_EQ(error.reason, "a Compress has not finished: quit and start the program again");
+    EXPECT_EQ(error.refusal, FileRefusal::compress_unfinished);
     a.show(2);
     toggle_mark(a.list(), MSG_DELETED, 'D', 78);
     EXPECT_EQ(a.platform.beeps(), 1);

@@ -64,7 +64,7 @@ TEST_F(LockWaitTest, MarkAndSaveGiveUpWithABeepAndChangeNothing) {
     MessageHeader message;
     FileFailure error;
     EXPECT_FALSE(append_message(ctx.base, message, ctx.grid, platform.now(), error));
-    EXPECT_EQ(error.reason, "another program is using the message base");
+    EXPECT_EQ(error.reason(), "another program is using the message base");
     EXPECT_EQ(temp.bytes("pcplus.hdr"), header);
     EXPECT_EQ(temp.bytes("pcplus.msg"), text);
 }

@@ -138,10 +138,10 @@ TEST_F(MenuTest, AWriteThatFailsAfterAnotherInstancesCompressRedrawsThePage) {
     start();
     // Another instance compresses (message 1 goes); then the base holds its largest count.
     MessageBase other = ctx.base;
-    std::string error;
-    ASSERT_TRUE(open_message_base(other, error)) << error;
+    FileFailure error;
+    ASSERT_TRUE(open_message_base(other, error)) << error.reason();
     const CompressOutcome outcome = compress_files(other);
-    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
     close_message_base(other);
     ASSERT_EQ(truncate(other.header_path.c_str(), off_t{max_message_count} * 128), 0);
     ASSERT_NE(row(4).find("    1 USER 1 "), std::string::npos);

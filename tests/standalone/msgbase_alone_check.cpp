@@ -27,7 +27,7 @@ bool append(MessageBase& base, const char* re) {
     TextGrid grid;
     std::memcpy(grid.data(), re, std::strlen(re));
     FileFailure failure;
-    return check(append_message(base, header, grid, DateTime{}, failure), failure.reason.c_str());
+    return check(append_message(base, header, grid, DateTime{}, failure), failure.reason().c_str());
 }
 
 bool run(const std::string& dir) {
@@ -35,8 +35,8 @@ bool run(const std::string& dir) {
     base.directory_prefix = dir + "/";
     base.header_path = base.directory_prefix + header_file_name;
     base.text_path = base.directory_prefix + text_file_name;
-    std::string error;
-    if (!check(open_message_base(base, error), error.c_str())) return false;
+    FileFailure error;
+    if (!check(open_message_base(base, error), error.reason().c_str())) return false;
     if (!append(base, "one") || !append(base, "two") || !append(base, "three")) return false;
     HeaderBytes record;
     if (!check(read_header(base, 2, record), "record 2 cannot be read")) return false;
@@ -45,7 +45,7 @@ bool run(const std::string& dir) {
     if (!check(write_header(base, 2, encode_header(second)), "record 2 cannot be written"))
         return false;
     const CompressOutcome outcome = compress_files(base);
-    if (!check(outcome.result == CompressResult::compressed, outcome.failure.reason.c_str()) ||
+    if (!check(outcome.result == CompressResult::compressed, outcome.failure.reason().c_str()) ||
         !check(outcome.message_count == 2 && base.message_count == 2, "two messages not kept"))
         return false;
     if (!check(read_header(base, 2, record), "record 2 cannot be read after Compress"))

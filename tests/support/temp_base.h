@@ -111,8 +111,8 @@ class TempBase {
 
     /// Opens temp.base (creating missing files); a failure fails the test.
     void open() {
-        std::string error;
-        if (!open_message_base(base, error)) ADD_FAILURE() << error;
+        FileFailure error;
+        if (!open_message_base(base, error)) ADD_FAILURE() << open_failure_sentence(base, error);
     }
 
     MessageBase base;

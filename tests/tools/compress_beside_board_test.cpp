@@ -55,7 +55,7 @@ TEST_F(CompressBesideBoardTest, WhatTheBoardAppendsDuringTheCopyIsCopiedToo) {
         board_writes(board.header, board.text, "during the copy");
     };
     const CompressOutcome outcome = compress_files(ctx.base, ops);
-    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                                   "during the copy"}));
 }
@@ -101,7 +101,7 @@ TEST_F(CompressBesideBoardTest, LateArrivalsInTheOldFilesAreCarriedOver) {
     };
     old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
     const CompressOutcome outcome = compress_files(ctx.base, ops);
-    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
     EXPECT_EQ(outcome.carried_over, 3u);
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                                   "into the old pair", "split across the renames",
@@ -127,7 +127,7 @@ TEST_F(CompressBesideBoardTest, ACarriedRecordThatABoardWritesOverIsAppendedAgai
     };
     old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
     const CompressOutcome outcome = compress_files(ctx.base, ops);
-    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
     EXPECT_EQ(bodies(),
               (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                         "sought before the carry", "after both renames"}));
@@ -149,7 +149,7 @@ TEST_F(CompressBesideBoardTest, ABodyWrittenIntoTheNewTextFileDuringTheCarryingI
     };
     old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
     const CompressOutcome outcome = compress_files(ctx.base, ops);
-    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                                   "after both renames",
                                                   "new text, old header, while carrying"}));
@@ -170,7 +170,7 @@ TEST_F(CompressBesideBoardTest, ARecordInTheNewHeaderFileWithItsBodyInTheOldText
     };
     old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
     const CompressOutcome outcome = compress_files(ctx.base, ops);
-    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
     EXPECT_EQ(outcome.carried_over, 1u);
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                                   "old text, new header"}));
@@ -208,7 +208,7 @@ TEST_F(CompressBesideBoardTest, ABodyWrittenOverACarriedOneIsTakenFromTheNewText
     old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
     const CompressOutcome outcome = compress_files(ctx.base, ops);
     close(new_text);
-    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
     EXPECT_EQ(bodies(), (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                                   "carried first, a longer text", "held up"}));
 }
@@ -296,7 +296,7 @@ TEST_F(CompressBesideBoardTest, ACopyThatWouldPassTwoGigabytesIsRefusedBeforeWri
     temp.write_file(text_file_name, std::string(65535, 'x'));
     start();
     const std::string notice = notice_of();
-    EXPECT_NE(notice.find("Compress failed: the new message text file would pass 2 GB."),
+    EXPECT_NE(notice.find("Compress failed: the message text file would pass 2 GB."),
               std::string::npos)
         << notice;
     EXPECT_EQ(temp.bytes(header_file_name), headers);

@@ -389,7 +389,7 @@ TEST_F(CompressTest, HeaderFileBeyondTheLastAddressableMessageIsRefused) {
         return ' ';
     };
     compress();
-    EXPECT_NE(notice.find("more than 65,535 messages"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("more than 65,535 records"), std::string::npos) << notice;
     EXPECT_TRUE(unchanged());
 }
 
@@ -405,7 +405,8 @@ TEST_F(CompressTest, NoticeOfAnUnfinishedCompressWrapsAtWordsAndKeepsItsInstruct
     };
     compress();
     std::vector<std::string> expected = {
-        "  Compress failed: a Compress has not finished (quit and start the", "  program again).",
+        "  Compress failed: a Compress has not finished.",
+        "  Quit and start the program again: it finishes the job then.",
         "  The message base is unchanged.", "", "  Press any key"};
     for (std::string& line : expected) line.resize(68, ' ');
     EXPECT_EQ(rows, expected);

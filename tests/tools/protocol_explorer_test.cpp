@@ -193,7 +193,7 @@ struct Operation {
 };
 
 bool replaced(const CompressOutcome& outcome) {
-    EXPECT_NE(outcome.result, CompressResult::unfinished) << outcome.failure.reason;
+    EXPECT_NE(outcome.result, CompressResult::unfinished) << outcome.failure.reason();
     return outcome.result == CompressResult::compressed;
 }
 
@@ -208,14 +208,14 @@ bool save(TempBase& base, const CompressFileOps& ops) {
     load_body(grid, reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
     FileFailure failure;
     EXPECT_TRUE(append_message(base.base, header, grid, DateTime{}, failure, ops))
-        << failure.reason;
+        << failure.reason();
     return true;
 }
 
 bool mark_first(TempBase& base, const CompressFileOps& ops) {
     const BaseWriteLock lock(base.base);
     FileFailure failure;
-    EXPECT_TRUE(write_marks(base.base, {{1, 0, MSG_PRIVATE}}, failure, ops)) << failure.reason;
+    EXPECT_TRUE(write_marks(base.base, {{1, 0, MSG_PRIVATE}}, failure, ops)) << failure.reason();
     return true;
 }
 
@@ -226,7 +226,7 @@ bool import_two(TempBase& base, const CompressFileOps& ops) {
     run[0].body = {reinterpret_cast<const std::uint8_t*>(first.data()), first.size()};
     run[1].body = {reinterpret_cast<const std::uint8_t*>(second.data()), second.size()};
     FileFailure failure;
-    EXPECT_TRUE(append_stored_run(base.base, run, failure, ops)) << failure.reason;
+    EXPECT_TRUE(append_stored_run(base.base, run, failure, ops)) << failure.reason();
     return true;
 }
 
@@ -299,8 +299,8 @@ std::string words(const Operation& op, const Boards& boards, const Schedule& at)
 /// What is wrong with the base after a run, in words; empty when nothing is.
 std::string faults_after(TempBase& temp, std::vector<std::string> expected) {
     close_message_base(temp.base);
-    std::string error;
-    if (!open_message_base(temp.base, error)) return error;
+    FileFailure error;
+    if (!open_message_base(temp.base, error)) return open_failure_sentence(temp.base, error);
     std::vector<std::string> found;
     std::ostringstream faults;
     for (unsigned n = 1; n <= temp.base.message_count; ++n) {

@@ -110,7 +110,7 @@ TEST_F(RecoveryBesideBoardTest, AHeaderCopyThatFitsNothingIsNamedAndNeverLocksTh
     EXPECT_EQ(platform.beeps(), 0);
     const CompressOutcome refused = compress_files(ctx.base);
     EXPECT_EQ(refused.result, CompressResult::unchanged);
-    EXPECT_EQ(refused.failure.reason, "PCHDR.TMP is in the way; move it away first");
+    EXPECT_EQ(refused.failure.refusal, FileRefusal::stray_header_copy);
     EXPECT_EQ(temp.bytes("PCHDR.TMP"), std::string(200, 'z'));
     fs::remove(base_dir() / "PCHDR.TMP");
     EXPECT_EQ(compress_files(ctx.base).result, CompressResult::compressed);
@@ -137,8 +137,8 @@ TEST_F(RecoveryBesideBoardTest, EveryFailingCallOfTheRecoveryLeavesAJobTheNextSt
         if (action == RecoveryAction::not_finished) {
             ++not_finished;
             EXPECT_TRUE(fs::exists(base_dir() / "PCHDR.TMP"));
-            std::string error;
-            ASSERT_TRUE(open_message_base(ctx.base, error)) << error;
+            FileFailure error;
+            ASSERT_TRUE(open_message_base(ctx.base, error)) << error.reason();
             EXPECT_TRUE(BaseWriteLock(ctx.base).compress_unfinished()) << "no write comes in";
             close_message_base(ctx.base);
         } else {

@@ -70,7 +70,7 @@ TEST(UtilExport, OutputFileIsWholeOrAbsentAndNeverABaseFile) {
     const UtilRun nowhere =
         run_util_on({"export", "-o", temp.path("no/such/dir/x"), "-d", temp.dir()});
     EXPECT_EQ(nowhere.status, 3);
-    EXPECT_NE(nowhere.err.find("No such file or directory"), std::string::npos) << nowhere.err;
+    EXPECT_NE(nowhere.err.find("no such file or directory"), std::string::npos) << nowhere.err;
     EXPECT_EQ(run_util_on({"export", "--format", "mbox", "--raw", "-d", temp.dir()}).status, 2);
 }
 

@@ -109,7 +109,7 @@ TEST(UtilList, AMissingBaseExitsThreeAndCreatesNothing) {
     UtilRun run = run_util_on({"list", "-d", temp.dir()});
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.err.find(temp.path(text_file_name)), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("No such file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no such file"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(temp.path(text_file_name)));
 }
 
@@ -119,7 +119,9 @@ TEST(UtilList, APipeOrADirectoryInAFilesPlaceIsRefusedAtOnce) {
     ASSERT_EQ(mkfifo(temp.path(text_file_name).c_str(), 0600), 0);  // no writer: an open would wait
     UtilRun run = run_util_on({"list", "-d", temp.dir()});
     EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find(temp.path(text_file_name) + ": not a regular file"), std::string::npos)
+    EXPECT_NE(
+        run.err.find(temp.path(text_file_name) + ": it is a pipe (FIFO), not an ordinary file"),
+        std::string::npos)
         << run.err;
     std::filesystem::remove(temp.path(text_file_name));
     std::filesystem::create_directory(temp.path(text_file_name));

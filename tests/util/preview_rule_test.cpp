@@ -212,7 +212,7 @@ TEST(UtilPreviewRule, WithYesTheChangeIsMadeOrAFailedOutputSaysWhatItIs) {
             return;
         }
         EXPECT_EQ(ran.status, 3) << what << ": " << ran.err;
-        EXPECT_NE(ran.err.find("Broken pipe"), std::string::npos) << what << ": " << ran.err;
+        EXPECT_NE(ran.err.find("broken pipe"), std::string::npos) << what << ": " << ran.err;
         if (command.prints_before_change) {
             EXPECT_TRUE(c.unchanged()) << what;
             EXPECT_NE(ran.err.find("nothing was changed"), std::string::npos)

@@ -66,7 +66,7 @@ TEST(PairBesideBoard, RepairAndRestoreCarryTheBoardsMessagesIntoTheNewPair) {
         };
         const CompressOutcome outcome = command.run(temp, spare, ops);
         ASSERT_EQ(outcome.result, CompressResult::compressed)
-            << command.name << ": " << outcome.failure.reason;
+            << command.name << ": " << outcome.failure.reason();
         old_files.reset();
         std::vector<std::string> expected = command.new_pair;
         // The record put in the new header file comes first; the other two are carried after it.
