@@ -27,11 +27,11 @@ std::string seconds_text(double seconds) {
     return text;
 }
 
-void require_file(const std::string& path, const char* what) {
+/// A missing file is refused here: opening read-write would create it.
+void require_file(const MessageBase& base, const std::string& path) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0)
-        throw UtilError(exit_status::unreadable, std::string("Cannot open the ") + what + " " +
-                                                     path + ": " + plain_reason(errno));
+        throw_open_failure(base, call_failure(errno, path, FileStep::opening));
 }
 
 }  // namespace
@@ -85,8 +85,8 @@ void locate_for(const UtilContext& ctx, MessageBase& base) {
 WritableBase::WritableBase(const UtilContext& ctx) {
     locate_for(ctx, base);
     refuse_missing_base(ctx, base);
-    require_file(base.header_path, "header file");
-    require_file(base.text_path, "message text file");
+    require_file(base, base.header_path);
+    require_file(base, base.text_path);
     FileFailure failure;
     if (!open_message_base(base, failure)) throw_open_failure(base, failure);
 }
