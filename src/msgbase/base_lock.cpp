@@ -79,27 +79,27 @@ bool follow_files_at_paths(MessageBase& base) {
            refresh_message_base(base, system_file_ops());
 }
 
-BaseWriteLock::BaseWriteLock(MessageBase& base, const FileOps& ops) : ops_(ops) {
+namespace {
+
+/// Opens and locks the header file at the base's path as fd (the new file when it was
+/// replaced while this process waited); 0, or the errno of the failure.
+int lock_header_at_path(const MessageBase& base, const FileOps& ops, int& fd) {
     for (;;) {
         // Created when missing, as opening the base would: the lock needs the file itself.
-        fd_ = ops.open_file(base.header_path, O_RDWR | O_CREAT);
-        if (fd_ < 0) {
-            error_ = errno;
-            return;
-        }
-        if (!lock_whole_file(fd_, base.lock_waiter, ops)) {
-            error_ = errno;
-            break;
-        }
-        const int check = path_check(fd_, base.header_path, ops);
-        if (check == 0) break;
-        if (check != ESTALE) {
-            error_ = check;
-            break;
-        }
+        fd = ops.open_file(base.header_path, O_RDWR | O_CREAT);
+        if (fd < 0) return errno;
+        if (!lock_whole_file(fd, base.lock_waiter, ops)) return errno;
+        const int check = path_check(fd, base.header_path, ops);
+        if (check != ESTALE) return check;
         // Replaced while this process waited (a Compress by the holder): lock the new file.
-        ops.close_file(fd_);
+        ops.close_file(fd);
     }
+}
+
+}  // namespace
+
+BaseWriteLock::BaseWriteLock(MessageBase& base, const FileOps& ops) : base_(base), ops_(ops) {
+    if (!base.write_locked) error_ = lock_header_at_path(base, ops, fd_);
     if (error_ == 0 && base.header_file >= 0) {
         compress_unfinished_ = between_renames(base);
         if (!compress_unfinished_ && !refresh_message_base(base, ops)) error_ = errno ? errno : EIO;
@@ -108,8 +108,11 @@ BaseWriteLock::BaseWriteLock(MessageBase& base, const FileOps& ops) : ops_(ops) 
         ops.close_file(fd_);
         fd_ = -1;
     }
+    outermost_ = fd_ >= 0;
+    if (outermost_) base.write_locked = true;
 }
 
 BaseWriteLock::~BaseWriteLock() {
+    if (outermost_) base_.write_locked = false;
     if (fd_ >= 0) ops_.close_file(fd_);  // closing the last handle of the description unlocks
 }

@@ -33,9 +33,11 @@ class BaseWriteLock {
     /// lock_waiter, if it has one, while another program holds the lock). When the base is
     /// open, brings it up to date under the lock: reopens both files when another instance
     /// replaced them (and counts that in replaced_count), and takes message_count afresh
-    /// from the header file's size (another instance may have appended). Never taken twice at
-    /// once in one process: the second would wait for the first for ever. The lock's file
-    /// calls go through ops, which must outlive it.
+    /// from the header file's size (another instance may have appended). Taken while this
+    /// base already holds it (an append or Compress under a caller's lock), it waits for
+    /// nothing and only brings the base up to date. Never taken at once through two bases of
+    /// one process: the second would wait for the first for ever. The lock's file calls go
+    /// through ops, which must outlive it.
     explicit BaseWriteLock(MessageBase& base, const FileOps& ops = system_file_ops());
     ~BaseWriteLock();
     BaseWriteLock(const BaseWriteLock&) = delete;
@@ -56,10 +58,12 @@ class BaseWriteLock {
     FileFailure failure(const std::string& path) const;
 
   private:
+    MessageBase& base_;
     const FileOps& ops_;
     int fd_ = -1;
     int error_ = 0;
     bool compress_unfinished_ = false;
+    bool outermost_ = false;  // this lock set base.write_locked, and clears it
 };
 
 /// Brings an open base up to date with the files at its paths without the lock, as the main

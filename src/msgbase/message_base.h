@@ -28,6 +28,9 @@ struct MessageBase {
     std::uint32_t replaced_count = 0;
     // Asked while another program holds the base's lock; none: the lock is waited for.
     LockWaiter* lock_waiter = nullptr;
+    // Set while a BaseWriteLock of this base holds the lock: one taken inside it (the file
+    // layer's own, under a caller's) only brings the base up to date.
+    bool write_locked = false;
     // A header copy that start-up found to belong to no Compress of these files (0: none).
     dev_t stray_copy_device = 0;
     ino_t stray_copy_inode = 0;

@@ -124,7 +124,7 @@ int run_util(int argc, const char* const* argv, Output& out, std::string& errors
         "for the exit statuses and the JSON fields.");
     add_shared_options(app, ctx);
     for (CommandAdder add : read_commands()) add(app, ctx);
-    for (CommandAdder add : write_commands()) add(app, ctx);
+    add_write_commands(app, ctx);
     app.add_subcommand("help", "The list of commands; help COMMAND: what it does and its options");
     std::vector<std::string> args =
         arguments_to_parse(std::vector<std::string>(argv, argv + argc), command_names(app), errors);

@@ -16,7 +16,6 @@ struct CompressOptions {
     bool dry_run = false, yes = false;
     std::string backup_dir;
     unsigned keep_backups = 0;
-    WriteOptions write;
 };
 
 /// The messages a Compress would drop and the bytes it would free; reads only.
@@ -49,14 +48,15 @@ bool preview_compress(UtilContext& ctx, bool dry_run) {
     return would_change;
 }
 
-int run_compress(UtilContext& ctx, const CompressOptions& options) {
-    if (preview_only(options.dry_run, options.yes))
-        return run_preview(ctx, options.dry_run, "compress the base",
-                           [&] { return preview_compress(ctx, options.dry_run); });
-    WritableBase writable(ctx);
-    const CompressReport report = compress_base(
-        writable.base,
-        {options.backup_dir, options.write.wait_seconds, options.keep_backups, !ctx.quiet});
+std::optional<int> compress_preview(UtilContext& ctx, const CompressOptions& options) {
+    if (!preview_only(options.dry_run, options.yes)) return std::nullopt;
+    return run_preview(ctx, options.dry_run, "compress the base",
+                       [&] { return preview_compress(ctx, options.dry_run); });
+}
+
+int run_compress(UtilContext& ctx, const CompressOptions& options, WritableBase& writable) {
+    const CompressReport report =
+        compress_base(writable.base, {options.backup_dir, options.keep_backups, !ctx.quiet});
     if (ctx.json) {
         Json doc = base_json(writable.base);
         doc.update(compress_json(report));
@@ -71,17 +71,15 @@ int run_compress(UtilContext& ctx, const CompressOptions& options) {
 
 }  // namespace
 
-void add_compress_command(CLI::App& app, UtilContext& ctx) {
+WriteSteps add_compress_options(CLI::App& command, UtilContext& ctx) {
     auto options = std::make_shared<CompressOptions>();
-    CLI::App& command = add_command(app, ctx, "compress",
-                                    "Drop the messages marked for deletion and renumber the rest, "
-                                    "as the menu's Compress does");
     auto* dry_run = add_preview_flags(command, options->dry_run, options->yes,
                                       "Show what would go and the bytes freed", "Compress");
     add_backup_options(command, options->backup_dir, options->keep_backups,
                        "First copy both files, flushed to disk, into a dated directory in DIR "
                        "(for restore)")
         ->excludes(dry_run);
-    add_wait_option(command, options->write);
-    command.callback([&ctx, options] { ctx.status = run_compress(ctx, *options); });
+    return {
+        [&ctx, options] { return compress_preview(ctx, *options); },
+        [&ctx, options](WritableBase& writable) { return run_compress(ctx, *options, writable); }};
 }

@@ -35,23 +35,23 @@ std::int64_t freed(std::uint64_t before, std::uint64_t after) {
 
 CompressReport compress_base(MessageBase& base, const CompressRequest& request) {
     CompressReport report;
-    {
-        // The backup is taken under the lock, so no write comes between its two files.
-        const CommandLock lock(base, request.wait_seconds);
-        refuse_damaged_base(base);
-        report.left_alone = !compress_would_change(base);
-        if (!report.left_alone) prepare_compress(base, request.backup_dir, report);
-    }
+    report.left_alone = !compress_would_change(base);
     if (report.left_alone) {
-        report.kept = base.message_count;
-        sizes_of(base, report.header_before, report.text_before);
-        report.header_after = report.header_before;  // left alone: the same files
-        report.text_after = report.text_before;
+        leave_uncompressed(base, report);
     } else {
-        compress_prepared(base, request.wait_seconds, report, request.progress);
+        prepare_compress(base, request.backup_dir, report);
+        compress_prepared(base, report, request.progress);
     }
     report.backups_removed = remove_older_backups(base, request.backup_dir, request.keep_backups);
     return report;
+}
+
+void leave_uncompressed(const MessageBase& base, CompressReport& report) {
+    report.left_alone = true;
+    report.kept = base.message_count;
+    sizes_of(base, report.header_before, report.text_before);
+    report.header_after = report.header_before;  // left alone: the same files
+    report.text_after = report.text_before;
 }
 
 void prepare_compress(const MessageBase& base, const std::string& backup_dir,
@@ -61,16 +61,13 @@ void prepare_compress(const MessageBase& base, const std::string& backup_dir,
     if (!backup_dir.empty()) report.backup = back_up_base(base, backup_dir);
 }
 
-void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report,
-                       bool progress) {
+void compress_prepared(MessageBase& base, CompressReport& report, bool progress) {
     sizes_of(base, report.header_before, report.text_before);
-    const LockDeadline deadline(base, wait_seconds);
     Progress progress_line(progress, "Compressing", report.header_before + report.text_before,
                            "bytes");
     const CountingCompressOps ops(
         [&progress_line](std::uint64_t bytes) { progress_line.advance(bytes); });
     const CompressOutcome outcome = compress_files(base, ops);
-    deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(base, outcome);
     report.kept = outcome.message_count;

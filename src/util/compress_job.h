@@ -9,8 +9,7 @@
 #include "util/message_fields.h"
 
 struct CompressRequest {
-    std::string backup_dir;  // empty: no backup
-    double wait_seconds = 5;
+    std::string backup_dir;     // empty: no backup
     unsigned keep_backups = 0;  // --keep-backups: the newest kept in backup_dir; 0: all
     bool progress = false;      // a progress line on a terminal
 };
@@ -24,9 +23,10 @@ struct CompressReport {
     unsigned backups_removed = 0;
 };
 
-/// Compresses the open base (damaged: a UtilError 3; busy: 4; a failed Compress: 3 with
-/// what it left). The base is open on the new files afterwards. A base that a Compress
-/// would leave byte for byte as it is stays as it is, with no backup.
+/// Compresses the open base under the caller's write lock, its damage refused (busy: a
+/// UtilError 4; a failed Compress: 3 with what it left). The base is open on the new files
+/// afterwards. A base that a Compress would leave byte for byte as it is stays as it is, with
+/// no backup: the lock held from the look to the Compress, nothing can change that between.
 CompressReport compress_base(MessageBase& base, const CompressRequest& request);
 
 /// The checks and the backup that come before a Compress's first write, under the caller's
@@ -34,10 +34,11 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request);
 /// is given, is taken of the files as they are (its path in the report).
 void prepare_compress(const MessageBase& base, const std::string& backup_dir,
                       CompressReport& report);
-/// The Compress itself, waiting for the lock at most wait_seconds; the sizes before and after
-/// and the count kept go into the report; progress: a progress line on a terminal.
-void compress_prepared(MessageBase& base, double wait_seconds, CompressReport& report,
-                       bool progress);
+/// The Compress itself, under the caller's lock; the sizes before and after and the count kept
+/// go into the report; progress: a progress line on a terminal.
+void compress_prepared(MessageBase& base, CompressReport& report, bool progress);
+/// The report of a base a Compress would leave as it is: every message kept, nothing freed.
+void leave_uncompressed(const MessageBase& base, CompressReport& report);
 
 /// "compressed: 12 messages kept, 3,456 bytes freed" (and where the backup is).
 std::string compress_summary(const CompressReport& report);

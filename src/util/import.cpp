@@ -25,7 +25,7 @@ struct ImportOptions {
     MailConversion mail;  // --lossy and --truncate, for an mbox
     bool dry_run = false, yes = false;
     bool allow_duplicates = false;
-    WriteOptions write;
+    std::unique_ptr<InputStream> input;  // opened first, before the base is looked at
 };
 
 /// What went in so far, for the report and for a failure's message.
@@ -78,15 +78,15 @@ void refuse_when_too_large(const MessageBase& base, std::size_t run_size,
                         " of the export would pass 65,535; " + imported.went_in());
 }
 
-/// One run under the lock: the base checked for damage before the first, the run appended
+/// One run under the lock (the base was looked at for damage when it was set up), appended
 /// by the file layer as board-safe as one message is.
-void append_run(MessageBase& base, const ImportOptions& options, std::vector<ImportedMessage>& run,
-                Imported& imported, std::optional<DuplicateIndex>& duplicates) {
-    const CommandLock lock(base, options.write.wait_seconds);
-    const bool first_run = imported.count == 0 && imported.skipped == 0;
-    if (first_run) refuse_damaged_base(base, Overlaps::allowed);
-    if (run.empty()) return;  // an export without messages: the lock and the checks alone
-    if (first_run && !options.allow_duplicates) duplicates.emplace(base);
+void append_run(WritableBase& writable, const ImportOptions& options,
+                std::vector<ImportedMessage>& run, Imported& imported,
+                std::optional<DuplicateIndex>& duplicates) {
+    MessageBase& base = writable.base;
+    const CommandLock lock(base, writable.deadline());
+    if (run.empty()) return;
+    if (!duplicates && !options.allow_duplicates) duplicates.emplace(base);
     auto stored = stored_run(run, duplicates ? &*duplicates : nullptr, imported);
     if (stored.empty()) return;
     refuse_when_too_large(base, stored.size(), imported);
@@ -169,16 +169,18 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
     return imported.count > 0;
 }
 
-int run_import(UtilContext& ctx, const ImportOptions& options) {
+std::optional<int> import_preview(UtilContext& ctx, ImportOptions& options) {
     if (options.format != "mbox" && (options.mail.lossy || options.mail.truncate))
         throw UsageError(std::string(options.mail.lossy ? "--lossy" : "--truncate") +
                          " goes only with --format mbox");
-    InputStream input(options.file);
-    if (preview_only(options.dry_run, options.yes))
-        return run_preview(ctx, options.dry_run, "import them",
-                           [&] { return preview_import(ctx, options, input); });
-    WritableBase writable(ctx);
-    MessageBase& base = writable.base;
+    options.input = std::make_unique<InputStream>(options.file);
+    if (!preview_only(options.dry_run, options.yes)) return std::nullopt;
+    return run_preview(ctx, options.dry_run, "import them",
+                       [&] { return preview_import(ctx, options, *options.input); });
+}
+
+int run_import(UtilContext& ctx, const ImportOptions& options, WritableBase& writable) {
+    InputStream& input = *options.input;
     Imported imported;
     std::optional<DuplicateIndex> duplicates;
     // An mbox says nothing of its count: its bytes read are the measure.
@@ -188,13 +190,9 @@ int run_import(UtilContext& ctx, const ImportOptions& options) {
                       mbox ? "bytes" : "messages");
     try {
         read_messages(options, input, imported, [&](std::vector<ImportedMessage>& run) {
-            append_run(base, options, run, imported, duplicates);
+            append_run(writable, options, run, imported, duplicates);
             progress.set(mbox ? input.offset() : imported.count + imported.skipped);
         });
-        if (imported.count == 0) {
-            std::vector<ImportedMessage> none;
-            append_run(base, options, none, imported, duplicates);
-        }
     } catch (const UtilError& error) {
         progress.clear();
         // A refusal of the export's text: say what went in before it.
@@ -202,18 +200,15 @@ int run_import(UtilContext& ctx, const ImportOptions& options) {
         throw UtilError(error.status(), std::string(error.what()) + "; " + imported.went_in());
     }
     progress.clear();
-    report_import(ctx, base, imported, std::nullopt);
+    report_import(ctx, writable.base, imported, std::nullopt);
     flush_after_change(ctx.out, counted(imported.count, "message") + " were imported");
     return exit_status::done;
 }
 
 }  // namespace
 
-void add_import_command(CLI::App& app, UtilContext& ctx) {
+WriteSteps add_import_options(CLI::App& command, UtilContext& ctx) {
     auto options = std::make_shared<ImportOptions>();
-    CLI::App& command = add_command(app, ctx, "import",
-                                    "Append the messages of a JSON export (export --format json) "
-                                    "or of an mbox file, numbered from the base's count + 1");
     command.add_option("FILE", options->file, "The export or mbox file; - for standard input")
         ->required()
         ->type_name("FILE");
@@ -227,6 +222,7 @@ void add_import_command(CLI::App& app, UtilContext& ctx) {
                       "Import them");
     command.add_flag("--allow-duplicates", options->allow_duplicates,
                      "Import a message even when the base holds one with the same fields and text");
-    add_wait_option(command, options->write);
-    command.callback([&ctx, options] { ctx.status = run_import(ctx, *options); });
+    return {
+        [&ctx, options] { return import_preview(ctx, *options); },
+        [&ctx, options](WritableBase& writable) { return run_import(ctx, *options, writable); }};
 }

@@ -41,9 +41,6 @@ int run_init(UtilContext& ctx) {
 
 }  // namespace
 
-void add_init_command(CLI::App& app, UtilContext& ctx) {
-    CLI::App& command = add_command(app, ctx, "init",
-                                    "Create an empty message base (the two files, as papyron "
-                                    "creates them), only where there is none");
-    command.callback([&ctx] { ctx.status = run_init(ctx); });
+WriteSteps add_init_options(CLI::App&, UtilContext& ctx) {
+    return {[&ctx]() -> std::optional<int> { return run_init(ctx); }, nullptr};
 }

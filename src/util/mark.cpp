@@ -16,7 +16,6 @@ struct MarkOptions {
     std::vector<std::string> messages;  // N or A-B, positions from 1
     bool deleted = false, undeleted = false, is_private = false, is_public = false;
     bool dry_run = false, yes = false;
-    WriteOptions write;
 };
 
 struct MarkRule {
@@ -102,15 +101,17 @@ std::optional<bool> preview_marks(UtilContext& ctx, const MarkOptions& options,
     return !changes.empty();
 }
 
-int run_mark(UtilContext& ctx, const MarkOptions& options) {
+/// A preview's whole run, or nothing where mark changes the messages.
+std::optional<int> mark_preview(UtilContext& ctx, const MarkOptions& options) {
+    if (options.yes) return std::nullopt;
+    const auto would_change = preview_marks(ctx, options, rule_of(options));
+    if (!would_change) return std::nullopt;
+    return run_preview(ctx, options.dry_run, "mark them", [&] { return *would_change; });
+}
+
+int run_mark(UtilContext& ctx, const MarkOptions& options, WritableBase& writable) {
     const MarkRule rule = rule_of(options);
-    if (!options.yes)
-        if (const auto would_change = preview_marks(ctx, options, rule))
-            return run_preview(ctx, options.dry_run, "mark them", [&] { return *would_change; });
-    WritableBase writable(ctx);
     MessageBase& base = writable.base;
-    const CommandLock lock(base, options.write.wait_seconds);
-    refuse_damaged_base(base, Overlaps::allowed);
     unsigned unchanged = 0;
     const auto changes =
         changes_for(base, positions_named(options, base.message_count), rule, unchanged);
@@ -122,11 +123,8 @@ int run_mark(UtilContext& ctx, const MarkOptions& options) {
 
 }  // namespace
 
-void add_mark_command(CLI::App& app, UtilContext& ctx) {
+WriteSteps add_mark_options(CLI::App& command, UtilContext& ctx) {
     auto options = std::make_shared<MarkOptions>();
-    CLI::App& command = add_command(app, ctx, "mark",
-                                    "Set or clear the Delete or Private mark of messages, as D "
-                                    "and P do in the list");
     command
         .add_option("N", options->messages,
                     std::string("Messages by position, 1 the first: ") + positions_syntax)
@@ -154,6 +152,6 @@ void add_mark_command(CLI::App& app, UtilContext& ctx) {
     });
     add_preview_flags(command, options->dry_run, options->yes, "Say what would change",
                       "Change more than one message");
-    add_wait_option(command, options->write);
-    command.callback([&ctx, options] { ctx.status = run_mark(ctx, *options); });
+    return {[&ctx, options] { return mark_preview(ctx, *options); },
+            [&ctx, options](WritableBase& writable) { return run_mark(ctx, *options, writable); }};
 }

@@ -20,7 +20,8 @@ struct PostOptions {
     bool is_private = false;
     bool lossy = false;
     std::string file = "-";
-    WriteOptions write;
+    MessageHeader header;  // the message as the options and the text make it
+    TextGrid grid;
 };
 
 /// A header text from its option, refused rather than cut when it is longer than its field.
@@ -43,8 +44,9 @@ std::string_view without_byte_order_mark(std::string_view text) {
     return text.substr(0, mark.size()) == mark ? text.substr(mark.size()) : text;
 }
 
-int run_post(UtilContext& ctx, const PostOptions& options) {
-    MessageHeader header;
+/// The message from the options and the text, refused before the base is looked at.
+void prepare_post(PostOptions& options) {
+    MessageHeader& header = options.header;
     set_field(header.to, options.to, "--to", true, options.lossy);
     set_field(header.from, options.from, "--from", true, options.lossy);
     set_field(header.re, options.subject, "--subject", false, options.lossy);
@@ -53,25 +55,18 @@ int run_post(UtilContext& ctx, const PostOptions& options) {
         post_text_to_cp437(without_byte_order_mark(read_input_file(
                                options.file, longest_input, "a message can be (30 lines of 67)")),
                            options.lossy);
-    TextGrid grid;
     LayoutFailure layout;
-    if (!lay_out_text(text, grid, layout))
+    if (!lay_out_text(text, options.grid, layout))
         throw UtilError(exit_status::usage,
                         "The text does not fit the editor's 30 lines: it overflows at line " +
                             std::to_string(layout.line) + " of the text");
-    WritableBase writable(ctx);
-    {
-        // Looked at under the lock: the copies beside a base whose lock another program
-        // holds are a Compress in progress, waited for, not damage.
-        const CommandLock lock(writable.base, options.write.wait_seconds);
-        refuse_damaged_base(writable.base, Overlaps::allowed);
-    }
-    const LockDeadline deadline(writable.base, options.write.wait_seconds);
+}
+
+int run_post(UtilContext& ctx, PostOptions& options, WritableBase& writable) {
+    MessageHeader& header = options.header;
     FileFailure failure;
-    if (!append_message(writable.base, header, grid, local_now(), failure)) {
-        deadline.throw_if_gave_up();
+    if (!append_message(writable.base, header, options.grid, local_now(), failure))
         throw_file_failure(writable.base, "The message was not saved", failure);
-    }
     if (ctx.json) {
         Json doc = base_json(writable.base);
         doc["posted"] = header_json(header.number, header);
@@ -85,12 +80,8 @@ int run_post(UtilContext& ctx, const PostOptions& options) {
 
 }  // namespace
 
-void add_post_command(CLI::App& app, UtilContext& ctx) {
+WriteSteps add_post_options(CLI::App& command, UtilContext& ctx) {
     auto options = std::make_shared<PostOptions>();
-    CLI::App& command = add_command(app, ctx, "post",
-                                    "Add a message whose text comes from FILE (or standard "
-                                    "input), laid out as the editor lays out typed text; prints "
-                                    "its number");
     command.add_option("--to", options->to, "To (at most 30 characters)")
         ->required()
         ->type_name("NAME");
@@ -105,6 +96,9 @@ void add_post_command(CLI::App& app, UtilContext& ctx) {
                      "Put '?' for a character with no code page 437 form, in the text and in --to, "
                      "--from, --subject");
     command.add_option("FILE", options->file, "The text in UTF-8; - or none: standard input");
-    add_wait_option(command, options->write);
-    command.callback([&ctx, options] { ctx.status = run_post(ctx, *options); });
+    return {[options]() -> std::optional<int> {
+                prepare_post(*options);
+                return std::nullopt;
+            },
+            [&ctx, options](WritableBase& writable) { return run_post(ctx, *options, writable); }};
 }

@@ -30,7 +30,7 @@ struct PurgeOptions {
     bool dry_run = false, yes = false, compress = false;
     std::string backup_dir;
     unsigned keep_backups = 0;
-    WriteOptions write;
+    PurgeRules rules;  // from the options, before the base is looked at
 };
 
 PurgeRules rules_of(const PurgeOptions& options) {
@@ -205,16 +205,16 @@ std::string marks_words(std::size_t count) {
            " marked for deletion";
 }
 
-/// Under one lock, everything that can refuse comes before the first mark: the look for
-/// damage, the programs that keep the files open (for the Compress), the backup, and the
-/// listing handed to the output.
+/// Under the command's lock, everything that can refuse comes before the first mark: the look
+/// for damage, the programs that keep the files open (for the Compress), the backup, and the
+/// listing handed to the output. Whether a Compress would leave the base as it is once the
+/// marks are made goes into compressed.left_alone (the lock held since, nothing can change it).
 std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions& options,
-                                            const PurgeRules& rules, MessageBase& base,
-                                            PurgeDecision& decision, CompressReport& compressed) {
-    const CommandLock lock(base, options.write.wait_seconds);
+                                            MessageBase& base, PurgeDecision& decision,
+                                            CompressReport& compressed) {
     const std::vector<PurgeEntry> entries = read_entries(
-        base, options.filter, rules, open_file_size(base.text_file), overlaps_for(options));
-    decision = decide_purge(entries, rules);
+        base, options.filter, options.rules, open_file_size(base.text_file), overlaps_for(options));
+    decision = decide_purge(entries, options.rules);
     auto report = std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base.header_file),
                                                 open_file_size(base.text_file));
     report_marks(*report, base, entries, decision);
@@ -222,6 +222,7 @@ std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions
     // and needs neither the files to itself nor a backup.
     const bool compress_changes =
         options.compress && (decision.marked_count > 0 || compress_would_change(base));
+    compressed.left_alone = !compress_changes;
     if (compress_changes) refuse_held_files(base);
     flush_before_change(ctx.out);
     if (!options.backup_dir.empty() && compress_changes)
@@ -230,17 +231,19 @@ std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions
     return report;
 }
 
-int run_purge(UtilContext& ctx, const PurgeOptions& options) {
-    const PurgeRules rules = rules_of(options);
-    if (preview_only(options.dry_run, options.yes))
-        return run_preview(ctx, options.dry_run,
-                           options.compress ? "mark them and compress the base" : "mark them",
-                           [&] { return preview_purge(ctx, options, rules); });
-    WritableBase writable(ctx);
+std::optional<int> purge_preview(UtilContext& ctx, PurgeOptions& options) {
+    options.rules = rules_of(options);
+    if (!preview_only(options.dry_run, options.yes)) return std::nullopt;
+    return run_preview(ctx, options.dry_run,
+                       options.compress ? "mark them and compress the base" : "mark them",
+                       [&] { return preview_purge(ctx, options, options.rules); });
+}
+
+int run_purge(UtilContext& ctx, const PurgeOptions& options, WritableBase& writable) {
     MessageBase& base = writable.base;
     PurgeDecision decision;
     CompressReport compressed;
-    const auto report = mark_for_purge(ctx, options, rules, base, decision, compressed);
+    const auto report = mark_for_purge(ctx, options, base, decision, compressed);
     std::string changed = marks_words(decision.marked_count);
     if (!compressed.backup.empty())
         changed += " (the files before are in " + compressed.backup + ")";
@@ -250,7 +253,10 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
         return exit_status::done;
     }
     try {
-        compress_prepared(base, options.write.wait_seconds, compressed, !ctx.quiet);
+        if (compressed.left_alone)
+            leave_uncompressed(base, compressed);
+        else
+            compress_prepared(base, compressed, !ctx.quiet);
     } catch (const UtilError& e) {
         throw UtilError(e.status(), changed + ", but the base was not compressed: " + e.what());
     }
@@ -264,11 +270,8 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options) {
 
 }  // namespace
 
-void add_purge_command(CLI::App& app, UtilContext& ctx) {
+WriteSteps add_purge_options(CLI::App& command, UtilContext& ctx) {
     auto options = std::make_shared<PurgeOptions>();
-    CLI::App& command = add_command(app, ctx, "purge",
-                                    "Mark messages for deletion by age, count and text; only "
-                                    "shows them unless --yes");
     command
         .add_option("--older-than", options->older_than,
                     "Mark messages dated more than DAYS days ago")
@@ -304,6 +307,6 @@ void add_purge_command(CLI::App& app, UtilContext& ctx) {
         "first mark (for restore)")
         ->needs(compress)
         ->excludes(dry_run);
-    add_wait_option(command, options->write);
-    command.callback([&ctx, options] { ctx.status = run_purge(ctx, *options); });
+    return {[&ctx, options] { return purge_preview(ctx, *options); },
+            [&ctx, options](WritableBase& writable) { return run_purge(ctx, *options, writable); }};
 }

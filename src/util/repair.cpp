@@ -10,6 +10,7 @@
 #include "util/hints.h"
 #include "util/holders.h"
 #include "util/message_fields.h"
+#include "util/opened_base.h"
 #include "util/progress.h"
 #include "util/repair_plan.h"
 #include "util/writable_base.h"
@@ -22,7 +23,7 @@ struct RepairOptions {
     std::string backup_dir;
     unsigned keep_backups = 0;
     bool renumber = false;
-    WriteOptions write;
+    std::string leftovers_words;  // what the look for a cut-off Compress found and did
 };
 
 /// What a cut-off Compress left, and what start-up does with it, in words; empty for none.
@@ -121,51 +122,66 @@ void refuse_what_cannot_be_mended(const MessageBase& base, const RepairPlan& pla
 /// backup, while another program keeps a file open.
 std::string back_up_before_repair(MessageBase& base, const RepairOptions& options) {
     if (options.backup_dir.empty()) return {};
-    const CommandLock lock(base, options.write.wait_seconds);
     refuse_held_files(base);
     return back_up_base(base, options.backup_dir);
 }
 
-int run_repair(UtilContext& ctx, const RepairOptions& options) {
+RepairFix leftovers_fixed(const RepairOptions& options) {
+    return {0, "compress_unfinished", options.leftovers_words};
+}
+
+/// The plan, with what was done about a cut-off Compress first; rewrite: whether the pair
+/// itself needs mending.
+RepairPlan plan_with_leftovers(MessageBase& base, const RepairOptions& options, bool& rewrite) {
+    RepairPlan plan = plan_repair(base);
+    rewrite = !plan.fixes.empty();
+    if (!options.leftovers_words.empty())
+        plan.fixes.insert(plan.fixes.begin(), leftovers_fixed(options));
+    return plan;
+}
+
+/// A cut-off Compress finished or cleared first, as start-up would, under a lock of its own
+/// before the base is opened; then a preview's whole run, or nothing to go on to the repair.
+std::optional<int> repair_first(UtilContext& ctx, RepairOptions& options) {
     const bool preview = preview_only(options.dry_run, options.yes);
     MessageBase located;
     locate_for(ctx, located);
-    const CompressLeftovers leftovers =
-        recover_leftovers(located, preview, options.write.wait_seconds);
-    const std::string leftovers_words = leftovers_fix(leftovers);
-    const RepairFix leftovers_fixed{0, "compress_unfinished", leftovers_words};
-    if (preview && leftovers == CompressLeftovers::header_copy_fitting) {
+    const CompressLeftovers leftovers = recover_leftovers(located, preview, ctx.wait_seconds);
+    options.leftovers_words = leftovers_fix(leftovers);
+    if (!preview) return std::nullopt;
+    if (leftovers == CompressLeftovers::header_copy_fitting) {
         // The pair that finishing leaves is whole by the very test that lets start-up finish it.
         return run_preview(ctx, options.dry_run, "mend it", [&] {
-            write_fixes(ctx, located, {leftovers_fixed}, options, false);
+            write_fixes(ctx, located, {leftovers_fixed(options)}, options, false);
             return true;
         });
     }
-    WritableBase writable(ctx);
+    OpenedBase opened(ctx);
+    bool rewrite = false;
+    const RepairPlan plan = plan_with_leftovers(opened.base, options, rewrite);
+    return run_preview(ctx, options.dry_run, "mend it", [&] {
+        if (rewrite) refuse_what_cannot_be_mended(opened.base, plan, options.renumber);
+        write_fixes(ctx, opened.base, plan.fixes, options, false);
+        return !plan.fixes.empty();
+    });
+}
+
+int run_repair(UtilContext& ctx, const RepairOptions& options, WritableBase& writable) {
     MessageBase& base = writable.base;
-    RepairPlan plan = plan_repair(base);
-    const bool rewrite = !plan.fixes.empty();
-    if (!leftovers_words.empty()) plan.fixes.insert(plan.fixes.begin(), leftovers_fixed);
-    if (preview)
-        return run_preview(ctx, options.dry_run, "mend it", [&] {
-            if (rewrite) refuse_what_cannot_be_mended(base, plan, options.renumber);
-            write_fixes(ctx, base, plan.fixes, options, false);
-            return !plan.fixes.empty();
-        });
+    bool rewrite = false;
+    const RepairPlan plan = plan_with_leftovers(base, options, rewrite);
     if (!rewrite) {
         write_fixes(ctx, base, plan.fixes, options, !plan.fixes.empty());
-        if (!leftovers_words.empty())
+        if (!options.leftovers_words.empty())
             flush_after_change(ctx.out, "the copies of a cut-off Compress were dealt with");
         return exit_status::done;
     }
     refuse_what_cannot_be_mended(base, plan, options.renumber);
     const std::string backup = back_up_before_repair(base, options);
-    const LockDeadline deadline(base, options.write.wait_seconds);
     Progress progress(!ctx.quiet, "Repairing",
                       open_file_size(base.header_file) + open_file_size(base.text_file), "bytes");
     const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
     const CompressOutcome outcome = write_repaired_base(base, options.renumber, ops);
-    deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable,
@@ -184,11 +200,8 @@ int run_repair(UtilContext& ctx, const RepairOptions& options) {
 
 }  // namespace
 
-void add_repair_command(CLI::App& app, UtilContext& ctx) {
+WriteSteps add_repair_options(CLI::App& command, UtilContext& ctx) {
     auto options = std::make_shared<RepairOptions>();
-    CLI::App& command = add_command(app, ctx, "repair",
-                                    "Mend what check reports as errors (and drop bytes no message "
-                                    "owns), writing a new pair as Compress does");
     auto* dry_run = add_preview_flags(command, options->dry_run, options->yes, "Print each fix",
                                       "Mend the base");
     add_backup_options(
@@ -197,6 +210,7 @@ void add_repair_command(CLI::App& app, UtilContext& ctx) {
         ->excludes(dry_run);
     command.add_flag("--renumber", options->renumber,
                      "Number the messages 1 to N (order and marks kept)");
-    add_wait_option(command, options->write);
-    command.callback([&ctx, options] { ctx.status = run_repair(ctx, *options); });
+    return {
+        [&ctx, options] { return repair_first(ctx, *options); },
+        [&ctx, options](WritableBase& writable) { return run_repair(ctx, *options, writable); }};
 }

@@ -18,10 +18,13 @@
 
 namespace {
 
+class BackupPair;
+
 struct RestoreOptions {
     std::string backup;
     bool dry_run = false, yes = false;
-    WriteOptions write;
+    std::shared_ptr<const BackupPair> pair;  // opened first: a missing backup creates nothing
+    std::string replaces;                    // "the backup ... in place of the base in ..."
 };
 
 struct PairSize {
@@ -69,21 +72,6 @@ class BackupPair {
     MessageBase pair;
 };
 
-/// The base to restore into: its files are created when missing, since the backup takes
-/// their place whole.
-class RestoredBase {
-  public:
-    explicit RestoredBase(const UtilContext& ctx) {
-        locate_for(ctx, base);
-        FileFailure failure;
-        if (!open_message_base(base, failure)) throw_open_failure(base, failure);
-    }
-    ~RestoredBase() { close_message_base(base); }
-    RestoredBase(const RestoredBase&) = delete;
-    RestoredBase& operator=(const RestoredBase&) = delete;
-    MessageBase base;
-};
-
 void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
     if (outcome.result == CompressResult::unfinished)
         throw UtilError(exit_status::unreadable,
@@ -92,45 +80,47 @@ void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
     throw_file_failure(base, "Nothing was restored, the base is as it was", outcome.failure);
 }
 
-int run_restore(UtilContext& ctx, const RestoreOptions& options) {
-    const BackupPair backup(options.backup);
+std::optional<int> restore_preview(UtilContext& ctx, RestoreOptions& options) {
+    options.pair = std::make_shared<const BackupPair>(options.backup);
+    const BackupPair& backup = *options.pair;
     MessageBase located;
     locate_for(ctx, located);
-    const std::string replaces =
+    options.replaces =
         "the backup " + options.backup + " (" + pair_words(backup.pair) +
         ") in place of the base in " +
         (located.directory_prefix.empty() ? std::string(".") : located.directory_prefix) + " (" +
         pair_words(located) + ")";
-    if (preview_only(options.dry_run, options.yes))
-        return run_preview(ctx, options.dry_run, "put it in place", [&] {
-            if (ctx.json) {
-                const Json now = pair_json(located);
-                Json doc = {{"header_file", located.header_path},
-                            {"text_file", located.text_path},
-                            {"message_count", now.is_null() ? Json(0) : now["message_count"]},
-                            {"dry_run", true},
-                            {"restored_from", options.backup},
-                            {"backup", pair_json(backup.pair)},
-                            {"replaced", now}};
-                ctx.out.write(doc.dump() + "\n");
-            } else {
-                ctx.out.write("would put " + replaces + nothing_changed_words(options.dry_run) +
-                              "\n");
-            }
-            return true;
-        });
-    RestoredBase target(ctx);
+    if (!preview_only(options.dry_run, options.yes)) return std::nullopt;
+    return run_preview(ctx, options.dry_run, "put it in place", [&] {
+        if (ctx.json) {
+            const Json now = pair_json(located);
+            Json doc = {{"header_file", located.header_path},
+                        {"text_file", located.text_path},
+                        {"message_count", now.is_null() ? Json(0) : now["message_count"]},
+                        {"dry_run", true},
+                        {"restored_from", options.backup},
+                        {"backup", pair_json(backup.pair)},
+                        {"replaced", now}};
+            ctx.out.write(doc.dump() + "\n");
+        } else {
+            ctx.out.write("would put " + options.replaces + nothing_changed_words(options.dry_run) +
+                          "\n");
+        }
+        return true;
+    });
+}
+
+int run_restore(UtilContext& ctx, const RestoreOptions& options, WritableBase& target) {
+    const BackupPair& backup = *options.pair;
     MessageBase& base = target.base;
     refuse_held_files(base);
-    const LockDeadline deadline(base, options.write.wait_seconds);
-    if (!ctx.json && ctx.details()) ctx.out.write("putting " + replaces + "\n");
+    if (!ctx.json && ctx.details()) ctx.out.write("putting " + options.replaces + "\n");
     flush_before_change(ctx.out);
     const auto size = pair_size(backup.pair);
     Progress progress(!ctx.quiet, "Restoring", size ? size->header_bytes + size->text_bytes : 0,
                       "bytes");
     const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
     const CompressOutcome outcome = put_backup_in_place(base, backup.pair, ops);
-    deadline.throw_if_gave_up();
     if (!outcome.holders.empty()) throw_files_held(outcome.holders);
     if (outcome.result != CompressResult::compressed) report_failure(base, outcome);
     if (ctx.json) {
@@ -147,11 +137,8 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options) {
 
 }  // namespace
 
-void add_restore_command(CLI::App& app, UtilContext& ctx) {
+WriteSteps add_restore_options(CLI::App& command, UtilContext& ctx) {
     auto options = std::make_shared<RestoreOptions>();
-    CLI::App& command = add_command(app, ctx, "restore",
-                                    "Put a backup made by compress --backup back in place of both "
-                                    "files, never leaving a half-restored base");
     command
         .add_option("BACKUP", options->backup,
                     "The backup's directory (DIR/pcplus-YYYYMMDD-HHMMSS)")
@@ -159,6 +146,6 @@ void add_restore_command(CLI::App& app, UtilContext& ctx) {
         ->type_name("DIR/BACKUP");
     add_preview_flags(command, options->dry_run, options->yes, "Say what it would replace",
                       "Put the backup in place");
-    add_wait_option(command, options->write);
-    command.callback([&ctx, options] { ctx.status = run_restore(ctx, *options); });
+    return {[&ctx, options] { return restore_preview(ctx, *options); },
+            [&ctx, options](WritableBase& target) { return run_restore(ctx, *options, target); }};
 }

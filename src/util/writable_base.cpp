@@ -36,9 +36,9 @@ void require_file(const MessageBase& base, const std::string& path) {
 
 }  // namespace
 
-void add_wait_option(CLI::App& command, WriteOptions& options) {
+void add_wait_option(CLI::App& command, double& seconds) {
     command
-        .add_option("--wait", options.wait_seconds,
+        .add_option("--wait", seconds,
                     "How long to wait for another program using the base (seconds, default 5)")
         ->check(CLI::Range(0.0, 3600.0).description(""))
         ->check(CLI::Validator(
@@ -82,25 +82,52 @@ void locate_for(const UtilContext& ctx, MessageBase& base) {
         locate_message_files_in(base, ctx.directory);
 }
 
-WritableBase::WritableBase(const UtilContext& ctx) {
+namespace {
+
+void open_for_writing(const UtilContext& ctx, BaseFiles files, MessageBase& base) {
     locate_for(ctx, base);
-    refuse_missing_base(ctx, base);
-    require_file(base, base.header_path);
-    require_file(base, base.text_path);
+    if (files == BaseFiles::existing) {
+        refuse_missing_base(ctx, base);
+        require_file(base, base.header_path);
+        require_file(base, base.text_path);
+    }
     FileFailure failure;
     if (!open_message_base(base, failure)) throw_open_failure(base, failure);
 }
 
+void refuse_damage_for(const MessageBase& base, DamageCheck damage) {
+    if (damage == DamageCheck::by_the_command) return;
+    refuse_damaged_base(base,
+                        damage == DamageCheck::refused ? Overlaps::refused : Overlaps::allowed);
+}
+
+}  // namespace
+
+WritableBase::WritableBase(const UtilContext& ctx, const WriteSetup& setup) {
+    open_for_writing(ctx, setup.files, base);
+    try {
+        deadline_.emplace(base, ctx.wait_seconds);
+        lock_.emplace(base, *deadline_);
+        // Looked at under the lock: the copies beside a base whose lock another program
+        // holds are a Compress in progress, waited for, not damage.
+        refuse_damage_for(base, setup.damage);
+        if (setup.lock == LockHeld::for_the_look) lock_.reset();
+    } catch (...) {
+        lock_.reset();
+        deadline_.reset();
+        close_message_base(base);
+        throw;
+    }
+}
+
 WritableBase::~WritableBase() {
+    lock_.reset();
+    deadline_.reset();
     close_message_base(base);
 }
 
 LockDeadline::LockDeadline(MessageBase& base, double wait_seconds)
-    : base_(base),
-      wait_seconds_(wait_seconds),
-      deadline_(std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    std::chrono::duration<double>(wait_seconds))) {
+    : base_(base), wait_seconds_(wait_seconds) {
     base_.lock_waiter = this;
 }
 
@@ -109,7 +136,14 @@ LockDeadline::~LockDeadline() {
 }
 
 bool LockDeadline::keep_waiting() {
-    if (std::chrono::steady_clock::now() >= deadline_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!waiting_) {  // a new wait: its own wait_seconds
+        waiting_ = true;
+        gave_up_ = false;
+        deadline_ = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(wait_seconds_));
+    }
+    if (now >= deadline_) {
         gave_up_ = true;
         return false;
     }
@@ -125,8 +159,7 @@ void LockDeadline::throw_if_gave_up() const {
                         seconds_text(wait_seconds_) + " seconds; try again later or give --wait");
 }
 
-CommandLock::CommandLock(MessageBase& base, double wait_seconds) {
-    const LockDeadline deadline(base, wait_seconds);
+CommandLock::CommandLock(MessageBase& base, const LockDeadline& deadline) {
     lock_.emplace(base);
     deadline.throw_if_gave_up();
     if (lock_->compress_unfinished())

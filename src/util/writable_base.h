@@ -15,11 +15,8 @@
 #include "util/base_damage.h"
 #include "util/command.h"
 
-/// The options every writing command has.
-struct WriteOptions {
-    double wait_seconds = 5;  // --wait: how long another program's lock is waited for
-};
-void add_wait_option(CLI::App& command, WriteOptions& options);
+/// --wait SECONDS: how long another program's lock is waited for, into seconds.
+void add_wait_option(CLI::App& command, double& seconds);
 /// --backup DIR (help says when it is taken) and --keep-backups N, which needs it; the
 /// --backup option, for the options it needs or excludes.
 CLI::Option* add_backup_options(CLI::App& command, std::string& dir, unsigned& keep,
@@ -29,25 +26,13 @@ CLI::Option* add_backup_options(CLI::App& command, std::string& dir, unsigned& k
 CLI::Option* add_preview_flags(CLI::App& command, bool& dry_run, bool& yes,
                                const std::string& shows, const std::string& acts);
 
-class WritableBase {
-  public:
-    /// Opens both files read-write; a UtilError (3) naming the file when one is missing or
-    /// cannot be opened. Nothing is created.
-    explicit WritableBase(const UtilContext& ctx);
-    ~WritableBase();
-    WritableBase(const WritableBase&) = delete;
-    WritableBase& operator=(const WritableBase&) = delete;
-
-    MessageBase base;
-};
-
 /// Locates the base for ctx (-d DIR, else as papyron finds it) without opening it.
 void locate_for(const UtilContext& ctx, MessageBase& base);
 
 /// While it lives, every write lock the base takes (the file layer's own in append and
-/// Compress too) is tried without blocking, a few times a second, for at most wait_seconds:
-/// never waited for for ever. throw_if_gave_up turns a lock given up into a UtilError (4)
-/// saying that another program is using the base.
+/// Compress too) is tried without blocking, a few times a second, for at most wait_seconds
+/// each time it is found taken: never waited for for ever. throw_if_gave_up turns a lock
+/// given up into a UtilError (4) saying that another program is using the base.
 class LockDeadline : public LockWaiter {
   public:
     LockDeadline(MessageBase& base, double wait_seconds);
@@ -55,7 +40,7 @@ class LockDeadline : public LockWaiter {
     LockDeadline(const LockDeadline&) = delete;
     LockDeadline& operator=(const LockDeadline&) = delete;
     bool keep_waiting() override;
-    void stop_waiting() override {}
+    void stop_waiting() override { waiting_ = false; }
     bool gave_up() const { return gave_up_; }
     void throw_if_gave_up() const;
 
@@ -63,18 +48,59 @@ class LockDeadline : public LockWaiter {
     MessageBase& base_;
     double wait_seconds_;
     std::chrono::steady_clock::time_point deadline_;
+    bool waiting_ = false;
     bool gave_up_ = false;
 };
 
-/// The write lock held for the whole of a command's change, waited for as above. A UtilError
-/// (4) when another program keeps it, (3) when it cannot be taken or another Compress has
-/// not finished.
+/// The write lock, taken through the base's deadline and held while it lives. A UtilError
+/// (4) when another program keeps it, (3) when it cannot be taken or another Compress has not
+/// finished.
 class CommandLock {
   public:
-    CommandLock(MessageBase& base, double wait_seconds);
+    CommandLock(MessageBase& base, const LockDeadline& deadline);
 
   private:
     std::optional<BaseWriteLock> lock_;
+};
+
+/// What a writing command needs of the base before its change: its row in the command table.
+enum class BaseFiles {
+    none,      // the command makes the base itself (init)
+    existing,  // both files must be there; nothing is created
+    created,   // made when missing (restore: the backup takes their place whole)
+};
+enum class DamageCheck {
+    refused,           // any error check reports stops the command
+    overlaps_allowed,  // but bodies that overlap (a flag or an append does not endanger them)
+    by_the_command,    // looked for by the command itself (purge), or none of its business
+};
+enum class LockHeld {
+    whole_command,  // from before the look for damage to the command's end
+    for_the_look,   // let go after the look: the command locks each step again (import)
+};
+struct WriteSetup {
+    BaseFiles files = BaseFiles::existing;
+    DamageCheck damage = DamageCheck::refused;
+    LockHeld lock = LockHeld::whole_command;
+};
+
+/// The base set up for a writing command, always in this order: found (-d DIR, else as
+/// papyron finds it), both files opened read-write (a UtilError 3 naming the missing file,
+/// unless the setup creates them), the --wait deadline set for every lock the base takes,
+/// the write lock taken (as CommandLock), and the damage the setup names refused (3).
+class WritableBase {
+  public:
+    WritableBase(const UtilContext& ctx, const WriteSetup& setup);
+    ~WritableBase();
+    WritableBase(const WritableBase&) = delete;
+    WritableBase& operator=(const WritableBase&) = delete;
+
+    MessageBase base;
+    const LockDeadline& deadline() const { return *deadline_; }
+
+  private:
+    std::optional<LockDeadline> deadline_;
+    std::optional<CommandLock> lock_;
 };
 
 /// A UtilError (3) when check would report an error that the command cares about: the first

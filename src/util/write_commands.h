@@ -1,15 +1,35 @@
 #pragma once
-// The commands that change the base. Each takes the same write lock as the full-screen
-// program (waiting for it at most --wait seconds, then exit 4), refuses a damaged base with
-// exit 3 (but repair, which mends it, restore, which replaces it, and init, which makes a new
-// one), and writes bodies before the records that point at them.
-#include "util/command.h"
+// The commands that change the base. Each is a row of the table in write_commands.cpp: its
+// name, what --help says of it, the function that adds its options, and what it needs of the
+// base (WriteSetup). The table's dispatcher adds --wait and sets the base up for the change,
+// once and in one order (WritableBase): the lock is the full-screen program's, waited for at
+// most --wait seconds (then exit 4), and a damaged base is refused with exit 3 (but by repair,
+// which mends it, restore, which replaces it, and init, which makes a new one). Bodies are
+// written before the records that point at them.
+#include <functional>
+#include <optional>
 
-void add_init_command(CLI::App& app, UtilContext& ctx);
-void add_post_command(CLI::App& app, UtilContext& ctx);
-void add_import_command(CLI::App& app, UtilContext& ctx);
-void add_mark_command(CLI::App& app, UtilContext& ctx);
-void add_purge_command(CLI::App& app, UtilContext& ctx);
-void add_compress_command(CLI::App& app, UtilContext& ctx);
-void add_restore_command(CLI::App& app, UtilContext& ctx);
-void add_repair_command(CLI::App& app, UtilContext& ctx);
+#include "util/command.h"
+#include "util/writable_base.h"
+
+/// A writing command once its options are parsed.
+struct WriteSteps {
+    /// What comes before the base is set up, where the command has such a step: the checks
+    /// of its arguments, a preview run whole, or all of a command that sets nothing up (init).
+    /// Its exit status ends the command; none goes on to the change.
+    std::function<std::optional<int>()> first;
+    /// The change, on the base set up as the command's row says.
+    std::function<int(WritableBase&)> change;
+};
+
+/// Adds a writing command's own options to command; its steps.
+using WriteCommandAdder = WriteSteps (*)(CLI::App& command, UtilContext& ctx);
+
+WriteSteps add_init_options(CLI::App& command, UtilContext& ctx);
+WriteSteps add_post_options(CLI::App& command, UtilContext& ctx);
+WriteSteps add_import_options(CLI::App& command, UtilContext& ctx);
+WriteSteps add_mark_options(CLI::App& command, UtilContext& ctx);
+WriteSteps add_purge_options(CLI::App& command, UtilContext& ctx);
+WriteSteps add_compress_options(CLI::App& command, UtilContext& ctx);
+WriteSteps add_restore_options(CLI::App& command, UtilContext& ctx);
+WriteSteps add_repair_options(CLI::App& command, UtilContext& ctx);

@@ -135,6 +135,32 @@ TEST(TwoInstances, EachSeesTheOthersAppendsAndCompress) {
     EXPECT_EQ(temp.bytes(header_file_name).size(), 2 * header_record_size);
 }
 
+/// Gives a wait up at once, as papyron-util does once --wait has passed.
+struct GiveUpAtOnce : LockWaiter {
+    bool keep_waiting() override { return false; }
+    void stop_waiting() override {}
+};
+
+TEST(TwoInstances, AWriteUnderTheLockOfItsOwnBaseTakesItAgainWhileTheOtherStillWaits) {
+    TempBase temp;
+    Instance a(temp.dir()), b(temp.dir());
+    ASSERT_TRUE(a.opened && b.opened);
+    GiveUpAtOnce give_up;
+    b.base.lock_waiter = &give_up;
+    {
+        const BaseWriteLock held(a.base);
+        ASSERT_TRUE(held.held());
+        // The file layer's own lock inside: no wait for itself, and B still shut out.
+        ASSERT_TRUE(append(a.base, body_grid(1, 1)));
+        EXPECT_TRUE(BaseWriteLock(b.base).gave_up());
+        const CompressOutcome outcome = compress_files(a.base);
+        EXPECT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+        EXPECT_FALSE(append(b.base, body_grid(2, 2)));
+    }
+    EXPECT_TRUE(append(b.base, body_grid(2, 2))) << "let go when the outer lock goes";
+    EXPECT_EQ(b.base.message_count, 2);
+}
+
 TEST(TwoInstances, ABaseCutShortElsewhereClampsTheList) {
     TempBase temp;
     temp.write_numbered(30);

@@ -1,6 +1,7 @@
 // The commands that only read, in the order of --help. Those that write are in write_commands.cpp.
-#include "util/command.h"
 #include "util/read_commands.h"
+
+#include "util/command.h"
 
 std::span<const CommandAdder> read_commands() {
     static constexpr CommandAdder commands[] = {
