@@ -117,7 +117,7 @@ std::string finding_words(const OpenedBase& opened, const Finding& finding) {
             return compress_copies_words(opened, static_cast<CompressLeftovers>(n[0]));
         case FindingKind::partial_record:
             return "the header file is not a whole number of 128-byte records: " +
-                   with_commas(n[0]) + " bytes follow record " + with_commas(n[1]);
+                   counted(n[0], "byte", "follows", "follow") + " record " + with_commas(n[1]);
         case FindingKind::too_many_records:
             return "the header file holds " + with_commas(n[0]) +
                    " records; only the first 65,535 can be addressed, the rest are not checked";

@@ -8,6 +8,7 @@
 #include "util/hints.h"
 #include "util/holders.h"
 #include "util/message_fields.h"
+#include "util/pair_outcome.h"
 #include "util/progress.h"
 #include "util/writable_base.h"
 
@@ -20,15 +21,6 @@ void sizes_of(const MessageBase& base, std::uint64_t& header, std::uint64_t& tex
 
 std::int64_t freed(std::uint64_t before, std::uint64_t after) {
     return static_cast<std::int64_t>(before) - static_cast<std::int64_t>(after);
-}
-
-[[noreturn]] void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
-    const FileFailure& failure = outcome.failure;
-    if (outcome.result == CompressResult::unfinished)
-        throw UtilError(exit_status::unreadable,
-                        "The Compress stopped after replacing the text file (" + failure.reason() +
-                            "): " + finish_step(base));
-    throw_file_failure(base, "Nothing was compressed, the base is as it was", failure);
 }
 
 }  // namespace
@@ -68,8 +60,7 @@ void compress_prepared(MessageBase& base, CompressReport& report, bool progress)
     const CountingCompressOps ops(
         [&progress_line](std::uint64_t bytes) { progress_line.advance(bytes); });
     const CompressOutcome outcome = compress_files(base, ops);
-    if (!outcome.holders.empty()) throw_files_held(outcome.holders);
-    if (outcome.result != CompressResult::compressed) report_failure(base, outcome);
+    refuse_unless_compressed(base, outcome, {"Compress", "compressed"});
     report.kept = outcome.message_count;
     report.left_alone = outcome.left_alone;
     sizes_of(base, report.header_after, report.text_after);

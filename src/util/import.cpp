@@ -201,7 +201,7 @@ int run_import(UtilContext& ctx, const ImportOptions& options, WritableBase& wri
     }
     progress.clear();
     report_import(ctx, writable.base, imported, std::nullopt);
-    flush_after_change(ctx.out, counted(imported.count, "message") + " were imported");
+    flush_after_change(ctx.out, counted(imported.count, "message", "was", "were") + " imported");
     return exit_status::done;
 }
 

@@ -64,9 +64,7 @@ std::string summary_of(const MarkRule& rule, std::size_t changed, unsigned uncha
                        bool preview) {
     std::string text =
         counted(changed, "message") + " " + (preview ? "would be " : "") + rule.words;
-    if (unchanged)
-        text +=
-            " (" + with_commas(unchanged) + (unchanged == 1 ? " already was)" : " already were)");
+    if (unchanged) text += " (" + counted(unchanged, "", "already was", "already were") + ")";
     return text;
 }
 

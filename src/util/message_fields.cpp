@@ -108,6 +108,12 @@ std::string counted(std::uint64_t value, const std::string& noun) {
     return with_commas(value) + " " + noun + (value == 1 ? "" : "s");
 }
 
+std::string counted(std::uint64_t value, const std::string& noun, const std::string& verb_one,
+                    const std::string& verb_many) {
+    const std::string count = noun.empty() ? with_commas(value) : counted(value, noun);
+    return count + " " + (value == 1 ? verb_one : verb_many);
+}
+
 std::string_view flag_marks(const MessageHeader& header) {
     static constexpr std::string_view marks[] = {"", "P", "  D", "P D"};  // by deleted, private
     return marks[(header.flags & MSG_DELETED ? 2 : 0) | (header.flags & MSG_PRIVATE ? 1 : 0)];

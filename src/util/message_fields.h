@@ -40,6 +40,10 @@ std::string with_commas(std::uint64_t value);
 
 /// "1 message", "65,535 messages": a count and its noun.
 std::string counted(std::uint64_t value, const std::string& noun);
+/// The same with the verb that agrees: counted(2, "message", "was", "were") is "2 messages
+/// were"; an empty noun is left out: counted(1, "", "already was", "already were").
+std::string counted(std::uint64_t value, const std::string& noun, const std::string& verb_one,
+                    const std::string& verb_many);
 
 /// The "P D" marks of a list line, blanks where a flag is clear and none after the last mark.
 std::string_view flag_marks(const MessageHeader& header);

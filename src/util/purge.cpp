@@ -134,10 +134,8 @@ class PurgeReport {
             return;
         }
         const unsigned n = decision.marked_count;
-        std::string text = counted(n, "message") + " " +
-                           (preview_ ? "would be marked"
-                            : n == 1 ? "was marked"
-                                     : "were marked") +
+        std::string text = (preview_ ? counted(n, "message") + " would be marked"
+                                     : counted(n, "message", "was marked", "were marked")) +
                            " for deletion";
         if (decision.undated)
             text += " (" + with_commas(decision.undated) + " spared: a date that does not parse)";
@@ -201,8 +199,7 @@ std::vector<FlagChange> marks_of(const std::vector<PurgeEntry>& entries,
 
 /// "15 messages were marked for deletion": what a failure after the marks has to say.
 std::string marks_words(std::size_t count) {
-    return with_commas(count) + (count == 1 ? " message was" : " messages were") +
-           " marked for deletion";
+    return counted(count, "message", "was", "were") + " marked for deletion";
 }
 
 /// Under the command's lock, everything that can refuse comes before the first mark: the look

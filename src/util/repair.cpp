@@ -11,6 +11,7 @@
 #include "util/holders.h"
 #include "util/message_fields.h"
 #include "util/opened_base.h"
+#include "util/pair_outcome.h"
 #include "util/progress.h"
 #include "util/repair_plan.h"
 #include "util/writable_base.h"
@@ -182,14 +183,7 @@ int run_repair(UtilContext& ctx, const RepairOptions& options, WritableBase& wri
                       open_file_size(base.header_file) + open_file_size(base.text_file), "bytes");
     const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
     const CompressOutcome outcome = write_repaired_base(base, options.renumber, ops);
-    if (!outcome.holders.empty()) throw_files_held(outcome.holders);
-    if (outcome.result == CompressResult::unfinished)
-        throw UtilError(exit_status::unreadable,
-                        "The repair stopped after replacing the text file (" +
-                            outcome.failure.reason() + "): run " + quoted_command(base, "repair") +
-                            " again, or start papyron, to finish it");
-    if (outcome.result != CompressResult::compressed)
-        throw_file_failure(base, "Nothing was repaired, the base is as it was", outcome.failure);
+    refuse_unless_compressed(base, outcome, {"repair", "repaired"});
     const unsigned removed = remove_older_backups(base, options.backup_dir, options.keep_backups);
     write_fixes(ctx, base, plan.fixes, options, true, backup);
     if (removed > 0 && !ctx.json)

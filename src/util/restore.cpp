@@ -12,6 +12,7 @@
 #include "util/hints.h"
 #include "util/holders.h"
 #include "util/message_fields.h"
+#include "util/pair_outcome.h"
 #include "util/progress.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
@@ -72,14 +73,6 @@ class BackupPair {
     MessageBase pair;
 };
 
-void report_failure(const MessageBase& base, const CompressOutcome& outcome) {
-    if (outcome.result == CompressResult::unfinished)
-        throw UtilError(exit_status::unreadable,
-                        "The restore stopped after replacing the text file (" +
-                            outcome.failure.reason() + "): " + finish_step(base));
-    throw_file_failure(base, "Nothing was restored, the base is as it was", outcome.failure);
-}
-
 std::optional<int> restore_preview(UtilContext& ctx, RestoreOptions& options) {
     options.pair = std::make_shared<const BackupPair>(options.backup);
     const BackupPair& backup = *options.pair;
@@ -121,8 +114,7 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options, WritableBase& t
                       "bytes");
     const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
     const CompressOutcome outcome = put_backup_in_place(base, backup.pair, ops);
-    if (!outcome.holders.empty()) throw_files_held(outcome.holders);
-    if (outcome.result != CompressResult::compressed) report_failure(base, outcome);
+    refuse_unless_compressed(base, outcome, {"restore", "restored"});
     if (ctx.json) {
         Json doc = base_json(base);
         doc["restored_from"] = options.backup;

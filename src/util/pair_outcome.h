@@ -1,0 +1,18 @@
+#pragma once
+// What a job that puts a new pair in place (compress, restore, repair) says when the file
+// layer's outcome is not a pair compressed: one wording for all three.
+#include "msgbase/compress_files.h"
+#include "msgbase/message_base.h"
+
+/// The job in words: "Compress" for "The Compress stopped ...", "compressed" for "Nothing was
+/// compressed ...".
+struct PairJob {
+    const char* name;
+    const char* done;
+};
+
+/// Nothing when the outcome is compressed. Otherwise a UtilError: 4 naming the programs that
+/// keep a file open; 3 when the job stopped between its renames (and how to finish it), or
+/// changed nothing (and what failed).
+void refuse_unless_compressed(const MessageBase& base, const CompressOutcome& outcome,
+                              const PairJob& job);
