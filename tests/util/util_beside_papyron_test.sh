@@ -6,8 +6,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
+source "$here/../support/util_lib.sh"
 e2e_setup "$@"
-util="$build/papyron-util"
+util_setup "$2"
 export ASAN_OPTIONS=detect_leaks=0
 base="$work/base"
 mkdir "$base"

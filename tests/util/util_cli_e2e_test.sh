@@ -4,21 +4,8 @@
 # output, one syntax for positions, a directory with no base and init.
 # Arguments: the papyron binary (unused) and the build directory.
 set -euo pipefail
-build=$(realpath "$2")
-util="$build/papyron-util"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# expect STATUS COMMAND...: runs the tool, keeping its output in $work/out and $work/err.
-expect() {
-    local want=$1 got=0
-    shift
-    "$util" "$@" >"$work/out" 2>"$work/err" || got=$?
-    [ "$got" = "$want" ] || fail "papyron-util $* exited $got, not $want: $(cat "$work/err")"
-    return 0
-}
-has() { grep -qF -- "$2" "$work/$1" || fail "no '$2' in $1: $(cat "$work/$1")"; }
+source "$(dirname "$0")/../support/util_lib.sh"
+util_setup "$2"
 
 mkdir "$work/big" "$work/empty"
 "$build/make_base" "$work/big" 30 7

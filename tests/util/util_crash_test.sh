@@ -6,10 +6,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
+source "$here/../support/util_lib.sh"
 source "$here/../support/crash_lib.sh"
 e2e_setup "$@"
+util_setup "$2"
 command -v strace >/dev/null || { echo "SKIP: strace is not installed"; exit 0; }
-util="$build/papyron-util"
 
 export ASAN_OPTIONS=detect_leaks=0
 mkdir "$work/old" "$work/new" "$work/base" "$work/backups"

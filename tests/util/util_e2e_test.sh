@@ -5,21 +5,8 @@
 # files' bytes, check on a damaged copy, and --raw refused on a terminal.
 # Arguments: the papyron binary (unused) and the build directory.
 set -euo pipefail
-build=$(realpath "$2")
-util="$build/papyron-util"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# expect STATUS COMMAND...: runs the tool, keeping its output in $work/out and $work/err.
-expect() {
-    local want=$1 got=0
-    shift
-    "$util" "$@" >"$work/out" 2>"$work/err" || got=$?
-    [ "$got" = "$want" ] || fail "papyron-util $* exited $got, not $want: $(cat "$work/err")"
-    if [ "$want" -lt 2 ] && [ -s "$work/err" ]; then fail "papyron-util $* wrote to standard error"; fi
-    return 0
-}
+source "$(dirname "$0")/../support/util_lib.sh"
+util_setup "$2"
 
 mkdir "$work/big" "$work/small" "$work/empty"
 "$build/make_base" "$work/big" 500 7

@@ -5,23 +5,9 @@
 # program refused with exit 4 within the wait. check is clean after each step.
 # Arguments: the papyron binary (unused) and the build directory.
 set -euo pipefail
-build=$(realpath "$2")
-util="$build/papyron-util"
-work=$(mktemp -d)
-holder=
-trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/../support/util_lib.sh"
+util_setup "$2"
 export ASAN_OPTIONS=detect_leaks=0
-
-# expect STATUS COMMAND...: runs the tool, keeping its output in $work/out and $work/err.
-expect() {
-    local want=$1 got=0
-    shift
-    "$util" "$@" <"${INPUT:-/dev/null}" >"$work/out" 2>"$work/err" || got=$?
-    [ "$got" = "$want" ] || fail "papyron-util $* exited $got, not $want: $(cat "$work/err")"
-    if [ "$want" = 0 ] && [ -s "$work/err" ]; then fail "papyron-util $* wrote to standard error"; fi
-    return 0
-}
 clean() { expect 0 check -d "$base" --errors-only; }
 # The bytes and modification times of both files.
 fingerprint() { stat -c '%s %Y %y' "$base/pcplus.hdr" "$base/pcplus.msg"; cat "$base/pcplus.hdr" "$base/pcplus.msg" | md5sum; }
