@@ -8,9 +8,10 @@
 set -euo pipefail
 here=$(dirname "$0")
 source "$here/../support/tmux_lib.sh"
+source "$here/../support/util_lib.sh"
 e2e_setup "$@"
+util_setup "$2"
 command -v mutt >/dev/null || fail "mutt is not installed (devtools/install_deps.sh test)"
-util="$build/papyron-util"
 export ASAN_OPTIONS=detect_leaks=0 TZ=America/New_York LANG=C.UTF-8
 
 # Eight messages (one deleted, one private) and a reply to the first with a reply to it.
