@@ -154,7 +154,7 @@ TEST(TwoInstances, AWriteUnderTheLockOfItsOwnBaseTakesItAgainWhileTheOtherStillW
         ASSERT_TRUE(append(a.base, body_grid(1, 1)));
         EXPECT_TRUE(BaseWriteLock(b.base).gave_up());
         const CompressOutcome outcome = compress_files(a.base);
-        EXPECT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason;
+        EXPECT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
         EXPECT_FALSE(append(b.base, body_grid(2, 2)));
     }
     EXPECT_TRUE(append(b.base, body_grid(2, 2))) << "let go when the outer lock goes";
