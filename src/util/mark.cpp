@@ -90,9 +90,10 @@ void report_marks(UtilContext& ctx, const MessageBase& base, const std::vector<F
 std::optional<bool> preview_marks(UtilContext& ctx, const MarkOptions& options,
                                   const MarkRule& rule) {
     OpenedBase opened(ctx);
-    refuse_damaged_base(opened.base, Overlaps::allowed);
     const std::vector<unsigned> positions = positions_named(options, opened.base.message_count);
+    // A single message is marked at once: its base is looked at under the lock.
     if (!options.dry_run && positions.size() <= 1) return std::nullopt;
+    refuse_damaged_base(opened.base, Overlaps::allowed);
     unsigned unchanged = 0;
     const auto changes = changes_for(opened.base, positions, rule, unchanged);
     report_marks(ctx, opened.base, changes, unchanged, rule, options.dry_run);

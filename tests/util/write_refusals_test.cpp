@@ -87,6 +87,22 @@ TEST(UtilWriteRefusals, ADamagedBaseIsRefusedWithExitThreePointingAtCheckAndRepa
     }
 }
 
+TEST(UtilWriteRefusals, TheLockIsWaitedForBeforeTheLookForDamage) {
+    // Every writing command sets the base up in one order: the damage is looked at under the
+    // lock, so a base another program holds is busy, whatever the look would find.
+    TempBase temp;
+    temp.write(three_messages());
+    temp.write_file(header_file_name, temp.bytes(header_file_name) + "xx");
+    for (const auto& command : write_commands(temp)) {
+        const FilesOnDisk before(temp);
+        LockHolder holder(temp.path(header_file_name));
+        ASSERT_TRUE(holder.locked());
+        const UtilRun run = run_on(temp, command, {"--wait", "0.2"});
+        EXPECT_EQ(run.status, 4) << command[0] << ": " << run.err;
+        EXPECT_TRUE(FilesOnDisk(temp) == before) << command[0];
+    }
+}
+
 /// Record 2 starts inside record 1, as a board's own append can leave it.
 void overlap_records(TempBase& temp) {
     std::string header = temp.bytes(header_file_name);
