@@ -322,10 +322,33 @@ bool keep_run(MessageBase& base, std::span<StoredMessage> run, const Placement& 
 /// over our record or body after it. Once no other program holds the files, any such write
 /// has been made: each message is looked at again, and written again where it was written
 /// over, until a look after a moment without holders finds every one whole.
+/// Whether every message of a run numbered one after another, its bodies back to back, is
+/// in place: both spans read and compared at once, not a read for each record and body.
+bool run_kept_whole(const MessageBase& base, std::span<StoredMessage> messages,
+                    const FileOps& ops) {
+    std::vector<std::uint8_t> records, bodies;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const MessageHeader& header = messages[i].header;
+        const bool follows = i == 0 || (header.number == messages[i - 1].header.number + 1 &&
+                                        header.body_offset == messages[i - 1].header.body_offset +
+                                                                  messages[i - 1].body.size());
+        if (!follows) return false;
+        const HeaderBytes record = encode_header(header);
+        records.insert(records.end(), record.begin(), record.end());
+        bodies.insert(bodies.end(), messages[i].body.begin(), messages[i].body.end());
+    }
+    const MessageHeader& first = messages.front().header;
+    return holds_at(
+               ops, base.header_file, records.data(), records.size(),
+               static_cast<off_t>(first.number - 1) * static_cast<off_t>(header_record_size)) &&
+           holds_at(ops, base.text_file, bodies.data(), bodies.size(), first.body_offset);
+}
+
 bool keep_saved(MessageBase& base, std::span<StoredMessage> messages, FileFailure& error,
                 const FileOps& ops) {
     for (int round = 0; round < rewrites_allowed; ++round) {
         wait_until_let_go(base, ops);
+        if (messages.size() > 1 && run_kept_whole(base, messages, ops)) return true;
         bool all_kept = true;
         for (StoredMessage& message : messages) {
             MessageHeader& header = message.header;

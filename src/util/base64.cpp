@@ -24,14 +24,14 @@ const PairTable& pair_table() {
     return table;
 }
 
-int value_of(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+/// The six bits of each base64 character; -1 for any other byte.
+constexpr std::array<std::int8_t, 256> digit_values = [] {
+    std::array<std::int8_t, 256> values{};
+    values.fill(-1);
+    for (int i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    return values;
+}();
 
 }  // namespace
 
@@ -65,20 +65,25 @@ std::string base64(std::string_view bytes) {
 
 std::optional<std::string> from_base64(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
-        std::uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) {
-            const int d = k >= 4 - pad ? 0 : value_of(text[i + k]);
-            if (d < 0) return std::nullopt;
-            v = v << 6 | static_cast<std::uint32_t>(d);
-        }
+    const std::size_t pad =
+        text.empty() ? 0 : (text.back() == '=') + (text.size() > 1 && text[text.size() - 2] == '=');
+    if (pad == 1 && text.size() > 1 && text[text.size() - 2] == '=') return std::nullopt;
+    std::string out(text.size() / 4 * 3 - pad, '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    char* to = out.data();
+    const std::size_t groups = text.size() / 4;
+    for (std::size_t g = 0; g < groups; ++g, in += 4) {
+        const bool last = g + 1 == groups;
+        const int a = digit_values[in[0]], b = digit_values[in[1]];
+        const int c = last && pad == 2 ? 0 : digit_values[in[2]];
+        const int d = last && pad >= 1 ? 0 : digit_values[in[3]];
+        if ((a | b | c | d) < 0) return std::nullopt;
+        const std::uint32_t v = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
         const char bytes[3] = {static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                                static_cast<char>(v)};
-        out.append(bytes, static_cast<std::size_t>(3 - pad));
+        const std::size_t count = last ? 3 - pad : 3;
+        std::memcpy(to, bytes, count);
+        to += count;
     }
     return out;
 }

@@ -48,7 +48,12 @@ DuplicateIndex::DuplicateIndex(MessageBase& base) : base_(base) {
 }
 
 bool DuplicateIndex::holds(const MessageHeader& header, std::span<const std::uint8_t> body) {
-    const auto [first, last] = positions_.equal_range(content_hash_of(header, body));
+    return holds(content_hash_of(header, body), header, body);
+}
+
+bool DuplicateIndex::holds(std::uint64_t hash, const MessageHeader& header,
+                           std::span<const std::uint8_t> body) {
+    const auto [first, last] = positions_.equal_range(hash);
     for (auto at = first; at != last; ++at) {
         HeaderBytes bytes;
         if (!read_header(base_, at->second, bytes)) throw_read(base_.header_path, errno);

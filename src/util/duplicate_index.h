@@ -17,6 +17,8 @@ class DuplicateIndex {
     explicit DuplicateIndex(MessageBase& base);
     /// Whether the base holds a message with this record's fields and body.
     bool holds(const MessageHeader& header, std::span<const std::uint8_t> body);
+    /// The same, its content_hash_of already known.
+    bool holds(std::uint64_t hash, const MessageHeader& header, std::span<const std::uint8_t> body);
     /// A message now in the base at header.number.
     void add(const MessageHeader& header, std::span<const std::uint8_t> body);
 

@@ -114,6 +114,14 @@ std::optional<std::string> utf8_to_cp437(std::string_view utf8, Utf8Failure& fai
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
+        // Printable ASCII is its own byte: a run of it goes over whole.
+        std::size_t ascii = at;
+        while (ascii < utf8.size() && utf8[ascii] >= 0x20 && utf8[ascii] < 0x7F) ++ascii;
+        if (ascii > at) {
+            out.append(utf8.data() + at, ascii - at);
+            at = ascii;
+            continue;
+        }
         std::size_t used = 0;
         const auto character = decode_utf8(utf8, at, used);
         const auto byte = character ? cp437_byte_of(*character) : std::nullopt;

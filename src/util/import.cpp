@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "util/duplicate_index.h"
 #include "util/import_json.h"
@@ -47,21 +48,26 @@ std::span<const std::uint8_t> bytes_of(const std::string& body) {
 }
 
 /// The run as the file layer appends it, without the messages the base holds already (those
-/// earlier in the run included); duplicates null: every message.
+/// earlier in the run included, found by their hash); duplicates null: every message.
 std::vector<StoredMessage> stored_run(std::vector<ImportedMessage>& run, DuplicateIndex* duplicates,
                                       Imported& imported) {
     std::vector<StoredMessage> stored;
     stored.reserve(run.size());
+    std::unordered_multimap<std::uint64_t, std::size_t> in_run;  // hash: index in stored
     for (const ImportedMessage& m : run) {
         const MessageHeader header = decode_header(m.record);
         const auto body = bytes_of(m.body);
-        const bool in_run =
-            duplicates && std::any_of(stored.begin(), stored.end(), [&](const StoredMessage& s) {
-                return same_content(s.header, s.body, header, body);
+        if (duplicates) {
+            const std::uint64_t hash = content_hash_of(header, body);
+            const auto [first, last] = in_run.equal_range(hash);
+            const bool earlier = std::any_of(first, last, [&](const auto& at) {
+                return same_content(stored[at.second].header, stored[at.second].body, header, body);
             });
-        if (duplicates && (in_run || duplicates->holds(header, body))) {
-            ++imported.skipped;
-            continue;
+            if (earlier || duplicates->holds(hash, header, body)) {
+                ++imported.skipped;
+                continue;
+            }
+            in_run.emplace(hash, stored.size());
         }
         stored.push_back({header, body});
     }

@@ -1,10 +1,10 @@
 #include "util/import_json.h"
 
 #include <cstring>
-#include <nlohmann/json.hpp>
 
 #include "util/base64.h"
 #include "util/exit_status.h"
+#include "util/json_stream.h"
 
 namespace {
 
@@ -14,45 +14,43 @@ constexpr std::uint64_t longest_token = std::uint64_t{1} << 20;
 
 enum class Place { document, messages, message, skipped };
 
-/// The SAX events of the export. Each value lands in the innermost open container, at the
+/// The events of the export. Each value lands in the innermost open container, at the
 /// member key last seen when that is an object.
-class ExportHandler {
+class ExportHandler : public JsonEvents {
   public:
     ExportHandler(InputStream& input, const RunHandler& on_run, const ExportRuns& runs)
         : input_(input), on_run_(on_run), runs_(runs) {}
 
-    bool null() { return scalar("null"); }
-    bool boolean(bool) { return scalar("a boolean"); }
-    bool number_integer(std::int64_t) { return scalar("a number"); }
-    bool number_unsigned(std::uint64_t value) {
+    void null() override { scalar("null"); }
+    void boolean(bool) override { scalar("a boolean"); }
+    void number_integer(std::int64_t) override { scalar("a number"); }
+    void number_unsigned(std::uint64_t value) override {
         if (in(Place::document) && key_ == "version") {
             if (value != 1) refuse("its \"version\" is not 1");
             version_ = true;
-            return true;
+            return;
         }
-        return scalar("a number");
+        scalar("a number");
     }
-    bool number_float(double, const std::string&) { return scalar("a number"); }
-    bool string(std::string& text);
-    bool binary(std::vector<std::uint8_t>&) { return scalar("binary"); }
-    bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
-    bool key(std::string& name) {
-        seen();
+    void number_float(double) override { scalar("a number"); }
+    void string(std::string& text) override;
+    void start_object() override { open(true); }
+    void start_array() override { open(false); }
+    void key(std::string& name) override {
         key_ = name;
         if (in(Place::message) &&
             ((name == "record" && has_record_) || (name == "body" && has_body_)))
             refuse("message " + std::to_string(count_ + 1) + " has two \"" + name + "\"");
-        return true;
     }
-    bool end_object();
-    bool end_array() {
-        seen();
-        places_.pop_back();
-        return true;
-    }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
-        refuse("it is not JSON (at byte " + std::to_string(position) + ")");
+    void end_object() override;
+    void end_array() override { places_.pop_back(); }
+    [[noreturn]] void refuse(const JsonStreamError& error) const {
+        const std::string at = std::to_string(error.at);
+        if (std::string_view(error.what) == "not JSON")
+            refuse("it is not JSON (at byte " + at + ")");
+        if (std::string_view(error.what) == "a value longer than")
+            refuse("a value longer than any export holds at byte " + at);
+        refuse(std::string(error.what) + " at byte " + at);
     }
 
     /// After the document: what must have been in it, and the last run handed over.
@@ -67,10 +65,8 @@ class ExportHandler {
                         input_.name() + " is not an export of papyron-util: " + what);
     }
     bool in(Place place) const { return !places_.empty() && places_.back() == place; }
-    /// Every event: a token of any length is refused before its end is read.
-    void seen() { input_.mark(); }
-    bool scalar(const char* kind);
-    bool open(bool object);
+    void scalar(const char* kind);
+    void open(bool object);
     void refuse_wrong_head_member(const char* kind) const;
     void require_head() const {
         if (!format_) refuse("its \"format\" must come before its \"messages\"");
@@ -103,30 +99,27 @@ void ExportHandler::refuse_wrong_head_member(const char* kind) const {
     if (key_ == "messages") refuse("its \"messages\" is " + std::string(kind) + ", not an array");
 }
 
-bool ExportHandler::scalar(const char* kind) {
-    seen();
+void ExportHandler::scalar(const char* kind) {
     if (places_.empty()) refuse("it is not a JSON object");
     if (in(Place::document)) refuse_wrong_head_member(kind);
     if (in(Place::messages)) refuse(message_name() + " is " + kind + ", not an object");
     if (in(Place::message) && (key_ == "record" || key_ == "body"))
         refuse("the \"" + key_ + "\" of " + message_name() + " is " + kind + ", not base64 text");
-    return true;
 }
 
-bool ExportHandler::open(bool object) {
-    seen();
+void ExportHandler::open(bool object) {
     const char* kind = object ? "an object" : "an array";
     if (places_.empty()) {
         if (!object) refuse("it is not a JSON object");
         places_.push_back(Place::document);
-        return true;
+        return;
     }
     if (in(Place::document) && key_ == "messages" && !object) {
         if (messages_) refuse("it has two \"messages\"");
         require_head();
         messages_ = true;
         places_.push_back(Place::messages);
-        return true;
+        return;
     }
     if (in(Place::document)) refuse_wrong_head_member(kind);
     if (in(Place::messages)) {
@@ -135,19 +128,17 @@ bool ExportHandler::open(bool object) {
         message_.body.clear();
         key_.clear();
         places_.push_back(Place::message);
-        return true;
+        return;
     }
     scalar(kind);  // a record or body that is no text
     places_.push_back(Place::skipped);
-    return true;
 }
 
-bool ExportHandler::string(std::string& text) {
-    seen();
+void ExportHandler::string(std::string& text) {
     if (in(Place::document) && key_ == "format") {
         if (text != "papyron-export") refuse("its \"format\" is not \"papyron-export\"");
         format_ = true;
-        return true;
+        return;
     }
     if (in(Place::message) && (key_ == "record" || key_ == "body")) {
         auto bytes = from_base64(text);
@@ -163,20 +154,19 @@ bool ExportHandler::string(std::string& text) {
             message_.body = std::move(*bytes);
             has_body_ = true;
         }
-        return true;
+        return;
     }
-    return scalar("a text");
+    scalar("a text");
 }
 
-bool ExportHandler::end_object() {
-    seen();
+void ExportHandler::end_object() {
     const Place closed = places_.back();
     places_.pop_back();
     if (closed == Place::document) {
         if (!format_) refuse("it has no \"format\"");
         if (!version_) refuse("it has no \"version\"");
     }
-    if (closed != Place::message) return true;
+    if (closed != Place::message) return;
     if (!has_record_) refuse(message_name() + " has no \"record\"");
     if (!has_body_) refuse(message_name() + " has no \"body\"");
     ++count_;
@@ -184,34 +174,17 @@ bool ExportHandler::end_object() {
     run_.push_back(std::move(message_));
     message_ = {};
     if (run_.size() >= runs_.messages || run_bytes_ >= runs_.body_bytes) hand_over();
-    return true;
 }
 
 }  // namespace
 
 void read_export(InputStream& input, const RunHandler& on_run, const ExportRuns& runs) {
     ExportHandler handler(input, on_run, runs);
-    // The stream's bytes, each token's length held to the longest an export has. A NUL is
-    // refused where it is read: the parser would take it for the end of the text.
-    struct Guarded : InputStream::Iterator {
-        Guarded& operator++() {
-            if (stream->current() == '\0') refuse_at("a NUL byte");
-            InputStream::Iterator::operator++();
-            if (stream->since_mark() > longest_token)
-                refuse_at("a value longer than any export holds");
-            return *this;
-        }
-        void operator++(int) { ++*this; }
-        [[noreturn]] void refuse_at(const char* what) const {
-            throw UtilError(exit_status::usage, stream->name() +
-                                                    " is not an export of papyron-util: " + what +
-                                                    " at byte " + std::to_string(stream->offset()));
-        }
-    };
-    Guarded first;
-    first.stream = &input;
-    Guarded last;
-    nlohmann::json::sax_parse(first, last, &handler);
+    try {
+        read_json_stream(input, handler, longest_token);
+    } catch (const JsonStreamError& error) {
+        handler.refuse(error);
+    }
     handler.finish();
 }
 

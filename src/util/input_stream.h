@@ -28,6 +28,16 @@ class InputStream {
         ++at_;
         ++since_mark_;
     }
+    /// The bytes read but not yet handed out, the next piece read when there are none; empty
+    /// at the end of the file. consume hands out the first n of them.
+    std::string_view buffered() {
+        if (at_ == end_) refill();
+        return {buffer_.data() + at_, end_ - at_};
+    }
+    void consume(std::size_t n) {
+        at_ += n;
+        since_mark_ += n;
+    }
     /// Bytes handed out since the last mark: the length of the token being read.
     std::uint64_t since_mark() const { return since_mark_; }
     void mark() { since_mark_ = 0; }

@@ -86,7 +86,11 @@ bool lay_out_text(std::string_view text, TextGrid& grid, LayoutFailure& failure)
             text.substr(start, more ? end - start : std::string_view::npos);
         start = end + 1;
         ++number;
-        const bool laid = (number == 1 || out.next_line()) && lay_out_line(out, expand_tabs(line));
+        // A line without a tab is laid out as it stands, not copied.
+        const bool laid =
+            (number == 1 || out.next_line()) &&
+            (line.find('\t') == std::string_view::npos ? lay_out_line(out, line)
+                                                       : lay_out_line(out, expand_tabs(line)));
         if (!laid) {
             failure.line = number;
             return false;
