@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "msgbase/compress_internal.h"
+#include "msgbase/pair_of_copies.h"
 
 namespace {
 

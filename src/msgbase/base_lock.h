@@ -66,6 +66,12 @@ class BaseWriteLock {
     bool outermost_ = false;  // this lock set base.write_locked, and clears it
 };
 
+/// Locks the whole of an open file as BaseWriteLock does (a new header file is locked so
+/// before it takes the header file's place); true also when its file system has no such
+/// locks. Without a waiter it waits; with one it tries without blocking and asks it between
+/// tries, errno EWOULDBLOCK when it gave up.
+bool lock_whole_file(int fd, LockWaiter* waiter, const FileOps& ops = system_file_ops());
+
 /// Brings an open base up to date with the files at its paths without the lock, as the main
 /// screen does while it waits for a key: reopens both files when another program replaced
 /// them (and counts that in replaced_count) and takes message_count afresh. Nothing is done

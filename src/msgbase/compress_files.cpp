@@ -1,10 +1,8 @@
-// Compress's copy and replacement. The originals are only read until both copies are on
-// disk; then the text copy replaces the text file and the header copy the header file.
+// Compress's copy. The originals are only read until both copies are on disk; then the pair
+// of copies takes their place.
 #include "msgbase/compress_files.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,11 +17,9 @@
 
 #include "msgbase/base_lock.h"
 #include "msgbase/compact_pair.h"
-#include "msgbase/compress_internal.h"
 #include "msgbase/compress_late_arrivals.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
-#include "msgbase/link_targets.h"
 
 namespace {
 
@@ -42,7 +38,7 @@ constexpr off_t writeback_step = off_t{2} << 20;
 // a pause apart, before leaving it (a body with no record is dropped by a Compress anyway).
 constexpr int looks_for_a_record = 20;
 
-/// One temporary file being written: its descriptor, what is buffered and where it goes.
+/// One copy being written: its descriptor (the pair's), what is buffered and where it goes.
 struct OutputFile {
     int fd = -1;
     std::vector<std::uint8_t> buffer;
@@ -66,17 +62,16 @@ struct PendingRun {
     std::size_t length = 0;
 };
 
-/// The state of one copy: the base read, the two temporaries written, the first error.
+/// The state of one copy: the base read, the pair of copies written, the first error kept by
+/// the pair.
 struct Copy {
+    Copy(MessageBase& base, const CompressFileOps& ops) : base(base), ops(ops), pair(base, ops) {}
     MessageBase& base;
     const CompressFileOps& ops;
-    CompressTemporaries names;
+    PairOfCopies pair;
     OutputFile header;
     OutputFile text;
     InputWindow input;
-    int error = 0;
-    FileRefusal refusal = FileRefusal::none;  // a failure that no errno names
-    std::string detail;                       // what varies in its words
     std::uint32_t next_number = 1;
     std::uint64_t output_offset = 0;  // the text copy's length so far, the run included
     unsigned records_copied = 0;      // the old header file's records looked at
@@ -86,15 +81,8 @@ struct Copy {
     PendingRun run{};
     bool kernel_copy = true;  // until the system says it cannot copy these files itself
 
-    bool fail() {
-        if (error == 0 && refusal == FileRefusal::none) error = errno ? errno : EIO;
-        return false;
-    }
-    bool fail(FileRefusal why, std::string varying = {}) {
-        refusal = why;
-        detail = std::move(varying);
-        return false;
-    }
+    bool fail() { return pair.fail(); }
+    bool fail(FileRefusal why) { return pair.fail(why); }
 };
 
 /// Counts bytes written to a copy, and every few megabytes has the system start writing
@@ -268,7 +256,7 @@ bool new_text_fits(Copy& copy, const std::vector<std::uint8_t>& records) {
 
 bool flush_to_disk(Copy& copy) {
     return copy_run(copy) && flush(copy, copy.text) && flush(copy, copy.header) &&
-           copy.ops.sync(copy.text.fd) == 0 && copy.ops.sync(copy.header.fd) == 0;
+           copy.pair.sync_both();
 }
 
 /// True when the last record points past the text file's end: a writer that puts the record
@@ -314,41 +302,19 @@ bool copy_growth(Copy& copy) {
     }
 }
 
-/// Removes a file left by an earlier run; a missing one is fine.
-bool remove_stale(Copy& copy, const std::string& path) {
-    if (copy.ops.remove_file(path) == 0 || errno == ENOENT) return true;
-    return copy.fail();
-}
-
-/// Creates a temporary with the owner, group and permission bits of the message file it
-/// will replace: a board running as another user must be able to go on writing it. The
-/// owner is given before the bits, since a change of owner may clear some of them.
-bool create_copy(Copy& copy, OutputFile& out, const std::string& path, int original,
-                 std::size_t buffer_size) {
-    struct stat status;
-    if (copy.ops.status(original, status) != 0) return copy.fail();
-    out.fd = copy.ops.create_new(path);
-    if (out.fd < 0) return copy.fail();
-    if (copy.ops.set_owner(out.fd, status.st_uid, status.st_gid) != 0) {
-        if (errno != EPERM) return copy.fail();
-        return copy.fail(FileRefusal::owner_not_given, owner_words(status));
-    }
-    if (copy.ops.set_mode(out.fd, status.st_mode & 07777) != 0) return copy.fail();
-    out.buffer.resize(buffer_size);
-    return true;
-}
-
-bool close_copy(Copy& copy, OutputFile& out) {
-    const int fd = out.fd;
-    out.fd = -1;
-    if (fd >= 0 && copy.ops.close_file(fd) != 0) return copy.fail();
+/// The pair of copies created, the text copy first, with their buffers.
+bool create_copies(Copy& copy) {
+    if (!copy.pair.create()) return false;
+    copy.text.fd = copy.pair.text_fd();
+    copy.header.fd = copy.pair.header_fd();
+    copy.text.buffer.resize(text_buffer_size);
+    copy.header.buffer.resize(records_per_run * header_record_size);
     return true;
 }
 
 /// Both copies written with everything the old files held at the last look and flushed, and
-/// the directory flushed with their names. The text copy is created first: a header copy on
-/// disk means the text copy was there before it. The header copy stays open (and locked, by
-/// the caller) to become the new header file.
+/// the directory flushed with their names. The header copy stays open, to be locked before it
+/// becomes the new header file.
 bool make_copies(Copy& copy) {
     const off_t header_size = file_size(copy.ops, copy.base.header_file);
     const off_t text_size = header_size < 0 ? -1 : file_size(copy.ops, copy.base.text_file);
@@ -358,34 +324,8 @@ bool make_copies(Copy& copy) {
     copy.text_at_start = copy.text_seen = text_size;
     std::vector<std::uint8_t> records;  // the header file read once, for the check and the copy
     return read_records(copy, 1, copy.base.message_count, records) &&
-           new_text_fits(copy, records) && remove_stale(copy, copy.names.header_copy) &&
-           remove_stale(copy, copy.names.text_copy) &&
-           create_copy(copy, copy.text, copy.names.text_copy, copy.base.text_file,
-                       text_buffer_size) &&
-           create_copy(copy, copy.header, copy.names.header_copy, copy.base.header_file,
-                       records_per_run * header_record_size) &&
-           copy_kept(copy, records) && copy_growth(copy) && close_copy(copy, copy.text) &&
-           sync_directory(copy.base, copy.ops);
-}
-
-/// Undoes the copying: the header copy goes first, so that no moment leaves a header copy
-/// without its text copy beside the old text file.
-void remove_copies(Copy& copy) {
-    const int saved = errno;
-    for (OutputFile* out : {&copy.header, &copy.text})
-        if (out->fd >= 0) copy.ops.close_file(out->fd);
-    copy.header.fd = copy.text.fd = -1;
-    copy.ops.remove_file(copy.names.header_copy);
-    copy.ops.remove_file(copy.names.text_copy);
-    errno = saved;
-}
-
-/// The copy's failure in words. The size limit stops a copy before the message files
-/// themselves reach it.
-FileFailure failure_of(const Copy& copy, FileStep step) {
-    if (copy.refusal != FileRefusal::none) return refusal_failure(copy.refusal, step, copy.detail);
-    if (copy.error == EFBIG) return refusal_failure(FileRefusal::copy_too_large, step);
-    return call_failure(copy.error, {}, step);
+           new_text_fits(copy, records) && create_copies(copy) && copy_kept(copy, records) &&
+           copy_growth(copy) && copy.pair.close_text() && sync_directory(copy.base, copy.ops);
 }
 
 CompressOutcome unchanged(FileFailure failure) {
@@ -405,11 +345,6 @@ CompressOutcome leave_unfinished(MessageBase& base, FileFailure failure) {
     return outcome;
 }
 
-bool exists(const std::string& path) {
-    struct stat status;
-    return lstat(path.c_str(), &status) == 0;
-}
-
 /// The refusal when programs hold the files open; outcome.holders names them.
 FileFailure held_open(const std::vector<FileHolder>& holders) {
     FileFailure failure = refusal_failure(FileRefusal::files_held_open, FileStep::copying);
@@ -425,106 +360,20 @@ CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
     const CopiedExtent copied{copy.records_copied, copy.text_at_start, copy.text_seen,
                               copy.next_number - 1, static_cast<off_t>(copy.output_offset)};
     FileFailure failure;
-    if (!take_new_pair(copy.base, copied, copy.ops, outcome, failure)) {
+    LateArrivals late;
+    if (!take_new_pair(copy.base, copied, copy.ops, late, failure)) {
         failure.step = FileStep::reopening;
         return leave_unfinished(copy.base, failure);
     }
+    outcome.carried_over = late.carried_over;
+    outcome.not_carried = late.not_carried;
+    outcome.replaced_files = std::move(late.replaced_files);
     outcome.result = CompressResult::compressed;
     outcome.message_count = copy.base.message_count;
     return outcome;
 }
 
 }  // namespace
-
-ReplacedFiles::~ReplacedFiles() {
-    for (const int fd : fds_)
-        if (fd >= 0) close(fd);
-}
-
-int CompressFileOps::create_new(const std::string& path) const {
-    return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-int CompressFileOps::set_mode(int fd, mode_t mode) const {
-    return fchmod(fd, mode);
-}
-int CompressFileOps::set_owner(int fd, uid_t owner, gid_t group) const {
-    struct stat status;
-    if (fstat(fd, &status) == 0 && status.st_uid == owner && status.st_gid == group) return 0;
-    return fchown(fd, owner, group);
-}
-int CompressFileOps::rename_file(const std::string& from, const std::string& to) const {
-    return rename(from.c_str(), to.c_str());
-}
-int CompressFileOps::remove_file(const std::string& path) const {
-    return unlink(path.c_str());
-}
-int CompressFileOps::open_directory(const std::string& path) const {
-    return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-int CompressFileOps::make_directory(const std::string& path) const {
-    return mkdir(path.c_str(), 0700);
-}
-int CompressFileOps::remove_directory(const std::string& path) const {
-    return rmdir(path.c_str());
-}
-
-const CompressFileOps& system_compress_ops() {
-    static const CompressFileOps ops;
-    return ops;
-}
-
-CompressTemporaries temporary_names(const MessageBase& base) {
-    return {directory_of(link_target(base.header_path)) + header_copy_file_name,
-            directory_of(link_target(base.text_path)) + text_copy_file_name};
-}
-
-bool stray_header_copy(const MessageBase& base) {
-    struct stat status;
-    return base.stray_copy_inode != 0 &&
-           stat(temporary_names(base).header_copy.c_str(), &status) == 0 &&
-           status.st_dev == base.stray_copy_device && status.st_ino == base.stray_copy_inode;
-}
-
-bool between_renames(const MessageBase& base) {
-    const CompressTemporaries names = temporary_names(base);
-    return exists(names.header_copy) && !exists(names.text_copy) && !stray_header_copy(base);
-}
-
-PairRenames rename_pair_into_place(const MessageBase& base, const CompressTemporaries& names,
-                                   const CompressFileOps& ops, Clock::time_point& header_renamed) {
-    const std::string header_target = link_target(base.header_path);
-    if (ops.rename_file(names.text_copy, link_target(base.text_path)) != 0)
-        return PairRenames::none;
-    if (!sync_directory(base, ops)) return PairRenames::text_only;
-    const bool renamed = ops.rename_file(names.header_copy, header_target) == 0;
-    const int rename_error = errno;
-    header_renamed = Clock::now();
-    errno = rename_error;
-    return renamed && sync_directory(base, ops) ? PairRenames::done : PairRenames::text_only;
-}
-
-std::string owner_words(const struct stat& status) {
-    const passwd* user = getpwuid(status.st_uid);
-    const group* users = getgrgid(status.st_gid);
-    return "user " + (user ? std::string(user->pw_name) : std::to_string(status.st_uid)) +
-           ", group " + (users ? std::string(users->gr_name) : std::to_string(status.st_gid));
-}
-
-bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
-    const std::string header_dir = directory_of(link_target(base.header_path));
-    const std::string text_dir = directory_of(link_target(base.text_path));
-    bool synced = true;
-    for (const std::string* dir : {&header_dir, &text_dir}) {
-        if (dir == &text_dir && text_dir == header_dir) break;
-        const int fd = ops.open_directory(dir->empty() ? "." : *dir);
-        if (fd < 0) return false;
-        synced = ops.sync(fd) == 0 && synced;
-        const int saved = errno;
-        ops.close_file(fd);
-        errno = saved;
-    }
-    return synced;
-}
 
 CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
     // Held through both renames and the reopening: another instance waits, then finds the
@@ -548,30 +397,27 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
         outcome.failure = held_open(outcome.holders);
         return outcome;
     }
-    Copy copy{base, ops, temporary_names(base), {}, {}, {}, 0, {}, {}};
+    Copy copy(base, ops);
     if (!make_copies(copy)) {
         copy.fail();
-        remove_copies(copy);
-        return unchanged(failure_of(copy, FileStep::copying));
+        copy.pair.discard();
+        return unchanged(copy.pair.failure(FileStep::copying));
     }
-    // The header copy's handle is locked before it becomes the header file: an instance that
-    // finds the new file at the path waits until the late arrivals are carried over too.
-    lock_whole_file(copy.header.fd, nullptr, copy.ops);
+    // An instance that finds the new header file at the path waits, on its lock, until the
+    // late arrivals are carried over too.
     Clock::time_point header_renamed = copy.last_look;
-    const PairRenames renames = rename_pair_into_place(base, copy.names, ops, header_renamed);
+    const PairRenames renames = copy.pair.put_in_place(header_renamed);
     if (renames == PairRenames::none) {
-        copy.fail();
-        remove_copies(copy);
-        return unchanged(failure_of(copy, FileStep::renaming));
+        copy.pair.discard();
+        return unchanged(copy.pair.failure(FileStep::renaming));
     }
     outcome.unguarded =
         std::chrono::duration_cast<std::chrono::microseconds>(header_renamed - copy.last_look);
     if (renames == PairRenames::text_only) {
-        copy.fail();
-        close_copy(copy, copy.header);
-        return leave_unfinished(base, failure_of(copy, FileStep::renaming));
+        copy.pair.close_header();
+        return leave_unfinished(base, copy.pair.failure(FileStep::renaming));
     }
     outcome = finish_in_place(copy, outcome);
-    close_copy(copy, copy.header);  // lets go of the new file's lock
+    copy.pair.close_header();  // lets go of the new file's lock
     return outcome;
 }

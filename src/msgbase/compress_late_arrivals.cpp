@@ -132,7 +132,7 @@ bool carry_one(const MessageBase& old, MessageBase& fresh, MessageHeader header,
 
 /// Carries every whole record the old header file holds past the ones already carried.
 void carry_new_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
-                       const CompressFileOps& ops, CompressOutcome& outcome) {
+                       const CompressFileOps& ops, LateArrivals& outcome) {
     const auto records = static_cast<unsigned>(size_of(old.header_file, ops) /
                                                static_cast<off_t>(header_record_size));
     if (records < at.next_record) return;
@@ -203,7 +203,7 @@ bool place_not_its_own(const MessageBase& fresh, const std::vector<TailRecord>& 
 /// file, pointing at bytes there that are not its own. Such a record is given its body, read
 /// from the old file, at the new text file's end, rewritten in place.
 void mend_split_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
-                        const CompressFileOps& ops, CompressOutcome& outcome) {
+                        const CompressFileOps& ops, LateArrivals& outcome) {
     std::vector<TailRecord> tail = new_records_past_copies(fresh, at, ops);
     for (std::size_t i = 0; i < tail.size(); ++i) {
         TailRecord& record = tail[i];
@@ -304,7 +304,7 @@ bool still_there(const MessageBase& fresh, const Carried& carried, const Compres
 /// program holds the new pair open, any such write has been made; what it went over is
 /// appended again, and looked at again in the same way.
 void keep_carried(const MessageBase& old, MessageBase& fresh, Cursors& at,
-                  const CompressFileOps& ops, CompressOutcome& outcome) {
+                  const CompressFileOps& ops, LateArrivals& outcome) {
     const std::vector<HeldFile> new_files =
         open_files({fresh.header_file, fresh.text_file}, {fresh.header_path, fresh.text_path});
     for (int round = 0; round < rewrite_rounds && !at.carried.empty(); ++round) {
@@ -326,7 +326,7 @@ void keep_carried(const MessageBase& old, MessageBase& fresh, Cursors& at,
 }  // namespace
 
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
-                         const CompressFileOps& ops, CompressOutcome& outcome) {
+                         const CompressFileOps& ops, LateArrivals& outcome) {
     Cursors at;
     at.old_text = copied.old_text_seen;
     at.new_text = copied.new_text_end;
@@ -351,7 +351,7 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
 }
 
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
-                   CompressOutcome& outcome, FileFailure& failure) {
+                   LateArrivals& outcome, FileFailure& failure) {
     MessageBase fresh = base;
     if (!open_message_base(fresh, failure)) {
         close_message_base(base);

@@ -1,8 +1,14 @@
 #pragma once
 // After a Compress has put its copies in place: the messages that a board, which had the old
-// files open, still wrote into them are carried into the new pair. Used by compress_files.
-#include "msgbase/compress_files.h"
+// files open, still wrote into them are carried into the new pair. Used by compress_files and
+// replace_files.
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
 #include "msgbase/message_base.h"
+#include "msgbase/pair_of_copies.h"
 
 /// How far the copies reached: the old header file's records copied, the old text file's
 /// length when the copying began and at the last look, and the new pair as the copies left
@@ -15,6 +21,13 @@ struct CopiedExtent {
     off_t new_text_end = 0;
 };
 
+/// What the carrying did, and the old pair's handles, let go of when their last owner goes.
+struct LateArrivals {
+    unsigned carried_over = 0;
+    unsigned not_carried = 0;
+    std::shared_ptr<const ReplacedFiles> replaced_files;
+};
+
 /// Waits while another program holds the old files open (up to a second), then appends to
 /// the new base every record the old header file gained past the copied ones, with its body:
 /// from the old text file where the board put it there, or left where it is in the new text
@@ -23,10 +36,10 @@ struct CopiedExtent {
 /// Once no other program holds the new pair, each carried message is looked at in place and
 /// written again where a board wrote over it. Adds to carried_over and not_carried.
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
-                         const CompressFileOps& ops, CompressOutcome& outcome);
+                         const CompressFileOps& ops, LateArrivals& outcome);
 
 /// After both renames, with the old files still open in base: opens the new pair at the
 /// paths, carries the late arrivals into it and closes the old files, base then being the
 /// new pair. False, with failure, when the new pair does not open (the base is closed).
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
-                   CompressOutcome& outcome, FileFailure& failure);
+                   LateArrivals& outcome, FileFailure& failure);

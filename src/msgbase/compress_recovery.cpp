@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "msgbase/compress_files.h"
-#include "msgbase/compress_internal.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
 #include "msgbase/link_targets.h"
+#include "msgbase/pair_of_copies.h"
 
 namespace {
 
@@ -38,15 +38,15 @@ bool run_fits(const std::uint8_t* records, std::size_t count, std::uint32_t& num
 /// How a header copy lies in the text file: its records numbered 1 to n with bodies back to
 /// back from byte 0, ending at end (at most the text file's length); valid false otherwise.
 /// failed: a file call failed, so nothing could be judged.
-struct CopyFit {
+struct CopyPlace {
     bool valid = false;
     bool failed = false;
     unsigned records = 0;
     std::uint64_t end = 0;
 };
 
-CopyFit fit_of(int fd, std::uint64_t text_size, const CompressFileOps& ops) {
-    CopyFit fit;
+CopyPlace fit_of(int fd, std::uint64_t text_size, const CompressFileOps& ops) {
+    CopyPlace fit;
     const off_t size = file_size(ops, fd);
     fit.failed = size < 0;
     if (size < 0 || size % header_record_size != 0 ||
@@ -102,7 +102,7 @@ bool copied_from(const std::vector<MessageHeader>& copy, const std::vector<Messa
 /// old header file whose bodies follow one another from copy_end to exactly the text file's
 /// end, when the records before them are the ones the copy was made of. Empty otherwise, and
 /// failed set when a file call failed.
-std::vector<MessageHeader> board_records_after(int old_header, int copy, const CopyFit& fit,
+std::vector<MessageHeader> board_records_after(int old_header, int copy, const CopyPlace& fit,
                                                std::uint64_t text_size, const CompressFileOps& ops,
                                                bool& failed) {
     const off_t size = file_size(ops, old_header);
@@ -164,7 +164,7 @@ CopyJudgement judge_header_copy(const MessageBase& base, const std::string& head
     const auto text_size = static_cast<std::uint64_t>(text_status.st_size);
     const int fd = ops.open_file(header_copy, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return judgement;
-    const CopyFit fit = fit_of(fd, text_size, ops);
+    const CopyPlace fit = fit_of(fd, text_size, ops);
     judgement.failed = fit.failed;
     judgement.records = fit.records;
     judgement.belongs = fit.valid && fit.end == text_size;
@@ -248,14 +248,17 @@ RecoveryAction recover_interrupted_compress(MessageBase& base, const CompressFil
     return RecoveryAction::stray_header_copy;
 }
 
-bool header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
-                           const CompressFileOps& ops) {
+CopyFit header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
+                              const CompressFileOps& ops) {
     struct stat text_status;
-    if (ops.path_status(text_path, text_status) != 0) return false;
+    if (ops.path_status(text_path, text_status) != 0) return CopyFit::unreadable;
     const int fd = ops.open_file(header_copy, O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return CopyFit::unreadable;
     const auto text_size = static_cast<std::uint64_t>(text_status.st_size);
-    const CopyFit fit = fit_of(fd, text_size, ops);
+    const CopyPlace fit = fit_of(fd, text_size, ops);
+    const int saved = errno;
     ops.close_file(fd);
-    return fit.valid && fit.end == text_size;
+    errno = saved;
+    if (fit.failed) return CopyFit::unreadable;
+    return fit.valid && fit.end == text_size ? CopyFit::fits : CopyFit::does_not_fit;
 }

@@ -67,7 +67,7 @@ bool write_mended_pair(MessageBase& base, bool renumber, int text_copy, int head
 
 }  // namespace
 
-CompressOutcome write_repaired_base(MessageBase& base, bool renumber, const CompressFileOps& ops) {
+ReplaceOutcome write_repaired_base(MessageBase& base, bool renumber, const CompressFileOps& ops) {
     return replace_message_files(
         base,
         [&](int text_copy, int header_copy, FileFailure& failure) {

@@ -151,8 +151,8 @@ PairBackup back_up_pair(const MessageBase& base, const std::string& dir, const s
     return failed(BackupStep::writing, partial, error);
 }
 
-CompressOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup,
-                                    const CompressFileOps& ops) {
+ReplaceOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup,
+                                   const CompressFileOps& ops) {
     return replace_message_files(
         base,
         [&](int text_copy, int header_copy, FileFailure&) {

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/compress_files.h"
 #include "msgbase/failure.h"
 #include "msgbase/message_base.h"
+#include "msgbase/pair_of_copies.h"
+#include "msgbase/replace_files.h"
 
 /// A small file written into the backup beside the two copies (what the backup is of).
 struct BackupNote {
@@ -49,5 +50,5 @@ bool copy_whole_file(int from, int to, const FileOps& ops = system_file_ops());
 
 /// Puts the open pair backup (another base, opened for reading) in place of the base's files
 /// by replace_message_files, a board's messages written meanwhile carried over.
-CompressOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup,
-                                    const CompressFileOps& ops = system_compress_ops());
+ReplaceOutcome put_backup_in_place(MessageBase& base, const MessageBase& backup,
+                                   const CompressFileOps& ops = system_compress_ops());

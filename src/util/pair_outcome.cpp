@@ -1,21 +1,37 @@
 #include "util/pair_outcome.h"
 
 #include <string>
+#include <vector>
 
 #include "util/exit_status.h"
 #include "util/failure_words.h"
 #include "util/holders.h"
 #include "util/writable_base.h"
 
-void refuse_unless_compressed(const MessageBase& base, const CompressOutcome& outcome,
-                              const PairJob& job) {
-    if (!outcome.holders.empty()) throw_files_held(outcome.holders);
-    if (outcome.result == CompressResult::compressed) return;
-    if (outcome.result == CompressResult::unfinished)
+namespace {
+
+void refuse_unless_done(const MessageBase& base, const std::vector<FileHolder>& holders, bool done,
+                        bool unfinished, const FileFailure& failure, const PairJob& job) {
+    if (!holders.empty()) throw_files_held(holders);
+    if (done) return;
+    if (unfinished)
         throw UtilError(exit_status::unreadable, std::string("The ") + job.name +
                                                      " stopped after replacing the text file (" +
-                                                     outcome.failure.reason() +
-                                                     "): " + finish_step(base));
+                                                     failure.reason() + "): " + finish_step(base));
     throw_file_failure(base, std::string("Nothing was ") + job.done + ", the base is as it was",
-                       outcome.failure);
+                       failure);
+}
+
+}  // namespace
+
+void refuse_unless_compressed(const MessageBase& base, const CompressOutcome& outcome,
+                              const PairJob& job) {
+    refuse_unless_done(base, outcome.holders, outcome.result == CompressResult::compressed,
+                       outcome.result == CompressResult::unfinished, outcome.failure, job);
+}
+
+void refuse_unless_replaced(const MessageBase& base, const ReplaceOutcome& outcome,
+                            const PairJob& job) {
+    refuse_unless_done(base, outcome.holders, outcome.result == ReplaceResult::replaced,
+                       outcome.result == ReplaceResult::unfinished, outcome.failure, job);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What a job that puts a new pair in place (compress, restore, repair) says when the file
-// layer's outcome is not a pair compressed: one wording for all three.
+// layer's outcome is not a new pair in place: one wording for all three.
 #include "msgbase/compress_files.h"
 #include "msgbase/message_base.h"
+#include "msgbase/replace_files.h"
 
 /// The job in words: "Compress" for "The Compress stopped ...", "compressed" for "Nothing was
 /// compressed ...".
@@ -16,3 +17,6 @@ struct PairJob {
 /// changed nothing (and what failed).
 void refuse_unless_compressed(const MessageBase& base, const CompressOutcome& outcome,
                               const PairJob& job);
+/// The same for restore and repair, whose pair is put in place by replace_message_files.
+void refuse_unless_replaced(const MessageBase& base, const ReplaceOutcome& outcome,
+                            const PairJob& job);

@@ -182,8 +182,8 @@ int run_repair(UtilContext& ctx, const RepairOptions& options, WritableBase& wri
     Progress progress(!ctx.quiet, "Repairing",
                       open_file_size(base.header_file) + open_file_size(base.text_file), "bytes");
     const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
-    const CompressOutcome outcome = write_repaired_base(base, options.renumber, ops);
-    refuse_unless_compressed(base, outcome, {"repair", "repaired"});
+    const ReplaceOutcome outcome = write_repaired_base(base, options.renumber, ops);
+    refuse_unless_replaced(base, outcome, {"repair", "repaired"});
     const unsigned removed = remove_older_backups(base, options.backup_dir, options.keep_backups);
     write_fixes(ctx, base, plan.fixes, options, true, backup);
     if (removed > 0 && !ctx.json)

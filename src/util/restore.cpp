@@ -113,8 +113,8 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options, WritableBase& t
     Progress progress(!ctx.quiet, "Restoring", size ? size->header_bytes + size->text_bytes : 0,
                       "bytes");
     const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
-    const CompressOutcome outcome = put_backup_in_place(base, backup.pair, ops);
-    refuse_unless_compressed(base, outcome, {"restore", "restored"});
+    const ReplaceOutcome outcome = put_backup_in_place(base, backup.pair, ops);
+    refuse_unless_replaced(base, outcome, {"restore", "restored"});
     if (ctx.json) {
         Json doc = base_json(base);
         doc["restored_from"] = options.backup;

@@ -196,6 +196,10 @@ bool replaced(const CompressOutcome& outcome) {
     EXPECT_NE(outcome.result, CompressResult::unfinished) << outcome.failure.reason();
     return outcome.result == CompressResult::compressed;
 }
+bool replaced(const ReplaceOutcome& outcome) {
+    EXPECT_NE(outcome.result, ReplaceResult::unfinished) << outcome.failure.reason();
+    return outcome.result == ReplaceResult::replaced;
+}
 
 void write_two(TempBase& base, TempBase&) {
     base.write({{.body = "One\r"}, {.body = "Two\r"}});

@@ -21,7 +21,7 @@ namespace {
 struct PairCommand {
     const char* name;
     std::function<void(TempBase& base, TempBase& spare)> set_up;
-    std::function<CompressOutcome(TempBase& base, TempBase& spare, const CompressFileOps& ops)> run;
+    std::function<ReplaceOutcome(TempBase& base, TempBase& spare, const CompressFileOps& ops)> run;
     std::vector<std::string> new_pair;  // the bodies the command's pair holds
 };
 
@@ -64,8 +64,8 @@ TEST(PairBesideBoard, RepairAndRestoreCarryTheBoardsMessagesIntoTheNewPair) {
                 close(new_header);
             }
         };
-        const CompressOutcome outcome = command.run(temp, spare, ops);
-        ASSERT_EQ(outcome.result, CompressResult::compressed)
+        const ReplaceOutcome outcome = command.run(temp, spare, ops);
+        ASSERT_EQ(outcome.result, ReplaceResult::replaced)
             << command.name << ": " << outcome.failure.reason();
         old_files.reset();
         std::vector<std::string> expected = command.new_pair;

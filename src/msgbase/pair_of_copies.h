@@ -1,0 +1,187 @@
+#pragma once
+// A new pair of message files written as two copies beside the old ones and put in their
+// place so that at every instant the disk holds one whole pair: the old one, or the new one
+// (whose second rename start-up completes). Compress and replace_message_files write their
+// copies through a PairOfCopies; the write lock asks where the pair stands; start-up
+// (recover_interrupted_compress) finishes or clears what a cut-off left.
+//
+//   On disk                          Moved on by                      Start-up finds and does
+//   -------------------------------  -------------------------------  -------------------------
+//   old pair                         create: the text copy made       none: nothing to do
+//   text copy alone (old pair whole) create: the header copy made     text_copy_only: removes it
+//   both copies (old pair whole)     put_in_place: the text copy      both_copies: removes the
+//                                    renamed; discard: header copy    header copy, then the
+//                                    removed first, then the text     text copy (cleared)
+//   header copy alone, fitting       put_in_place: the header copy    header_copy_fitting: adds
+//     (new text file, old header)    renamed (the write lock refuses  the board's records, does
+//                                    every write meanwhile)           the second rename
+//   header copy alone, not fitting   nothing: it belongs to no pair   header_copy_not_fitting:
+//                                                                     left alone, a stray
+//   new pair                         the copies' handles closed       none: nothing to do
+//
+// The text copy is always created before and removed after the header copy, so a header
+// copy alone always means the text copy has already taken the text file's place.
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+#include "msgbase/failure.h"
+#include "msgbase/file_io.h"
+#include "msgbase/message_base.h"
+
+// The copies written beside the message files before they take their places; a header copy
+// left there means a Compress that has not finished.
+constexpr const char* header_copy_file_name = "PCHDR.TMP";
+constexpr const char* text_copy_file_name = "PCMSG.TMP";
+
+/// The file calls of replacing the pair, so that a test can make any one of them fail. The
+/// defaults are the system's own; every call reports failure as -1 with errno set.
+struct CompressFileOps : FileOps {
+    /// Creates a new file read-write, never following a symbolic link nor opening one that
+    /// is already there.
+    virtual int create_new(const std::string& path) const;
+    virtual int set_mode(int fd, mode_t mode) const;
+    /// Gives the file an owner and group (nothing to do when it has them already).
+    virtual int set_owner(int fd, uid_t owner, gid_t group) const;
+    virtual int rename_file(const std::string& from, const std::string& to) const;
+    virtual int remove_file(const std::string& path) const;
+    virtual int open_directory(const std::string& path) const;
+    /// Creates a directory only this user may enter (a backup's, before it is named).
+    virtual int make_directory(const std::string& path) const;
+    virtual int remove_directory(const std::string& path) const;
+};
+const CompressFileOps& system_compress_ops();
+
+/// The header copy and the text copy, next to the message files (the files their links
+/// lead to, when they are links).
+struct CompressTemporaries {
+    std::string header_copy;
+    std::string text_copy;
+};
+CompressTemporaries temporary_names(const MessageBase& base);
+
+/// True when the pair is between its renames: a header copy is there without its text copy,
+/// which has already taken the text file's place. With both copies there the old pair is
+/// whole; a stray header copy does not count.
+bool between_renames(const MessageBase& base);
+
+/// True when a header copy is there that start-up found to belong to no text file.
+bool stray_header_copy(const MessageBase& base);
+
+/// Flushes the directories that hold the message files to disk; false when that fails.
+bool sync_directory(const MessageBase& base, const CompressFileOps& ops);
+
+enum class CopyFit { fits, does_not_fit, unreadable };
+/// fits when the header copy's records number 1 to n and their bodies lie back to back from
+/// byte 0 to the end of the text file: a pair that start-up finishes after a cut-off.
+/// unreadable (errno set) when a file cannot be looked at or read.
+CopyFit header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
+                              const CompressFileOps& ops);
+
+/// How far putting a new pair in place got.
+enum class PairRenames { done, none, text_only };
+
+/// The two copies of one replacement of the pair, from their creation to their renames (or
+/// their removal). The first failure is kept, in errno or in words, for failure().
+class PairOfCopies {
+  public:
+    PairOfCopies(const MessageBase& base, const CompressFileOps& ops);
+    ~PairOfCopies();  // closes a handle still open; files on disk stay as they are
+    PairOfCopies(const PairOfCopies&) = delete;
+    PairOfCopies& operator=(const PairOfCopies&) = delete;
+
+    const CompressTemporaries& names() const { return names_; }
+    int text_fd() const { return text_fd_; }
+    int header_fd() const { return header_fd_; }
+
+    /// Removes copies an earlier run left, then creates the text copy and the header copy,
+    /// in that order, each with the owner, group and permission bits of the message file it
+    /// replaces (a board running as another user must go on writing it). Refused where this
+    /// user may not give the new files that owner.
+    bool create();
+    /// Flushes both copies' bytes to disk.
+    bool sync_both();
+    /// Closes the text copy once it is on disk; the header copy stays open, to be locked
+    /// before it becomes the header file.
+    bool close_text();
+    bool close_header();
+    /// Undoes the copying: both handles closed, the header copy removed before the text copy,
+    /// so that no moment leaves a header copy alone beside the old text file. errno is kept.
+    void discard();
+    /// Locks the header copy's handle (it becomes the new header file: an instance that finds
+    /// it at the path waits until the caller lets go of it), then renames the text copy and
+    /// the header copy onto the files the paths lead to (a link stays a link), flushing the
+    /// directory between and after. header_renamed is when the header copy's rename returned
+    /// (when it was tried).
+    PairRenames put_in_place(std::chrono::steady_clock::time_point& header_renamed);
+
+    /// Records the failure of the call that just failed (errno), or a refusal of the file
+    /// layer (detail: what varies in its words), unless one is kept already; always false.
+    bool fail();
+    bool fail(FileRefusal why, std::string detail = {});
+    /// The first failure in words, at the step it happened in.
+    FileFailure failure(FileStep step) const;
+
+  private:
+    bool create_like(int& fd, const std::string& path, int original);
+    bool remove_stale(const std::string& path);
+    bool close_one(int& fd);
+
+    const MessageBase& base_;
+    const CompressFileOps& ops_;
+    CompressTemporaries names_;
+    int text_fd_ = -1;
+    int header_fd_ = -1;
+    int error_ = 0;
+    FileRefusal refusal_ = FileRefusal::none;  // a failure that no errno names
+    std::string detail_;
+};
+
+/// The replaced files' handles, closed when the last owner goes: their final close frees all
+/// of their blocks, which takes a while for a large base, so a caller can show the new pair
+/// first. Nothing is read or written through them any more.
+class ReplacedFiles {
+  public:
+    ReplacedFiles(int header_file, int text_file) : fds_{header_file, text_file} {}
+    ~ReplacedFiles();
+    ReplacedFiles(const ReplacedFiles&) = delete;
+    ReplacedFiles& operator=(const ReplacedFiles&) = delete;
+
+  private:
+    int fds_[2];
+};
+
+enum class RecoveryAction {
+    none,               // no copy was left
+    completed,          // the second rename done: the new pair in place
+    cleared,            // cut off before the first rename: the copies removed, the old pair kept
+    stray_header_copy,  // a header copy that belongs to no text file here: left alone
+    not_finished,       // a file call failed while the header copy was judged or moved: left,
+                        // not taken for a stray, so every write stays refused until a start
+                        // finishes the job
+};
+
+/// What a Compress that was cut off left beside the message files, as start-up judges it.
+enum class CompressLeftovers {
+    none,
+    both_copies,              // cut off before the first rename: start-up removes both
+    header_copy_fitting,      // cut off between the renames: start-up does the second (with
+                              // the records a board appended since)
+    header_copy_not_fitting,  // the header copy alone, not matching the text file: left alone
+                              // and named (a stray)
+    text_copy_only,           // cut off before its header copy existed: start-up removes it
+};
+/// Looks, changing nothing (for the tools that only read a base).
+CompressLeftovers find_compress_leftovers(const MessageBase& base,
+                                          const CompressFileOps& ops = system_compress_ops());
+
+/// Run at start-up between locating and opening the message files. When the text copy is
+/// left, the old pair is whole: removes the copies. When only the header copy is left and
+/// it fits the text file (its records number 1 to n and their bodies lie back to back from
+/// byte 0 to the end of the text file, or to where a board's own appends then run to the
+/// end, their records in the old header file, which are added to it), does the second
+/// rename. Any other header copy is left alone and remembered in the base as a stray, so
+/// that it is not taken for a Compress in progress.
+RecoveryAction recover_interrupted_compress(MessageBase& base,
+                                            const CompressFileOps& ops = system_compress_ops());
