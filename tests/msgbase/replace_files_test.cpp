@@ -56,7 +56,7 @@ TEST(ReplaceFiles, EveryFailingCallLeavesTheOldPairOrAFinishableNewOne) {
             EXPECT_EQ(outcome.message_count, 2);
             EXPECT_EQ(base.base.message_count, 2);
             EXPECT_FALSE(copies_left(base));
-            if (ops.calls < n) break;
+            if (!ops.fired()) break;
         } else if (outcome.result == ReplaceResult::unchanged) {
             ++unchanged_runs;
             EXPECT_EQ(pair_on_disk(base), old_pair);
