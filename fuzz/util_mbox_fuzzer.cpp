@@ -22,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         InputStream input("/proc/self/fd/" + std::to_string(fd));
         try {
-            read_mbox_messages(
-                input, conversion,
-                [&](std::vector<ImportedMessage>& run) {
-                    FUZZ_CHECK(!run.empty() && run.size() <= 3);
-                    for (const auto& m : run) FUZZ_CHECK(m.body.size() <= sizeof(TextGrid));
-                    messages += run.size();
-                },
-                cut, {.messages = 3, .body_bytes = 1 << 20});
+            read_mbox_messages(input, conversion,
+                               [&](std::vector<ImportedMessage>& run) {
+                                   FUZZ_CHECK(!run.empty() && run.size() <= 3);
+                                   for (const auto& m : run)
+                                       FUZZ_CHECK(m.body.size() <= sizeof(TextGrid));
+                                   messages += run.size();
+                               },
+                               cut, {.messages = 3, .body_bytes = 1 << 20});
         } catch (const UtilError& error) {
             FUZZ_CHECK(error.status() == exit_status::usage ||
                        error.status() == exit_status::unreadable);

@@ -7,12 +7,10 @@
 #include "msgbase/base_lock.h"
 #include "msgbase/file_holders.h"
 #include "msgbase/file_io.h"
+#include "msgbase/look_again.h"
 #include "msgbase/message_base.h"
 
 namespace {
-
-constexpr int rewrites_allowed = 3;
-constexpr int pauses_while_held = 1000;  // a second at a millisecond each
 
 /// A failed file call on the file it was writing.
 FileFailure failure(const std::string& path, int code) {
@@ -113,15 +111,9 @@ bool write_over_partial_record(MessageBase& base, const HeaderBytes& record, Pla
 void wait_until_let_go(const MessageBase& base, const FileOps& ops) {
     const std::vector<HeldFile> files =
         open_files({base.header_file, base.text_file}, {base.header_path, base.text_path});
-    for (int pause = 0; pause < pauses_while_held && !ops.find_holders(files, false).empty();
-         ++pause)
+    for (int pause = 0;
+         pause < look_limits::pauses_while_held && !ops.find_holders(files, false).empty(); ++pause)
         ops.pause();
-}
-
-bool holds_at(const FileOps& ops, int fd, const std::uint8_t* data, std::size_t size, off_t at) {
-    std::vector<std::uint8_t> found(size);
-    return read_fully(ops, fd, found.data(), size, at) == static_cast<ssize_t>(size) &&
-           std::equal(found.begin(), found.end(), data);
 }
 
 /// Writes now over was, a record of ours at record_at, once no other program holds the files:
@@ -187,27 +179,26 @@ bool write_record(MessageBase& base, MessageHeader& header, Placement& placed, c
 /// point at the body's new place.
 bool still_ours(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
                 Placement& placed, const FileOps& ops, FileFailure& error) {
-    for (int tries = 0; tries < rewrites_allowed; ++tries) {
+    return look_again(look_limits::rewrites, 0, ops, [&](bool) {
         const bool body_kept =
             holds_at(ops, base.text_file, body, placed.body_length, placed.body_at);
-        HeaderBytes record = encode_header(header);
+        const HeaderBytes record = encode_header(header);
         const bool record_kept =
             holds_at(ops, base.header_file, record.data(), record.size(), placed.record_at);
-        if (body_kept && record_kept) return true;
-        if (!body_kept && !write_body(base, body, placed, ops, error)) return false;
+        if (body_kept && record_kept) return Look::settled;
+        if (!body_kept && !write_body(base, body, placed, ops, error)) return Look::failed;
         header.body_offset = static_cast<std::uint32_t>(placed.body_at);
         if (record_kept) {
             const bool rewritten =
                 rewrite_own_record(base, placed.record_at, record, encode_header(header), ops);
             if (rewritten ? ops.sync(base.header_file) != 0 : errno != 0) {
                 error = failure(base.header_path, errno);
-                return false;
+                return Look::failed;
             }
-            if (rewritten) continue;
+            if (rewritten) return Look::rewritten;
         }
-        if (!write_record(base, header, placed, ops, error)) return false;
-    }
-    return true;
+        return write_record(base, header, placed, ops, error) ? Look::rewritten : Look::failed;
+    });
 }
 
 /// The run's records numbered from first, each pointing at its body among the run's bodies
@@ -346,9 +337,9 @@ bool run_kept_whole(const MessageBase& base, std::span<StoredMessage> messages,
 
 bool keep_saved(MessageBase& base, std::span<StoredMessage> messages, FileFailure& error,
                 const FileOps& ops) {
-    for (int round = 0; round < rewrites_allowed; ++round) {
+    return look_again(look_limits::rewrites, 0, ops, [&](bool) {
         wait_until_let_go(base, ops);
-        if (messages.size() > 1 && run_kept_whole(base, messages, ops)) return true;
+        if (messages.size() > 1 && run_kept_whole(base, messages, ops)) return Look::settled;
         bool all_kept = true;
         for (StoredMessage& message : messages) {
             MessageHeader& header = message.header;
@@ -363,11 +354,10 @@ bool keep_saved(MessageBase& base, std::span<StoredMessage> messages, FileFailur
             all_kept = false;
             if (!(record_kept ? move_body_to_end : append_stored_message)(
                     base, header, message.body.data(), message.body.size(), error, ops))
-                return false;
+                return Look::failed;
         }
-        if (all_kept) return true;
-    }
-    return true;
+        return all_kept ? Look::settled : Look::rewritten;
+    });
 }
 
 }  // namespace
@@ -444,7 +434,7 @@ bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8
         error = failure(base.header_path, errno ? errno : EIO);
         return false;
     }
-    for (int tries = 0; tries < rewrites_allowed; ++tries) {
+    for (int tries = 0; tries < look_limits::rewrites; ++tries) {
         Placement placed;
         placed.body_length = body_length;
         if (!write_body(base, body, placed, ops, error)) return false;

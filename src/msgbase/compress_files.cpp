@@ -20,6 +20,7 @@
 #include "msgbase/compress_late_arrivals.h"
 #include "msgbase/file_io.h"
 #include "msgbase/header.h"
+#include "msgbase/look_again.h"
 
 namespace {
 
@@ -34,9 +35,6 @@ constexpr std::size_t kernel_copy_least = 64 * 1024;
 // How much of a copy is written before the system is asked to start putting it on disk: the
 // flush before the renames then waits for the last part only.
 constexpr off_t writeback_step = off_t{2} << 20;
-// A body that has grown the old text file without its record yet: how often to look again,
-// a pause apart, before leaving it (a body with no record is dropped by a Compress anyway).
-constexpr int looks_for_a_record = 20;
 
 /// One copy being written: its descriptor (the pair's), what is buffered and where it goes.
 struct OutputFile {
@@ -272,34 +270,34 @@ bool body_still_coming(Copy& copy, unsigned last, off_t text_length) {
            static_cast<std::uint64_t>(text_length);
 }
 
-/// With the copies on disk, looks at the old files again: a board appends without the lock.
-/// New whole records are copied with their bodies, and the look repeated, until one finds
-/// no growth; a text file grown without a record, or a record whose body is not all there,
-/// is given a moment for the rest to follow.
-bool copy_growth(Copy& copy) {
-    int looks_without_record = 0;
-    for (;;) {
-        if (!flush_to_disk(copy)) return copy.fail();
-        const off_t header_size = file_size(copy.ops, copy.base.header_file);
-        const off_t text_size = header_size < 0 ? -1 : file_size(copy.ops, copy.base.text_file);
-        if (text_size < 0) return copy.fail();
-        copy.last_look = Clock::now();
-        const auto records = static_cast<unsigned>(std::min<off_t>(
-            header_size / static_cast<off_t>(header_record_size), max_message_count));
-        const bool text_grew = text_size > copy.text_seen;
-        copy.text_seen = text_size;
-        if (records > copy.records_copied && body_still_coming(copy, records, text_size) &&
-            looks_without_record++ < looks_for_a_record) {
-            copy.ops.pause();
-        } else if (records > copy.records_copied) {
-            if (!copy_records(copy, copy.records_copied + 1, records)) return false;
-            looks_without_record = 0;
-        } else if (text_grew && looks_without_record++ < looks_for_a_record) {
-            copy.ops.pause();
-        } else {
-            return true;
-        }
+/// One look at the old files for what they gained since the last: copied when whole; a
+/// record whose body is not all there yet, or a text file grown without a record, is given a
+/// moment (while may_pause) for the rest to follow.
+Look look_for_growth(Copy& copy, bool may_pause) {
+    const off_t header_size = flush_to_disk(copy) ? file_size(copy.ops, copy.base.header_file) : -1;
+    const off_t text_size = header_size < 0 ? -1 : file_size(copy.ops, copy.base.text_file);
+    if (text_size < 0) {
+        copy.fail();
+        return Look::failed;
     }
+    copy.last_look = Clock::now();
+    const auto records = static_cast<unsigned>(
+        std::min<off_t>(header_size / static_cast<off_t>(header_record_size), max_message_count));
+    const bool text_grew = text_size > copy.text_seen;
+    copy.text_seen = text_size;
+    if (records > copy.records_copied) {
+        if (body_still_coming(copy, records, text_size) && may_pause) return Look::not_yet;
+        return copy_records(copy, copy.records_copied + 1, records) ? Look::rewritten
+                                                                    : Look::failed;
+    }
+    return text_grew && may_pause ? Look::not_yet : Look::settled;
+}
+
+/// With the copies on disk, looks at the old files again (a board appends without the lock)
+/// until a look finds no growth.
+bool copy_growth(Copy& copy) {
+    return look_again(look_limits::no_end, look_limits::pauses_for_a_record, copy.ops,
+                      [&](bool may_pause) { return look_for_growth(copy, may_pause); });
 }
 
 /// The pair of copies created, the text copy first, with their buffers.

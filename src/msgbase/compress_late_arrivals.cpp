@@ -11,11 +11,9 @@
 #include "msgbase/base_lock.h"
 #include "msgbase/file_holders.h"
 #include "msgbase/file_io.h"
+#include "msgbase/look_again.h"
 
 namespace {
-
-constexpr int pauses_while_held = 1000;  // a second at a millisecond each
-constexpr int rewrite_rounds = 3;
 
 /// A file's size, 0 when it cannot be looked at: nothing is taken for late then.
 off_t size_of(int fd, const CompressFileOps& ops) {
@@ -68,10 +66,8 @@ void skip_own_bodies(Cursors& at) {
 /// True when the bytes of a carried body in the new text file are no longer all its own:
 /// a board that sought the file's end before the body went in wrote there after it.
 bool written_over(const MessageBase& fresh, const Carried& carried, const CompressFileOps& ops) {
-    std::vector<std::uint8_t> found;
-    return !read_body_at(fresh.text_file, carried.header.body_offset, carried.body.size(), found,
-                         ops) ||
-           found != carried.body;
+    return !holds_at(ops, fresh.text_file, carried.body.data(), carried.body.size(),
+                     carried.header.body_offset);
 }
 
 /// True when a record from the old header file has its body in the new text file away from
@@ -214,11 +210,9 @@ void mend_split_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
             !place_not_its_own(fresh, tail, i, at, ops))
             continue;
         Carried carried;
-        std::vector<std::uint8_t> here;
         if (!read_body_at(old.text_file, offset, static_cast<std::size_t>(length), carried.body,
                           ops) ||
-            (read_body_at(fresh.text_file, offset, carried.body.size(), here, ops) &&
-             here == carried.body))
+            holds_at(ops, fresh.text_file, carried.body.data(), carried.body.size(), offset))
             continue;
         carried.header = record.header;
         carried.header.number = static_cast<std::uint16_t>(record.position);
@@ -239,12 +233,10 @@ void mend_split_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
 
 /// True when the carried message's record is still in its place in the new header file.
 bool record_kept(const MessageBase& fresh, const Carried& carried, const CompressFileOps& ops) {
-    HeaderBytes found;
+    const HeaderBytes record = encode_header(carried.header);
     const off_t at =
         static_cast<off_t>(carried.header.number - 1) * static_cast<off_t>(header_record_size);
-    return read_fully(ops, fresh.header_file, found.data(), found.size(), at) ==
-               static_cast<ssize_t>(found.size()) &&
-           found == encode_header(carried.header);
+    return holds_at(ops, fresh.header_file, record.data(), record.size(), at);
 }
 
 /// Writes a carried message again where a board wrote over it: a record still in its place
@@ -279,23 +271,14 @@ bool wait_while_held(const std::vector<HeldFile>& files, Cursors& at, const Comp
 /// Waits (up to a second) for a moment when no other program holds the files open.
 void wait_until_let_go(const std::vector<HeldFile>& files, Cursors& at,
                        const CompressFileOps& ops) {
-    for (int pause = 0; pause < pauses_while_held && wait_while_held(files, at, ops); ++pause) {
+    for (int pause = 0; pause < look_limits::pauses_while_held && wait_while_held(files, at, ops);
+         ++pause) {
     }
 }
 
 /// True when the new pair still holds the carried message where it was written.
 bool still_there(const MessageBase& fresh, const Carried& carried, const CompressFileOps& ops) {
-    const HeaderBytes record = encode_header(carried.header);
-    HeaderBytes found;
-    std::vector<std::uint8_t> body;
-    const off_t record_at =
-        static_cast<off_t>(carried.header.number - 1) * static_cast<off_t>(header_record_size);
-    return read_fully(ops, fresh.header_file, found.data(), found.size(), record_at) ==
-               static_cast<ssize_t>(found.size()) &&
-           found == record &&
-           read_body_at(fresh.text_file, carried.header.body_offset, carried.body.size(), body,
-                        ops) &&
-           body == carried.body;
+    return record_kept(fresh, carried, ops) && !written_over(fresh, carried, ops);
 }
 
 /// A board that sought the end of the new header file before a carried record was appended,
@@ -307,7 +290,8 @@ void keep_carried(const MessageBase& old, MessageBase& fresh, Cursors& at,
                   const CompressFileOps& ops, LateArrivals& outcome) {
     const std::vector<HeldFile> new_files =
         open_files({fresh.header_file, fresh.text_file}, {fresh.header_path, fresh.text_path});
-    for (int round = 0; round < rewrite_rounds && !at.carried.empty(); ++round) {
+    look_again(look_limits::rewrites, 0, ops, [&](bool) {
+        if (at.carried.empty()) return Look::settled;
         wait_until_let_go(new_files, at, ops);
         mend_split_records(old, fresh, at, ops, outcome);
         std::vector<Carried> written_over;
@@ -320,7 +304,8 @@ void keep_carried(const MessageBase& old, MessageBase& fresh, Cursors& at,
             else
                 --outcome.carried_over, ++outcome.not_carried;
         }
-    }
+        return Look::rewritten;
+    });
 }
 
 }  // namespace
@@ -339,7 +324,7 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
         mend_split_records(old, fresh, at, ops, outcome);
     };
     at.waiter = old.lock_waiter;
-    for (int pause = 0; pause < pauses_while_held; ++pause) {
+    for (int pause = 0; pause < look_limits::pauses_while_held; ++pause) {
         carry_all();
         if (!wait_while_held(old_files, at, ops)) break;
     }

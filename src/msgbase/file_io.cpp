@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "msgbase/header.h"
+#include "msgbase/look_again.h"
 
 int FileOps::open_file(const std::string& path, int flags) const {
     return open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -153,11 +154,10 @@ bool append_all(const FileOps& ops, int fd, const void* data, std::size_t size, 
                 off_t& at) {
     // Written whole and found nowhere: a board's bytes went over all of them, so none of
     // ours is left to point at, and they go in again.
-    constexpr int appends_allowed = 3;
     for (int tries = 1;; ++tries) {
         bool written = false;
         if (append_once(ops, fd, data, size, unit, at, written)) return true;
-        if (!written || tries == appends_allowed) return false;
+        if (!written || tries == look_limits::appends) return false;
     }
 }
 
