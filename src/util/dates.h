@@ -16,6 +16,9 @@ struct CalendarDate {
     std::int32_t key() const { return year * 10000 + month * 100 + day; }
 };
 
+/// The days of a month (1 to 12) of a year.
+int days_in_month(int year, int month);
+
 /// The header's date text ("03/05/88"); nullopt unless it is exactly MM/DD/YY of a real day.
 std::optional<CalendarDate> parse_header_date(std::string_view text);
 /// The header's time text ("14:07:09") as seconds of the day; nullopt unless exactly HH:MM:SS.

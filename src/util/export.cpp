@@ -5,6 +5,7 @@
 #include "util/export_file.h"
 #include "util/filter.h"
 #include "util/mail_format.h"
+#include "util/message_blocks.h"
 #include "util/message_text.h"
 #include "util/opened_base.h"
 #include "util/progress.h"
@@ -22,12 +23,19 @@ struct ExportOptions {
 
 constexpr const char* form_feed_line = "\f\n";
 
+/// Where one thread forms a block's messages: the block's text, an output that writes to it,
+/// and the thread's own record of the zone's offsets.
+struct BlockSink {
+    std::string& text;
+    Output& out;
+    LocalOffsets& offsets;
+};
+
 /// Writes one message in the chosen form.
 class ExportWriter {
   public:
     virtual ~ExportWriter() = default;
-    virtual void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
-                     const BodyLines& lines) = 0;
+    virtual void add(const ScannedMessage&, std::span<const std::uint8_t>, const BodyLines&) {}
     virtual void finish(unsigned exported) = 0;
     /// Whether add wants the text's lines (the JSON's bytes alone do not).
     virtual bool needs_lines() const { return true; }
@@ -35,18 +43,34 @@ class ExportWriter {
     virtual bool needs_earlier() const { return false; }
     /// Each message scanned, exported or not, before add.
     virtual void seen(const ScannedMessage&) {}
+
+    /// Whether a message's form needs nothing of the others: then blocks of messages are
+    /// formed on several threads (form) and written in order (add_block), instead of add.
+    virtual bool forms_alone() const { return false; }
+    /// One message's form added to a block's text. Called on several threads at once: it
+    /// changes nothing of the writer.
+    virtual void form(BlockSink&, const ScannedMessage&, std::span<const std::uint8_t>,
+                      const BodyLines&) const {}
+    /// A block's text, the forms of its messages, written; an empty one took none.
+    virtual void add_block(std::string_view) {}
 };
 
 class TextWriter : public ExportWriter {
   public:
     explicit TextWriter(Output& out) : out_(out) {}
-    void add(const ScannedMessage& message, std::span<const std::uint8_t>,
-             const BodyLines& lines) override {
+    void finish(unsigned) override {}
+    bool forms_alone() const override { return true; }
+    void form(BlockSink& sink, const ScannedMessage& message, std::span<const std::uint8_t>,
+              const BodyLines& lines) const override {
+        if (!sink.text.empty()) sink.out.write(form_feed_line);
+        write_message_as_text(sink.out, message.header, lines);
+    }
+    void add_block(std::string_view text) override {
+        if (text.empty()) return;
         if (!first_) out_.write(form_feed_line);
         first_ = false;
-        write_message_as_text(out_, message.header, lines);
+        out_.write(text);
     }
-    void finish(unsigned) override {}
 
   private:
     Output& out_;
@@ -60,7 +84,8 @@ class MboxWriter : public ExportWriter {
     explicit MboxWriter(Output& out) : out_(out) {}
     void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
              const BodyLines& lines) override {
-        write_mbox_message(out_, message.header, lines, threads_.exported(message.header, body));
+        write_mbox_message(out_, message.header, lines, threads_.exported(message.header, body),
+                           &offsets_);
     }
     void finish(unsigned) override {}
     bool needs_earlier() const override { return true; }
@@ -69,6 +94,7 @@ class MboxWriter : public ExportWriter {
   private:
     Output& out_;
     MailThreads threads_;
+    LocalOffsets offsets_;
 };
 
 /// Every record's 128 bytes and every stored body byte, beside the readable fields, so the
@@ -78,22 +104,28 @@ class JsonWriter : public ExportWriter {
   public:
     JsonWriter(Output& out, const OpenedBase& opened, bool with_text)
         : document_(out, head_of(opened), "messages"), with_text_(with_text) {}
-    void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
-             const BodyLines& lines) override {
-        element_ = header_json_text(message.position, message.header);
-        element_.pop_back();  // the closing brace: more members follow
-        element_ += R"(,"unused":[)" + std::to_string(message.header.unused[0]) + "," +
-                    std::to_string(message.header.unused[1]) + "],";
-        element_ += body.size() == message.header.body_length ? R"("body_complete":true)"
-                                                              : R"("body_complete":false)";
-        if (with_text_) element_ += R"(,"lines":)" + text_lines_json(lines).dump();
-        element_ += R"(,"record":")";
-        append_base64(element_, {reinterpret_cast<const char*>(message.record.data()),
-                                 message.record.size()});
-        element_ += R"(","body":")";
-        append_base64(element_, {reinterpret_cast<const char*>(body.data()), body.size()});
-        element_ += "\"}";
-        document_.add_text(element_);
+    bool forms_alone() const override { return true; }
+    void form(BlockSink& sink, const ScannedMessage& message, std::span<const std::uint8_t> body,
+              const BodyLines& lines) const override {
+        std::string& text = sink.text;
+        if (!text.empty()) text += ',';
+        std::string fields = header_json_text(message.position, message.header, &sink.offsets);
+        fields.pop_back();  // the closing brace: more members follow
+        text += fields;
+        text += R"(,"unused":[)" + std::to_string(message.header.unused[0]) + "," +
+                std::to_string(message.header.unused[1]) + "],";
+        text += body.size() == message.header.body_length ? R"("body_complete":true)"
+                                                          : R"("body_complete":false)";
+        if (with_text_) text += R"(,"lines":)" + text_lines_json(lines).dump();
+        text += R"(,"record":")";
+        append_base64(
+            text, {reinterpret_cast<const char*>(message.record.data()), message.record.size()});
+        text += R"(","body":")";
+        append_base64(text, {reinterpret_cast<const char*>(body.data()), body.size()});
+        text += "\"}";
+    }
+    void add_block(std::string_view text) override {
+        if (!text.empty()) document_.add_text(text);
     }
     void finish(unsigned exported) override { document_.finish({{"exported", exported}}); }
     bool needs_lines() const override { return with_text_; }
@@ -109,7 +141,6 @@ class JsonWriter : public ExportWriter {
     }
     JsonArrayDocument document_;
     bool with_text_;
-    std::string element_;  // kept, so its buffer is reused from one message to the next
 };
 
 std::unique_ptr<ExportWriter> writer_for(const ExportOptions& options, Output& out,
@@ -120,12 +151,10 @@ std::unique_ptr<ExportWriter> writer_for(const ExportOptions& options, Output& o
     return std::make_unique<TextWriter>(out);
 }
 
-/// Writes the messages the filter takes; whether any of them is private.
-bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer,
-                     Progress& progress) {
+/// The messages one after another, for a writer whose form of a message needs the others.
+void export_in_order(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer,
+                     Progress& progress, BlockOutput& total) {
     BodyTexts bodies(opened);
-    unsigned exported = 0;
-    bool holds_private = false;
     const unsigned first = writer.needs_earlier() ? 1 : filter.first();
     scan_messages(opened, first, filter.last(), [&](const ScannedMessage& message) {
         writer.seen(message);
@@ -137,11 +166,51 @@ bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWrit
                                     ? body_lines(body, body.size() == message.header.body_length)
                                     : BodyLines{};
         writer.add(message, body, lines);
-        ++exported;
-        holds_private = holds_private || (message.header.flags & MSG_PRIVATE);
+        ++total.counted;
+        total.flagged = total.flagged || (message.header.flags & MSG_PRIVATE);
     });
-    writer.finish(exported);
-    return holds_private;
+}
+
+/// The messages formed in blocks on several threads, written in order.
+void export_in_blocks(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer,
+                      Progress& progress, BlockOutput& total, bool raw) {
+    const auto make_work = [&]() -> BlockWork {
+        auto bodies = std::make_shared<BodyTexts>(opened);
+        auto offsets = std::make_shared<LocalOffsets>();
+        return [&, bodies, offsets](BlockOutput& block) {
+            Output out(block.text);
+            out.set_raw(raw);
+            BlockSink sink{block.text, out, *offsets};
+            scan_messages(opened, block.first, block.last, [&](const ScannedMessage& message) {
+                if (!filter.matches(message.position, message.header)) return;
+                const auto body = bodies->stored(message.header);
+                const bool whole = body.size() == message.header.body_length;
+                const BodyLines lines =
+                    writer.needs_lines() ? body_lines(body, whole) : BodyLines{};
+                writer.form(sink, message, body, lines);
+                ++block.counted;
+                block.flagged = block.flagged || (message.header.flags & MSG_PRIVATE);
+            });
+        };
+    };
+    run_in_blocks(filter.first(), filter.last(), make_work, [&](BlockOutput& block) {
+        writer.add_block(block.text);
+        total.counted += block.counted;
+        total.flagged = total.flagged || block.flagged;
+        progress.set(block.last);
+    });
+}
+
+/// Writes the messages the filter takes; whether any of them is private.
+bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer,
+                     Progress& progress, bool raw) {
+    BlockOutput total;
+    if (writer.forms_alone())
+        export_in_blocks(opened, filter, writer, progress, total, raw);
+    else
+        export_in_order(opened, filter, writer, progress, total);
+    writer.finish(total.counted);
+    return total.flagged;
 }
 
 int run_export(UtilContext& ctx, ExportOptions options) {
@@ -165,7 +234,7 @@ int run_export(UtilContext& ctx, ExportOptions options) {
     {
         // Only to a file: on standard output the export itself is what the terminal shows.
         Progress progress(file && !ctx.quiet, "Exporting", filter.last(), "messages");
-        holds_private = export_messages(opened, filter, *writer, progress);
+        holds_private = export_messages(opened, filter, *writer, progress, out.raw());
     }
     if (file) file->commit(holds_private);
     return exit_status::done;

@@ -1,6 +1,7 @@
 #include "util/local_clock.h"
 
 #include <ctime>
+#include <optional>
 
 DateTime local_now() {
     return local_time_of(std::time(nullptr));
@@ -14,7 +15,10 @@ DateTime local_time_of(std::int64_t utc_seconds) {
             local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-int local_utc_offset(const CalendarDate& date, int seconds) {
+namespace {
+
+/// The moment of a local date and time as the system takes it (-1: it takes none).
+std::time_t local_moment(const CalendarDate& date, int seconds) {
     std::tm local{};
     local.tm_year = date.year - 1900;
     local.tm_mon = date.month - 1;
@@ -23,8 +27,43 @@ int local_utc_offset(const CalendarDate& date, int seconds) {
     local.tm_min = seconds / 60 % 60;
     local.tm_sec = seconds % 60;
     local.tm_isdst = -1;  // the zone's rules say whether summer time was in force
-    const std::time_t moment = std::mktime(&local);
+    return std::mktime(&local);
+}
+
+std::optional<int> offset_at(std::time_t moment) {
     std::tm found{};
-    if (moment == static_cast<std::time_t>(-1) || !localtime_r(&moment, &found)) return 0;
+    if (moment == static_cast<std::time_t>(-1) || !localtime_r(&moment, &found))
+        return std::nullopt;
     return static_cast<int>(found.tm_gmtoff);
+}
+
+constexpr int day_seconds = 24 * 3600;
+
+/// The offset of a whole month, when it has one: the same from its first second to its last,
+/// looked at once a day between (no zone keeps a change of its clocks for less than a day).
+std::optional<int> month_offset(const CalendarDate& date) {
+    const std::time_t start = local_moment({date.year, date.month, 1}, 0);
+    const std::time_t end = local_moment(
+        {date.year, date.month, days_in_month(date.year, date.month)}, day_seconds - 1);
+    const auto offset = offset_at(start);
+    if (!offset || offset_at(end) != offset) return std::nullopt;
+    for (std::time_t moment = start + day_seconds; moment < end; moment += day_seconds)
+        if (offset_at(moment) != offset) return std::nullopt;
+    return offset;
+}
+
+}  // namespace
+
+int local_utc_offset(const CalendarDate& date, int seconds) {
+    return offset_at(local_moment(date, seconds)).value_or(0);
+}
+
+int LocalOffsets::at(const CalendarDate& date, int seconds) {
+    const std::int32_t month = date.key() / 100;
+    if (month != month_) {
+        month_ = month;
+        whole_month_ = month_offset(date);
+    }
+    // A month with a change of the clocks: each of its messages asks.
+    return whole_month_ ? *whole_month_ : local_utc_offset(date, seconds);
 }

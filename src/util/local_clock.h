@@ -2,6 +2,7 @@
 // The clock of the machine, in local time, as the full-screen program stamps messages, and
 // the local zone's offset from UTC for a stored date and time.
 #include <cstdint>
+#include <optional>
 
 #include "msgbase/date_time.h"
 #include "util/dates.h"
@@ -15,3 +16,15 @@ DateTime local_time_of(std::int64_t utc_seconds);
 /// forward) gets the offset of the moment the system takes it for; one that comes twice, the
 /// offset the system picks.
 int local_utc_offset(const CalendarDate& date, int seconds);
+
+/// local_utc_offset for many dates, each month asked of the system once: a month whose
+/// offset is the same throughout has it for every message (the system's answer looks at the
+/// zone's file each time it is asked). One for each thread that asks.
+class LocalOffsets {
+  public:
+    int at(const CalendarDate& date, int seconds);
+
+  private:
+    std::int32_t month_ = 0;  // yyyymm of whole_month_; 0: none yet
+    std::optional<int> whole_month_;
+};

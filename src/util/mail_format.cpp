@@ -80,11 +80,12 @@ std::string mailbox(std::string_view cp437_name) {
 
 /// The Date: line's text in the local zone's offset for that moment; empty when the date
 /// does not parse (a time that does not parse counts as midnight).
-std::string local_mail_date(const MessageHeader& header) {
+std::string local_mail_date(const MessageHeader& header, LocalOffsets* offsets) {
     const auto date = parse_header_date(header_text(header.date));
     if (!date) return {};
     const int seconds = parse_header_time(header_text(header.time)).value_or(0);
-    return mail_date(*date, seconds, local_utc_offset(*date, seconds));
+    return mail_date(*date, seconds,
+                     offsets ? offsets->at(*date, seconds) : local_utc_offset(*date, seconds));
 }
 
 /// The From_ line's date, as asctime writes it, in the stored local time: "Sat Mar  5 14:07:09
@@ -156,9 +157,9 @@ std::string mboxrd_quoted(std::string_view line) {
 }
 
 void write_mbox_message(Output& out, const MessageHeader& header, const BodyLines& lines,
-                        const ThreadHeaders& thread) {
+                        const ThreadHeaders& thread, LocalOffsets* offsets) {
     const auto to = header_text(header.to), from = header_text(header.from);
-    const std::string date = local_mail_date(header);
+    const std::string date = local_mail_date(header, offsets);
     std::string head = "From " + mail_address(from) + " " + from_line_date(date) + "\n";
     head += "From: " + mailbox(from) + "\n";
     head += "To: " + mailbox(to) + "\n";

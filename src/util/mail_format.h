@@ -6,6 +6,7 @@
 
 #include "msgbase/body.h"
 #include "msgbase/header.h"
+#include "util/local_clock.h"
 #include "util/mail_threads.h"
 #include "util/output.h"
 #include "util/text_lines.h"
@@ -25,6 +26,7 @@ std::string mboxrd_quoted(std::string_view utf8_line);
 bool mboxrd_needs_quote(std::string_view line);
 
 /// The entry of one message: Date: in the local zone's offset for its date and time,
-/// Status: O, X-Status: D when it is marked deleted, the IDs of threads.
+/// Status: O, X-Status: D when it is marked deleted, the IDs of threads. offsets: the zone's
+/// offsets kept from earlier messages (null: asked of the system).
 void write_mbox_message(Output& out, const MessageHeader& header, const BodyLines& lines,
-                        const ThreadHeaders& thread);
+                        const ThreadHeaders& thread, LocalOffsets* offsets = nullptr);

@@ -56,7 +56,7 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string header_json_text(unsigned position, const MessageHeader& h) {
+std::string header_json_text(unsigned position, const MessageHeader& h, LocalOffsets* offsets) {
     std::string out = "{";
     append_number_member(out, "position", position);
     append_number_member(out, "number", h.number);
@@ -68,9 +68,10 @@ std::string header_json_text(unsigned position, const MessageHeader& h) {
     append_member_name(out, "timestamp");
     const auto date = parse_header_date(header_text(h.date));
     const auto time = parse_header_time(header_text(h.time));
-    if (date && time)
-        append_json_string(out, iso_timestamp(*date, *time, local_utc_offset(*date, *time)));
-    else
+    if (date && time) {
+        const int offset = offsets ? offsets->at(*date, *time) : local_utc_offset(*date, *time);
+        append_json_string(out, iso_timestamp(*date, *time, offset));
+    } else
         out += "null";
     out += ',';
     append_bool_member(out, "private", (h.flags & MSG_PRIVATE) != 0);

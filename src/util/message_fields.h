@@ -7,6 +7,7 @@
 
 #include "msgbase/header.h"
 #include "msgbase/message_base.h"
+#include "util/local_clock.h"
 #include "util/output.h"
 
 /// JSON objects keep their members in the order written, so documents read in a fixed order.
@@ -25,8 +26,10 @@ std::string_view shown_field(const std::array<char, N>& field, bool raw) {
 /// The header's fields as a JSON object under their stable names (docs/util-json.md):
 /// position, number, to, from, subject, date, time, timestamp, private, deleted, flags,
 /// body_offset, body_length. Written by hand, since an export writes one per message: the
-/// texts are UTF-8 of glyphs, escaped as JSON requires.
-std::string header_json_text(unsigned position, const MessageHeader& header);
+/// texts are UTF-8 of glyphs, escaped as JSON requires. offsets: the zone's offsets kept
+/// from earlier messages (null: each asked of the system).
+std::string header_json_text(unsigned position, const MessageHeader& header,
+                             LocalOffsets* offsets = nullptr);
 /// The same object with extra's members after the header's.
 std::string header_json_text(unsigned position, const MessageHeader& header, const Json& extra);
 /// The same as a value, for a command that picks fields out of it.

@@ -6,6 +6,7 @@
 
 #include "util/encoding.h"
 #include "util/filter.h"
+#include "util/message_blocks.h"
 #include "util/message_text.h"
 #include "util/opened_base.h"
 #include "util/read_commands.h"
@@ -172,26 +173,50 @@ std::string matches_json(unsigned position, const MessageHeader& header,
     return header_json_text(position, header, {{"matches", list}});
 }
 
+/// One thread's search of a block of messages: its own pattern (its buffers change as it
+/// matches) and bodies' window; the block's text is what the command prints for them.
+BlockWork search_work(UtilContext& ctx, const SearchOptions& options, OpenedBase& opened,
+                      const MessageFilter& filter, bool json) {
+    auto pattern = std::make_shared<Pattern>(options);
+    auto bodies = std::make_shared<BodyTexts>(opened);
+    const Fields fields = fields_of(options.in);
+    return [&ctx, &opened, &filter, json, fields, pattern, bodies](BlockOutput& block) {
+        Output out(block.text);
+        out.set_raw(ctx.out.raw());
+        scan_messages(opened, block.first, block.last, [&](const ScannedMessage& message) {
+            if (!filter.matches(message.position, message.header)) return;
+            const std::vector<Match> found = matches_in(message, *pattern, fields, *bodies);
+            if (found.empty()) return;
+            ++block.counted;
+            if (json) {
+                if (!block.text.empty()) block.text += ',';
+                block.text += matches_json(message.position, message.header, found);
+            } else if (ctx.details()) {
+                write_matches(out, message.header, found);
+            }
+        });
+    };
+}
+
 int run_search(UtilContext& ctx, const SearchOptions& options) {
     apply_raw_option(ctx, ctx.out);
-    Pattern pattern(options);
-    const Fields fields = fields_of(options.in);
+    Pattern{options};  // a pattern that does not compile is refused before the base is opened
     OpenedBase opened(ctx);
     const MessageFilter filter(options.filter, opened.base.message_count);
-    BodyTexts bodies(opened);
     unsigned matched = 0;
     const auto json =
         messages_document(ctx, opened, {{"pattern", options.pattern}, {"regex", options.regex}});
-    scan_messages(opened, filter.first(), filter.last(), [&](const ScannedMessage& message) {
-        if (!filter.matches(message.position, message.header)) return;
-        const std::vector<Match> found = matches_in(message, pattern, fields, bodies);
-        if (found.empty()) return;
-        ++matched;
-        if (json)
-            json->add_text(matches_json(message.position, message.header, found));
-        else if (ctx.details())
-            write_matches(ctx.out, message.header, found);
-    });
+    run_in_blocks(
+        filter.first(), filter.last(),
+        [&] { return search_work(ctx, options, opened, filter, json != nullptr); },
+        [&](BlockOutput& block) {
+            matched += block.counted;
+            if (block.text.empty()) return;
+            if (json)
+                json->add_text(block.text);
+            else
+                ctx.out.write(block.text);
+        });
     if (json) json->finish({{"matched", matched}});
     if (!ctx.details()) ctx.out.write(counted(matched, "message") + " match\n");
     return matched > 0 ? exit_status::done : exit_status::nothing;

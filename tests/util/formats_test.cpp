@@ -76,6 +76,21 @@ TEST(UtilDates, LocalOffsetFollowsTheZonesRulesForTheDate) {
     }
 }
 
+// The offsets kept a month at a time are the system's for every hour of a year, in months
+// with a change of the clocks (Casablanca's summer time stopped for Ramadan too) and without.
+TEST(UtilDates, LocalOffsetsKeptByMonthAreTheSystemsOwn) {
+    for (const char* name : {"America/New_York", "Australia/Lord_Howe", "Africa/Casablanca"}) {
+        LocalZone zone(name);
+        LocalOffsets offsets;
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= days_in_month(2012, month); ++day)
+                for (int seconds = 0; seconds < 24 * 3600; seconds += 3600 + 1800 / 7)
+                    ASSERT_EQ(offsets.at({2012, month, day}, seconds),
+                              local_utc_offset({2012, month, day}, seconds))
+                        << name << " " << month << "/" << day << " " << seconds;
+    }
+}
+
 TEST(UtilEncoding, EveryByteButNulComesBackFromItsGlyph) {
     for (int b = 1; b < 256; ++b) {
         const std::string byte(1, static_cast<char>(b));

@@ -1,0 +1,27 @@
+#pragma once
+// A long read of the base spread over a few threads: the messages first to last cut into
+// blocks of consecutive positions, each block's output made on a worker's thread into a
+// string of its own, and the blocks handed to the caller's thread strictly in order. Memory
+// stays fixed: a worker works at most two blocks ahead of the one the caller takes.
+#include <functional>
+#include <memory>
+#include <string>
+
+/// What one block gave: its output and what the command counts.
+struct BlockOutput {
+    unsigned first = 0, last = 0;  // the block's positions
+    std::string text;
+    unsigned counted = 0;
+    bool flagged = false;
+};
+
+/// The work of one thread: fills a block's output from its messages. Each thread has its
+/// own, so it may keep buffers and readers between blocks.
+using BlockWork = std::function<void(BlockOutput&)>;
+
+/// Runs the blocks of first..last, each on a BlockWork that make_work built for its thread,
+/// and calls take for each in order of position, on the caller's thread. A failure in a
+/// block is thrown from here when that block's turn comes, after the blocks before it were
+/// taken. A range of one block, or a machine with one processor, runs on the caller's thread.
+void run_in_blocks(unsigned first, unsigned last, const std::function<BlockWork()>& make_work,
+                   const std::function<void(BlockOutput&)>& take);
