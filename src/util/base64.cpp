@@ -1,6 +1,7 @@
 #include "util/base64.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -42,7 +43,19 @@ void append_base64(std::string& out, std::string_view bytes) {
     out.resize(at + (bytes.size() + 2) / 3 * 4);
     char* to = out.data() + at;
     const char* pairs = pair_table().pairs.data();
-    for (std::size_t i = 0; i < whole; i += 3, to += 4) {
+    std::size_t i = 0;
+    // Six bytes at a time from one eight-byte load (read big-endian: base64 takes the bits
+    // from the first byte's highest down), eight characters by four look-ups.
+    for (; i + 8 <= whole; i += 6, to += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, data + i, sizeof v);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        std::memcpy(to, pairs + 2 * (v >> 52), 2);
+        std::memcpy(to + 2, pairs + 2 * (v >> 40 & 0xFFF), 2);
+        std::memcpy(to + 4, pairs + 2 * (v >> 28 & 0xFFF), 2);
+        std::memcpy(to + 6, pairs + 2 * (v >> 16 & 0xFFF), 2);
+    }
+    for (; i < whole; i += 3, to += 4) {
         const std::uint32_t v = data[i] << 16 | data[i + 1] << 8 | data[i + 2];
         std::memcpy(to, pairs + 2 * (v >> 12), 2);
         std::memcpy(to + 2, pairs + 2 * (v & 0xFFF), 2);

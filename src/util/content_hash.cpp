@@ -1,5 +1,7 @@
 #include "util/content_hash.h"
 
+#include <bit>
+#include <cstring>
 #include <string>
 
 void ContentHash::mix(std::uint64_t word) {
@@ -12,8 +14,10 @@ void ContentHash::mix(std::uint64_t word) {
 void ContentHash::add(std::span<const std::uint8_t> bytes) {
     std::size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        for (int i = 7; i >= 0; --i) word = word << 8 | bytes[at + static_cast<std::size_t>(i)];
+        // The eight bytes as a little-endian word, in one load.
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
         mix(word);
     }
     std::uint64_t tail = 0;

@@ -87,10 +87,14 @@ char* put_cp437_as_utf8(char* to, std::string_view bytes) {
 }
 
 void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
-    const std::size_t start = out.size();
-    out.resize(start + 3 * bytes.size() + 1);  // room for the longest glyphs
-    char* const end = put_cp437_as_utf8(out.data() + start, bytes);
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    // Through a buffer of room for the longest glyphs: growing the string by that room would
+    // fill it with zeros first, a cost as large as the conversion's.
+    constexpr std::size_t piece = 1024;
+    char converted[3 * piece + 1];  // the last glyph is stored as four bytes
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        const char* const end = put_cp437_as_utf8(converted, bytes.substr(at, piece));
+        out.append(converted, static_cast<std::size_t>(end - converted));
+    }
 }
 
 std::string cp437_to_utf8(std::string_view bytes) {

@@ -26,50 +26,44 @@ constexpr const char* form_feed_line = "\f\n";
 /// Where one thread forms a block's messages: the block's text, an output that writes to it,
 /// and the thread's own record of the zone's offsets.
 struct BlockSink {
+    BlockOutput& block;
     std::string& text;
     Output& out;
     LocalOffsets& offsets;
 };
 
-/// Writes one message in the chosen form.
+/// Writes the messages in the chosen form: each message's form made on one of several
+/// threads (form) into its block's text, the blocks written in order (add_block).
 class ExportWriter {
   public:
     virtual ~ExportWriter() = default;
-    virtual void add(const ScannedMessage&, std::span<const std::uint8_t>, const BodyLines&) {}
     virtual void finish(unsigned exported) = 0;
-    /// Whether add wants the text's lines (the JSON's bytes alone do not).
+    /// Whether form wants the text's lines (the JSON's bytes alone do not).
     virtual bool needs_lines() const { return true; }
-    /// Whether seen wants every message from the first position on, not only the filter's.
+    /// Whether add_block wants the blocks from the first position on, not only the filter's.
     virtual bool needs_earlier() const { return false; }
-    /// Each message scanned, exported or not, before add.
-    virtual void seen(const ScannedMessage&) {}
-
-    /// Whether a message's form needs nothing of the others: then blocks of messages are
-    /// formed on several threads (form) and written in order (add_block), instead of add.
-    virtual bool forms_alone() const { return false; }
     /// One message's form added to a block's text. Called on several threads at once: it
     /// changes nothing of the writer.
     virtual void form(BlockSink&, const ScannedMessage&, std::span<const std::uint8_t>,
-                      const BodyLines&) const {}
+                      const BodyLines&) const = 0;
     /// A block's text, the forms of its messages, written; an empty one took none.
-    virtual void add_block(std::string_view) {}
+    virtual void add_block(const BlockOutput& block) = 0;
 };
 
 class TextWriter : public ExportWriter {
   public:
     explicit TextWriter(Output& out) : out_(out) {}
     void finish(unsigned) override {}
-    bool forms_alone() const override { return true; }
     void form(BlockSink& sink, const ScannedMessage& message, std::span<const std::uint8_t>,
               const BodyLines& lines) const override {
         if (!sink.text.empty()) sink.out.write(form_feed_line);
         write_message_as_text(sink.out, message.header, lines);
     }
-    void add_block(std::string_view text) override {
-        if (text.empty()) return;
+    void add_block(const BlockOutput& block) override {
+        if (block.text.empty()) return;
         if (!first_) out_.write(form_feed_line);
         first_ = false;
-        out_.write(text);
+        out_.write(block.text);
     }
 
   private:
@@ -78,23 +72,39 @@ class TextWriter : public ExportWriter {
 };
 
 /// Threads need the messages before the filter's first too: a reply's answered message is
-/// found among all earlier ones, and named only when it is exported.
+/// found among all earlier ones, and named only when it is exported. Each message's entry is
+/// made on a worker but for the thread's headers, put in when its block is taken.
 class MboxWriter : public ExportWriter {
   public:
-    explicit MboxWriter(Output& out) : out_(out) {}
-    void add(const ScannedMessage& message, std::span<const std::uint8_t> body,
-             const BodyLines& lines) override {
-        write_mbox_message(out_, message.header, lines, threads_.exported(message.header, body),
-                           &offsets_);
-    }
+    MboxWriter(Output& out, OpenedBase& opened) : out_(out), opened_(opened) {}
     void finish(unsigned) override {}
     bool needs_earlier() const override { return true; }
-    void seen(const ScannedMessage& message) override { threads_.seen(message.header); }
+    void form(BlockSink& sink, const ScannedMessage& message, std::span<const std::uint8_t> body,
+              const BodyLines& lines) const override {
+        write_mbox_head(sink.out, message.header, &sink.offsets);
+        sink.block.places.push_back(
+            {message.position, sink.text.size(), message_id(message.header, body)});
+        write_mbox_rest(sink.out, message.header, lines);
+    }
+    void add_block(const BlockOutput& block) override {
+        const std::string_view text = block.text;
+        std::size_t written = 0;
+        auto place = block.places.begin();
+        scan_messages(opened_, block.first, block.last, [&](const ScannedMessage& message) {
+            threads_.seen(message.header);
+            if (place == block.places.end() || place->position != message.position) return;
+            out_.write(text.substr(written, place->at - written));
+            write_mbox_thread(out_, threads_.exported(place->found));
+            written = place->at;
+            ++place;
+        });
+        out_.write(text.substr(written));
+    }
 
   private:
     Output& out_;
+    OpenedBase& opened_;
     MailThreads threads_;
-    LocalOffsets offsets_;
 };
 
 /// Every record's 128 bytes and every stored body byte, beside the readable fields, so the
@@ -104,7 +114,6 @@ class JsonWriter : public ExportWriter {
   public:
     JsonWriter(Output& out, const OpenedBase& opened, bool with_text)
         : document_(out, head_of(opened), "messages"), with_text_(with_text) {}
-    bool forms_alone() const override { return true; }
     void form(BlockSink& sink, const ScannedMessage& message, std::span<const std::uint8_t> body,
               const BodyLines& lines) const override {
         std::string& text = sink.text;
@@ -124,8 +133,8 @@ class JsonWriter : public ExportWriter {
         append_base64(text, {reinterpret_cast<const char*>(body.data()), body.size()});
         text += "\"}";
     }
-    void add_block(std::string_view text) override {
-        if (!text.empty()) document_.add_text(text);
+    void add_block(const BlockOutput& block) override {
+        if (!block.text.empty()) document_.add_text(block.text);
     }
     void finish(unsigned exported) override { document_.finish({{"exported", exported}}); }
     bool needs_lines() const override { return with_text_; }
@@ -144,31 +153,11 @@ class JsonWriter : public ExportWriter {
 };
 
 std::unique_ptr<ExportWriter> writer_for(const ExportOptions& options, Output& out,
-                                         const OpenedBase& opened) {
-    if (options.format == "mbox") return std::make_unique<MboxWriter>(out);
+                                         OpenedBase& opened) {
+    if (options.format == "mbox") return std::make_unique<MboxWriter>(out, opened);
     if (options.format == "json")
         return std::make_unique<JsonWriter>(out, opened, options.with_text);
     return std::make_unique<TextWriter>(out);
-}
-
-/// The messages one after another, for a writer whose form of a message needs the others.
-void export_in_order(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer,
-                     Progress& progress, BlockOutput& total) {
-    BodyTexts bodies(opened);
-    const unsigned first = writer.needs_earlier() ? 1 : filter.first();
-    scan_messages(opened, first, filter.last(), [&](const ScannedMessage& message) {
-        writer.seen(message);
-        progress.set(message.position);
-        if (message.position < filter.first() || !filter.matches(message.position, message.header))
-            return;
-        const auto body = bodies.stored(message.header);
-        const BodyLines lines = writer.needs_lines()
-                                    ? body_lines(body, body.size() == message.header.body_length)
-                                    : BodyLines{};
-        writer.add(message, body, lines);
-        ++total.counted;
-        total.flagged = total.flagged || (message.header.flags & MSG_PRIVATE);
-    });
 }
 
 /// The messages formed in blocks on several threads, written in order.
@@ -180,9 +169,11 @@ void export_in_blocks(OpenedBase& opened, const MessageFilter& filter, ExportWri
         return [&, bodies, offsets](BlockOutput& block) {
             Output out(block.text);
             out.set_raw(raw);
-            BlockSink sink{block.text, out, *offsets};
+            BlockSink sink{block, block.text, out, *offsets};
             scan_messages(opened, block.first, block.last, [&](const ScannedMessage& message) {
-                if (!filter.matches(message.position, message.header)) return;
+                if (message.position < filter.first() ||
+                    !filter.matches(message.position, message.header))
+                    return;
                 const auto body = bodies->stored(message.header);
                 const bool whole = body.size() == message.header.body_length;
                 const BodyLines lines =
@@ -193,8 +184,9 @@ void export_in_blocks(OpenedBase& opened, const MessageFilter& filter, ExportWri
             });
         };
     };
-    run_in_blocks(filter.first(), filter.last(), make_work, [&](BlockOutput& block) {
-        writer.add_block(block.text);
+    const unsigned first = writer.needs_earlier() ? 1 : filter.first();
+    run_in_blocks(first, filter.last(), make_work, [&](BlockOutput& block) {
+        writer.add_block(block);
         total.counted += block.counted;
         total.flagged = total.flagged || block.flagged;
         progress.set(block.last);
@@ -205,10 +197,7 @@ void export_in_blocks(OpenedBase& opened, const MessageFilter& filter, ExportWri
 bool export_messages(OpenedBase& opened, const MessageFilter& filter, ExportWriter& writer,
                      Progress& progress, bool raw) {
     BlockOutput total;
-    if (writer.forms_alone())
-        export_in_blocks(opened, filter, writer, progress, total, raw);
-    else
-        export_in_order(opened, filter, writer, progress, total);
+    export_in_blocks(opened, filter, writer, progress, total, raw);
     writer.finish(total.counted);
     return total.flagged;
 }

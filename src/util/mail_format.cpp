@@ -158,6 +158,12 @@ std::string mboxrd_quoted(std::string_view line) {
 
 void write_mbox_message(Output& out, const MessageHeader& header, const BodyLines& lines,
                         const ThreadHeaders& thread, LocalOffsets* offsets) {
+    write_mbox_head(out, header, offsets);
+    write_mbox_thread(out, thread);
+    write_mbox_rest(out, header, lines);
+}
+
+void write_mbox_head(Output& out, const MessageHeader& header, LocalOffsets* offsets) {
     const auto to = header_text(header.to), from = header_text(header.from);
     const std::string date = local_mail_date(header, offsets);
     std::string head = "From " + mail_address(from) + " " + from_line_date(date) + "\n";
@@ -165,12 +171,20 @@ void write_mbox_message(Output& out, const MessageHeader& header, const BodyLine
     head += "To: " + mailbox(to) + "\n";
     head += "Subject: " + mail_header_text(header_text(header.re)) + "\n";
     if (!date.empty()) head += "Date: " + date + "\n";
-    head += "Message-ID: " + thread.message_id + "\n";
+    out.write(head);
+}
+
+void write_mbox_thread(Output& out, const ThreadHeaders& thread) {
+    std::string head = "Message-ID: " + thread.message_id + "\n";
     if (!thread.in_reply_to.empty()) {
         head += "In-Reply-To: " + thread.in_reply_to + "\n";
         head += "References: " + thread.references + "\n";
     }
-    head += "Status: O\n";
+    out.write(head);
+}
+
+void write_mbox_rest(Output& out, const MessageHeader& header, const BodyLines& lines) {
+    std::string head = "Status: O\n";
     if (header.flags & MSG_DELETED) head += "X-Status: D\n";
     head += "X-Papyron-Number: " + std::to_string(header.number) + "\n";
     head += "X-Papyron-Flags: " + flags_text(header.flags) + "\n";

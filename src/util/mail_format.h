@@ -30,3 +30,8 @@ bool mboxrd_needs_quote(std::string_view line);
 /// offsets kept from earlier messages (null: asked of the system).
 void write_mbox_message(Output& out, const MessageHeader& header, const BodyLines& lines,
                         const ThreadHeaders& thread, LocalOffsets* offsets = nullptr);
+/// The entry in its three parts, so that all but the thread's can be made apart from the
+/// messages before it: the From_ line to Date:, the IDs of threads, then the rest.
+void write_mbox_head(Output& out, const MessageHeader& header, LocalOffsets* offsets);
+void write_mbox_thread(Output& out, const ThreadHeaders& thread);
+void write_mbox_rest(Output& out, const MessageHeader& header, const BodyLines& lines);

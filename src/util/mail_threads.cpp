@@ -53,7 +53,11 @@ void MailThreads::seen(const MessageHeader& header) {
 
 ThreadHeaders MailThreads::exported(const MessageHeader& header,
                                     std::span<const std::uint8_t> body) {
-    ThreadHeaders headers{message_id(header, body), {}, {}};
+    return exported(message_id(header, body));
+}
+
+ThreadHeaders MailThreads::exported(std::string id) {
+    ThreadHeaders headers{std::move(id), {}, {}};
     const auto position = static_cast<std::uint32_t>(answered_.size());
     const auto parent = references_.find(answered_.back());
     if (parent != references_.end()) {

@@ -29,6 +29,8 @@ class MailThreads {
     void seen(const MessageHeader& header);
     /// The headers of the message last seen, which is exported.
     ThreadHeaders exported(const MessageHeader& header, std::span<const std::uint8_t> body);
+    /// The same from the message's ID (message_id), made beforehand.
+    ThreadHeaders exported(std::string message_id);
 
   private:
     AnsweredMessages answers_;

@@ -44,7 +44,8 @@ void work_blocks(Worker& worker, BlockWork& work, unsigned first, unsigned last,
     for (unsigned block = from; block < blocks; block += step) {
         {
             std::unique_lock lock(worker.mutex);
-            worker.changed.wait(lock, [&] { return worker.stop || worker.done.size() < most_ahead; });
+            worker.changed.wait(lock,
+                                [&] { return worker.stop || worker.done.size() < most_ahead; });
             if (worker.stop) return;
         }
         Done done{block_at(first, last, block), nullptr};

@@ -6,11 +6,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+/// A place in a block's text where the caller puts what only it can know, having taken the
+/// blocks before (mbox: the thread's headers), with what the worker found for it.
+struct BlockPlace {
+    unsigned position;  // the message's
+    std::size_t at;     // in the text
+    std::string found;
+};
 
 /// What one block gave: its output and what the command counts.
 struct BlockOutput {
     unsigned first = 0, last = 0;  // the block's positions
     std::string text;
+    std::vector<BlockPlace> places;  // in order of position
     unsigned counted = 0;
     bool flagged = false;
 };

@@ -113,12 +113,24 @@ TEST(UtilEncoding, EveryByteButNulComesBackFromItsGlyph) {
 
 TEST(UtilBase64, EncodesAndDecodes) {
     const std::pair<std::string, const char*> cases[] = {
-        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
-        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {std::string("\xff\xfe\0", 3), "//4A"}};
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {std::string("\xff\xfe\0", 3), "//4A"},
+        {"The quick brown fox jumps over the lazy dog",
+         "VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZw=="}};
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(base64(bytes), text);
         EXPECT_EQ(from_base64(text), bytes);
     }
+    // Every length around the six bytes a step takes, every byte value.
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (std::size_t length = 0; length <= 40; ++length)
+        for (std::size_t from = 0; from + length <= all.size(); from += 37)
+            EXPECT_EQ(from_base64(base64(all.substr(from, length))), all.substr(from, length));
     for (const char* bad : {"Zg=", "Z===", "Zm9v!A==", "Zg=a"})
         EXPECT_FALSE(from_base64(bad)) << bad;
 }

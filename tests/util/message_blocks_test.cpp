@@ -1,11 +1,11 @@
 // Blocks made on several threads come back in order, each once, and a failure stops the
 // run at its own block with the blocks before it taken.
+#include "util/message_blocks.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
-
-#include "util/message_blocks.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ TEST(MessageBlocks, AFailureIsThrownAtItsBlockAfterTheBlocksBefore) {
                                [&](BlockOutput& block) { taken += block.text + " "; }),
                  std::runtime_error);
     std::string expected;
-    for (unsigned first = 1; first + 127 < 3000; first += 128) expected += std::to_string(first) + " ";
+    for (unsigned first = 1; first + 127 < 3000; first += 128)
+        expected += std::to_string(first) + " ";
     EXPECT_EQ(taken, expected);
 
     // A take that throws stops the workers too.
