@@ -185,7 +185,7 @@ void export_in_blocks(OpenedBase& opened, const MessageFilter& filter, ExportWri
         };
     };
     const unsigned first = writer.needs_earlier() ? 1 : filter.first();
-    run_in_blocks(first, filter.last(), make_work, [&](BlockOutput& block) {
+    run_in_blocks(first, filter.last(), block_threads, make_work, [&](BlockOutput& block) {
         writer.add_block(block);
         total.counted += block.counted;
         total.flagged = total.flagged || block.flagged;

@@ -134,19 +134,22 @@ std::string single_blanks(std::string_view text) {
 
 std::string decoded_header_text(std::string_view value) {
     std::string out;
-    std::optional<std::size_t> after_word;  // where out stood after the last encoded word
+    // Where out stood after the last encoded word (npos: not just after one). A plain index,
+    // not an optional: g++ 12 at -O3 takes an optional's value for unset here.
+    constexpr std::size_t no_word = std::string::npos;
+    std::size_t after_word = no_word;
     for (std::size_t i = 0; i < value.size();) {
         std::size_t length = 0;
         if (auto word = encoded_word(value.substr(i), length)) {
             // Blanks between two encoded words are not part of the text (RFC 2047, 6.2).
-            if (after_word && trimmed(std::string_view(out).substr(*after_word)).empty())
-                out.resize(*after_word);
+            if (after_word != no_word && trimmed(std::string_view(out).substr(after_word)).empty())
+                out.resize(after_word);
             out += *word;
             after_word = out.size();
             i += length;
             continue;
         }
-        if (!is_space(value[i])) after_word.reset();
+        if (!is_space(value[i])) after_word = no_word;
         out += value[i++];
     }
     return out;

@@ -10,12 +10,12 @@
 
 namespace {
 
-// 128 messages of ordinary text are about 200 KB read and up to 350 KB written: large
-// enough that handing a block over costs nothing, small enough that the blocks in flight
-// (three a thread) stay a few megabytes.
-constexpr unsigned block_messages = 128;
-constexpr unsigned most_threads = 4;
-constexpr std::size_t most_ahead = 2;
+// 512 messages of ordinary text are about 800 KB read and up to 1.3 MB written: few enough
+// hand-overs that a busy machine's delay in waking a thread does not add up (at 128 a block
+// it cost more than the threads saved there), few enough blocks in flight (two a thread)
+// that memory stays fixed at a few megabytes.
+constexpr unsigned block_messages = 512;
+constexpr std::size_t most_ahead = 1;
 
 struct Done {
     BlockOutput output;
@@ -109,12 +109,13 @@ Done next_done(Worker& worker) {
 
 }  // namespace
 
-void run_in_blocks(unsigned first, unsigned last, const std::function<BlockWork()>& make_work,
+void run_in_blocks(unsigned first, unsigned last, unsigned most_threads,
+                   const std::function<BlockWork()>& make_work,
                    const std::function<void(BlockOutput&)>& take) {
     if (first > last) return;
     const unsigned blocks = (last - first) / block_messages + 1;
-    const unsigned threads =
-        std::min({most_threads, std::max(1U, std::thread::hardware_concurrency()), blocks});
+    const unsigned threads = std::min(
+        {std::max(1U, most_threads), std::max(1U, std::thread::hardware_concurrency()), blocks});
     if (threads == 1) {
         BlockWork work = make_work();
         std::string text;

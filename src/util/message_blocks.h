@@ -29,9 +29,15 @@ struct BlockOutput {
 /// own, so it may keep buffers and readers between blocks.
 using BlockWork = std::function<void(BlockOutput&)>;
 
-/// Runs the blocks of first..last, each on a BlockWork that make_work built for its thread,
+/// Work that costs more than its reading (formatting, a regular expression) is worth the
+/// threads; a scan as fast as the reads is not.
+constexpr unsigned block_threads = 4;
+
+/// Runs the blocks of first..last on at most most_threads threads, each on a BlockWork that
+/// make_work built for its thread,
 /// and calls take for each in order of position, on the caller's thread. A failure in a
 /// block is thrown from here when that block's turn comes, after the blocks before it were
 /// taken. A range of one block, or a machine with one processor, runs on the caller's thread.
-void run_in_blocks(unsigned first, unsigned last, const std::function<BlockWork()>& make_work,
+void run_in_blocks(unsigned first, unsigned last, unsigned most_threads,
+                   const std::function<BlockWork()>& make_work,
                    const std::function<void(BlockOutput&)>& take);

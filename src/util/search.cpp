@@ -206,8 +206,9 @@ int run_search(UtilContext& ctx, const SearchOptions& options) {
     unsigned matched = 0;
     const auto json =
         messages_document(ctx, opened, {{"pattern", options.pattern}, {"regex", options.regex}});
+    // A literal's scan is as fast as the reads: on one thread.
     run_in_blocks(
-        filter.first(), filter.last(),
+        filter.first(), filter.last(), options.regex ? block_threads : 1,
         [&] { return search_work(ctx, options, opened, filter, json != nullptr); },
         [&](BlockOutput& block) {
             matched += block.counted;

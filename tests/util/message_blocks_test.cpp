@@ -16,9 +16,10 @@ BlockWork positions_listed() {
 }
 
 TEST(MessageBlocks, EveryPositionOnceInOrder) {
-    for (const unsigned last : {1U, 127U, 128U, 129U, 5000U}) {
+    for (const unsigned last : {1U, 511U, 512U, 513U, 5000U}) {
         std::string taken, expected;
-        run_in_blocks(1, last, positions_listed, [&](BlockOutput& block) { taken += block.text; });
+        run_in_blocks(1, last, block_threads, positions_listed,
+                      [&](BlockOutput& block) { taken += block.text; });
         for (unsigned n = 1; n <= last; ++n) expected += std::to_string(n) + ",";
         EXPECT_EQ(taken, expected) << last;
     }
@@ -34,17 +35,17 @@ TEST(MessageBlocks, AFailureIsThrownAtItsBlockAfterTheBlocksBefore) {
         };
     };
     std::string taken;
-    EXPECT_THROW(run_in_blocks(1, 5000, failing_at(3000),
+    EXPECT_THROW(run_in_blocks(1, 5000, block_threads, failing_at(3000),
                                [&](BlockOutput& block) { taken += block.text + " "; }),
                  std::runtime_error);
     std::string expected;
-    for (unsigned first = 1; first + 127 < 3000; first += 128)
+    for (unsigned first = 1; first + 511 < 3000; first += 512)
         expected += std::to_string(first) + " ";
     EXPECT_EQ(taken, expected);
 
     // A take that throws stops the workers too.
     unsigned takes = 0;
-    EXPECT_THROW(run_in_blocks(1, 5000, positions_listed,
+    EXPECT_THROW(run_in_blocks(1, 5000, block_threads, positions_listed,
                                [&](BlockOutput&) {
                                    if (++takes == 3) throw std::runtime_error("output full");
                                }),
