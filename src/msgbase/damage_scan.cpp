@@ -1,7 +1,5 @@
 #include "msgbase/damage_scan.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <iterator>
 #include <utility>
@@ -11,30 +9,48 @@
 
 namespace {
 
-std::uint64_t size_of_open(int fd) {
-    struct stat status;
-    return fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+/// An open file's size, looked at again once when the look fails; -1 (errno set) when the
+/// second fails too.
+off_t size_of_open(const FileOps& ops, int fd) {
+    const off_t size = file_size(ops, fd);
+    return size >= 0 ? size : file_size(ops, fd);
+}
+
+Finding unreadable(FindingKind kind, int error) {
+    return {kind, 0, FindingSeverity::error, {static_cast<std::uint64_t>(error)}};
 }
 
 }  // namespace
 
 const char* finding_kind_name(FindingKind kind) {
     static constexpr const char* names[] = {
-        "compress_unfinished", "partial_record", "too_many_records",  "header_unreadable",
-        "body_past_end",       "bodies_overlap", "unreferenced_bytes"};
+        "compress_unfinished", "partial_record", "too_many_records", "header_unreadable",
+        "text_unreadable",     "body_past_end",  "bodies_overlap",   "unreferenced_bytes"};
     static_assert(std::size(names) ==
                   static_cast<std::size_t>(FindingKind::unreferenced_bytes) + 1);
     return names[static_cast<std::size_t>(kind)];
 }
 
-DamageScan::DamageScan(const MessageBase& base) : text_size_(size_of_open(base.text_file)) {
-    const CompressLeftovers leftovers = find_compress_leftovers(base);
+DamageScan::DamageScan(const MessageBase& base, const CompressFileOps& ops) {
+    const CompressLeftovers leftovers = find_compress_leftovers(base, ops);
     if (leftovers != CompressLeftovers::none)
         findings_.push_back({FindingKind::compress_unfinished,
                              0,
                              FindingSeverity::error,
                              {static_cast<std::uint64_t>(leftovers)}});
-    const std::uint64_t header_size = size_of_open(base.header_file);
+    look_at_header_size(size_of_open(ops, base.header_file));
+    const off_t text_size = size_of_open(ops, base.text_file);
+    text_size_known_ = text_size >= 0;
+    if (text_size_known_)
+        text_size_ = static_cast<std::uint64_t>(text_size);
+    else
+        findings_.push_back(unreadable(FindingKind::text_unreadable, errno));
+    layout_.reserve(base.message_count);
+}
+
+void DamageScan::look_at_header_size(off_t size) {
+    if (size < 0) return findings_.push_back(unreadable(FindingKind::header_unreadable, errno));
+    const auto header_size = static_cast<std::uint64_t>(size);
     const std::uint64_t records = header_size / header_record_size;
     if (header_size % header_record_size != 0)
         findings_.push_back({FindingKind::partial_record,
@@ -43,12 +59,11 @@ DamageScan::DamageScan(const MessageBase& base) : text_size_(size_of_open(base.t
                              {header_size % header_record_size, records}});
     if (records > max_message_count)
         findings_.push_back({FindingKind::too_many_records, 0, FindingSeverity::error, {records}});
-    layout_.reserve(base.message_count);
 }
 
 void DamageScan::add(unsigned position, const MessageHeader& header) {
     const std::uint64_t end = std::uint64_t{header.body_offset} + header.body_length;
-    if (header.body_length > 0 && end > text_size_)
+    if (text_size_known_ && header.body_length > 0 && end > text_size_)
         findings_.push_back({FindingKind::body_past_end,
                              position,
                              FindingSeverity::error,
@@ -61,10 +76,7 @@ std::vector<Finding> DamageScan::take() {
 }
 
 std::vector<Finding> DamageScan::finish_after_read_failure(int read_error) {
-    findings_.push_back({FindingKind::header_unreadable,
-                         0,
-                         FindingSeverity::error,
-                         {static_cast<std::uint64_t>(read_error)}});
+    findings_.push_back(unreadable(FindingKind::header_unreadable, read_error));
     return take();
 }
 
@@ -75,7 +87,8 @@ std::vector<Finding> DamageScan::finish() {
                              FindingSeverity::error,
                              {o.other, o.from, o.to}});
     });
-    if (gaps.bytes > 0)
+    // Without the text file's size the gaps are not known: only overlaps are told.
+    if (text_size_known_ && gaps.bytes > 0)
         findings_.push_back({FindingKind::unreferenced_bytes,
                              0,
                              FindingSeverity::note,
@@ -83,10 +96,10 @@ std::vector<Finding> DamageScan::finish() {
     return take();
 }
 
-std::vector<Finding> scan_damage(const MessageBase& base) {
-    DamageScan scan(base);
+std::vector<Finding> scan_damage(const MessageBase& base, const CompressFileOps& ops) {
+    DamageScan scan(base, ops);
     const RunsEnd end =
-        for_each_header(system_file_ops(), base.header_file, 1, base.message_count,
+        for_each_header(ops, base.header_file, 1, base.message_count,
                         [&](unsigned position, const HeaderBytes&, const MessageHeader& header) {
                             scan.add(position, header);
                             return true;

@@ -19,6 +19,9 @@ std::string refusal_words(const Finding& finding) {
         case FindingKind::header_unreadable:
             return "the header file cannot be read: " +
                    plain_reason(static_cast<int>(finding.numbers[0]));
+        case FindingKind::text_unreadable:
+            return "the text file cannot be read: " +
+                   plain_reason(static_cast<int>(finding.numbers[0]));
         case FindingKind::body_past_end:
             return record_words(finding, "its body runs past the end of the text file");
         case FindingKind::bodies_overlap:

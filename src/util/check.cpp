@@ -123,6 +123,9 @@ std::string finding_words(const OpenedBase& opened, const Finding& finding) {
                    " records; only the first 65,535 can be addressed, the rest are not checked";
         case FindingKind::header_unreadable:
             return "the header file cannot be read: " + plain_reason(static_cast<int>(n[0]));
+        case FindingKind::text_unreadable:
+            return "the text file cannot be read: " + plain_reason(static_cast<int>(n[0])) +
+                   "; no body is checked";
         case FindingKind::body_past_end:
             return "its body (" + bytes_range(n[0], n[1]) +
                    ") runs past the end of the text file (" + with_commas(n[2]) + " bytes)";

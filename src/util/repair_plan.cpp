@@ -29,7 +29,8 @@ std::string fix_words(const Finding& finding) {
                    " of the text file belong to no message: they are dropped";
         case FindingKind::compress_unfinished:  // finished or cleared before, as start-up does
         case FindingKind::too_many_records:     // not mended: repair refuses
-        case FindingKind::header_unreadable:    // thrown as it happens
+        case FindingKind::header_unreadable:    // thrown before the plan
+        case FindingKind::text_unreadable:
             break;
     }
     return {};
@@ -42,6 +43,17 @@ void plan_fix(RepairPlan& plan, const Finding& finding) {
         plan.fixes.push_back({finding.record, finding_kind_name(finding.kind), std::move(words)});
 }
 
+/// A file whose size cannot be looked at leaves nothing to plan from.
+void throw_if_unreadable(const MessageBase& base, const std::vector<Finding>& found) {
+    for (const Finding& finding : found) {
+        const auto error = static_cast<int>(finding.numbers[0]);
+        if (finding.kind == FindingKind::header_unreadable)
+            throw_read_failure("header file", base.header_path, error);
+        if (finding.kind == FindingKind::text_unreadable)
+            throw_read_failure("text file", base.text_path, error);
+    }
+}
+
 }  // namespace
 
 RepairPlan plan_repair(const MessageBase& base) {
@@ -49,6 +61,7 @@ RepairPlan plan_repair(const MessageBase& base) {
     DamageScan scan(base);
     const std::uint64_t text_size = scan.text_size();
     std::vector<Finding> found = scan.take();
+    throw_if_unreadable(base, found);
     const bool read = visit_headers(base, [&](unsigned position, const MessageHeader& header) {
         if (header.number != position) plan.numbered_in_order = false;
         scan.add(position, header);

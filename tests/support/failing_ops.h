@@ -77,3 +77,20 @@ struct FailingOps : CompressFileOps {
         return fails() ? -1 : CompressFileOps::remove_directory(path);
     }
 };
+
+/// File calls under which every look at one file fails with code, by its handle (fd) or by
+/// its path: a disk that no longer answers for that file, where looking again does not help.
+struct UnseeableFileOps : CompressFileOps {
+    int fd = -1;
+    std::string path;
+    int code = EIO;
+
+    int status(int file, struct stat& status) const override {
+        if (file == fd) return errno = code, -1;
+        return CompressFileOps::status(file, status);
+    }
+    int path_status(const std::string& at, struct stat& status) const override {
+        if (at == path) return errno = code, -1;
+        return CompressFileOps::path_status(at, status);
+    }
+};
