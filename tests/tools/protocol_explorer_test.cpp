@@ -132,6 +132,22 @@ struct ScheduledOps : CompressFileOps {
                    at[4 * b + static_cast<std::size_t>(boards[b]->steps())] <= now)
                 boards[b]->step();
     }
+    int open_file(const std::string& path, int flags) const override {
+        boundary();
+        return CompressFileOps::open_file(path, flags);
+    }
+    int status(int fd, struct stat& status) const override {
+        boundary();
+        return CompressFileOps::status(fd, status);
+    }
+    int path_status(const std::string& path, struct stat& status) const override {
+        boundary();
+        return CompressFileOps::path_status(path, status);
+    }
+    int lock_whole(int fd, bool wait) const override {
+        boundary();
+        return CompressFileOps::lock_whole(fd, wait);
+    }
     ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const override {
         boundary();
         return CompressFileOps::read_at(fd, data, size, offset);
