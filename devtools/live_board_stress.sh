@@ -7,11 +7,14 @@
 # loops share the cores for the whole run. One line per lane run, then the totals.
 #   bash devtools/live_board_stress.sh [BUILD_DIR]
 #   LANES=4 RUNS=100 LOAD=6 MESSAGES=20000 BOARD=6000 bash devtools/live_board_stress.sh
+# OUT=DIR keeps each lane's lines in DIR/laneN.log (else they go with the scratch directory).
 set -euo pipefail
 build=$(cd "${1:-build-test}" && pwd)
 lanes=${LANES:-4} runs=${RUNS:-100} load=${LOAD:-6}
 messages=${MESSAGES:-20000} board=${BOARD:-6000} pause_us=${PAUSE_US:-500}
 work=$(mktemp -d "${TMPDIR:-/tmp}/papyron-stress-XXXXXX")
+out=${OUT:-$work}
+mkdir -p "$out"
 export ASAN_OPTIONS=detect_leaks=0
 busy=()
 stop() {
@@ -97,13 +100,13 @@ lane() {
 start=$(date +%s)
 pids=()
 for ((l = 1; l <= lanes; l++)); do
-    lane "$l" >"$work/lane$l.log" &
+    lane "$l" >"$out/lane$l.log" &
     pids+=($!)
 done
 wait "${pids[@]}"
-cat "$work"/lane*.log
+cat "$out"/lane*.log
 awk -v secs=$(($(date +%s) - start)) -v load="$load" '
     / lost / { runs++; lost += $6; mis += $8; refused += $10; failed += $12; comp += $14
                posts += $16; if ($6 > 0 || $8 > 0 || $NF != "ok") bad++ }
     END { printf "%d lane runs in %d s beside %d busy loops: %d lost, %d misnumbered, %d refused as damaged, %d other failures, %d runs with a fault, %d compresses, %d posts\n", runs, secs, load, lost, mis, refused, failed, bad, comp, posts }
-' "$work"/lane*.log
+' "$out"/lane*.log

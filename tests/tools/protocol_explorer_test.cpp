@@ -8,7 +8,7 @@
 // printed as a schedule that PAPYRON_EXPLORE_SCHEDULE replays; PAPYRON_EXPLORE_RUNS sets how
 // many placements are tried (0: all of them), PAPYRON_EXPLORE_PAIRS how many for two boards,
 // PAPYRON_EXPLORE_SEED the sample, PAPYRON_EXPLORE_ONLY one operation
-// (devtools/explore_protocol.sh).
+// (devtools/explore_protocol.sh); PAPYRON_EXPLORE_TRACE names each boundary's call.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -124,78 +124,82 @@ struct ScheduledOps : CompressFileOps {
     std::vector<unsigned> at;  // the boundary of each board's steps, four a board, in order
     std::vector<Board*> boards;
     mutable unsigned calls = 0;
+    mutable std::vector<bool> done_before_holders_look;  // each board's, at the first look
 
-    void boundary() const {
+    void boundary(const char* call = "") const {
         const unsigned now = calls++;
+        if (std::getenv("PAPYRON_EXPLORE_TRACE")) std::printf("boundary %u: %s\n", now, call);
         for (std::size_t b = 0; b < boards.size(); ++b)
             while (!boards[b]->done() &&
                    at[4 * b + static_cast<std::size_t>(boards[b]->steps())] <= now)
                 boards[b]->step();
     }
     int open_file(const std::string& path, int flags) const override {
-        boundary();
+        boundary("open_file");
         return CompressFileOps::open_file(path, flags);
     }
     int status(int fd, struct stat& status) const override {
-        boundary();
+        boundary("status");
         return CompressFileOps::status(fd, status);
     }
     int path_status(const std::string& path, struct stat& status) const override {
-        boundary();
+        boundary("path_status");
         return CompressFileOps::path_status(path, status);
     }
     int lock_whole(int fd, bool wait) const override {
-        boundary();
+        boundary("lock_whole");
         return CompressFileOps::lock_whole(fd, wait);
     }
     ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const override {
-        boundary();
+        boundary("read_at");
         return CompressFileOps::read_at(fd, data, size, offset);
     }
     ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const override {
-        boundary();
+        boundary("write_at");
         return CompressFileOps::write_at(fd, data, size, offset);
     }
     int sync(int) const override {
-        boundary();
+        boundary("sync");
         return 0;
     }
     int truncate(int fd, off_t length) const override {
-        boundary();
+        boundary("truncate");
         return CompressFileOps::truncate(fd, length);
     }
     ssize_t copy_range(int from, off_t from_at, int to, off_t to_at,
                        std::size_t size) const override {
-        boundary();
+        boundary("copy_range");
         return CompressFileOps::copy_range(from, from_at, to, to_at, size);
     }
     int create_new(const std::string& path) const override {
-        boundary();
+        boundary("create_new");
         return CompressFileOps::create_new(path);
     }
     int close_file(int fd) const override {
-        boundary();
+        boundary("close_file");
         return CompressFileOps::close_file(fd);
     }
     int rename_file(const std::string& from, const std::string& to) const override {
-        boundary();
+        boundary("rename_file");
         return CompressFileOps::rename_file(from, to);
     }
     int remove_file(const std::string& path) const override {
-        boundary();
+        boundary("remove_file");
         return CompressFileOps::remove_file(path);
     }
     int open_directory(const std::string& path) const override {
-        boundary();
+        boundary("open_directory");
         return CompressFileOps::open_directory(path);
     }
     std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files, bool) const override {
-        boundary();
+        boundary("find_holders");
+        if (done_before_holders_look.empty())
+            for (const Board* board : boards) done_before_holders_look.push_back(board->done());
         for (const Board* board : boards)
             if (board->holds(files)) return {{"board", 1, files.front().path}};
         return {};
     }
-    void pause() const override { boundary(); }
+    void pause() const override { boundary("pause"); }
 };
 
 /// An operation on a small base, and the texts it leaves (or, when it changed nothing, the
@@ -206,6 +210,10 @@ struct Operation {
     std::function<bool(TempBase& base, TempBase& spare, const CompressFileOps& ops)> run;
     std::vector<std::string> after;
     std::vector<std::string> unchanged;
+    // A restore puts the backup in place of the pair as it was when it took the pair's
+    // extent, right after the lock, before its first look for holders: a board's message
+    // written whole before that look may have been in the pair it replaces.
+    bool replaces_earlier = false;
 };
 
 bool replaced(const CompressOutcome& outcome) {
@@ -287,7 +295,8 @@ std::vector<Operation> operations() {
              return replaced(put_backup_in_place(base.base, backup.base, ops));
          },
          {"Backed up\r", "Also backed up\r"},
-         {"Now\r"}},
+         {"Now\r"},
+         true},
         {"repair",
          [](TempBase& base, TempBase&) { write_base_to_repair(base); },
          [](TempBase& base, TempBase&, const CompressFileOps& ops) {
@@ -317,7 +326,8 @@ std::string words(const Operation& op, const Boards& boards, const Schedule& at)
 }
 
 /// What is wrong with the base after a run, in words; empty when nothing is.
-std::string faults_after(TempBase& temp, std::vector<std::string> expected) {
+std::string faults_after(TempBase& temp, std::vector<std::string> expected,
+                         const std::vector<std::string>& either = {}) {
     close_message_base(temp.base);
     FileFailure error;
     if (!open_message_base(temp.base, error)) return open_failure_sentence(temp.base, error);
@@ -338,6 +348,10 @@ std::string faults_after(TempBase& temp, std::vector<std::string> expected) {
     for (const Finding& finding : scan_damage(temp.base))
         if (finding.severity == FindingSeverity::error)
             faults << finding_kind_name(finding.kind) << " at record " << finding.record << "; ";
+    for (const std::string& text : either) {  // there once or not at all
+        const auto at = std::find(found.begin(), found.end(), text);
+        if (at != found.end()) found.erase(at);
+    }
     std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
     if (found != expected) {
@@ -363,9 +377,16 @@ std::string run_once(const Operation& op, const Boards& setting, const Schedule&
     }
     const bool changed = op.run(temp, spare, ops);
     for (const auto& board : boards) board->finish();
+    std::vector<std::string> either;
+    for (std::size_t b = 0; op.replaces_earlier && b < ops.done_before_holders_look.size(); ++b)
+        if (ops.done_before_holders_look[b]) {
+            either.push_back(expected[b]);
+            expected[b].clear();
+        }
+    std::erase(expected, std::string());
     const std::vector<std::string>& kept = changed ? op.after : op.unchanged;
     expected.insert(expected.end(), kept.begin(), kept.end());
-    return faults_after(temp, expected);
+    return faults_after(temp, expected, either);
 }
 
 /// How many boundaries the operation has when no board comes.
