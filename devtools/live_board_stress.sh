@@ -62,7 +62,7 @@ lane_run() {
     done
     wait "$board_pid" || verdict="FAULT:board"
     posts=$(wc -l <"$dir/posted")
-    "$util" -q -d "$dir" check >/dev/null 2>&1 || verdict="FAULT:check"
+    "$util" -d "$dir" check >"$dir/check" 2>&1 || verdict="FAULT:check"
     local counts
     counts=$(perl -e '
         my ($dir, $count) = @ARGV;
@@ -92,8 +92,11 @@ lane() {
     local lane=$1
     for ((run = 1; run <= runs; run++)); do
         local dir=$work/lane$lane/run$run
-        echo "lane $lane run $run: $(lane_run "$dir" "$((lane * 1000 + run))")"
-        rm -rf "$dir"
+        local line
+        line="lane $lane run $run: $(lane_run "$dir" "$((lane * 1000 + run))")"
+        echo "$line"
+        # A run with a fault is kept for a look (its check's findings in DIR/check).
+        if [[ $line == *" lost 0 misnumbered 0 "*" ok" ]]; then rm -rf "$dir"; else mv "$dir" "$out/lane$lane-run$run"; fi
     done
 }
 
