@@ -110,7 +110,7 @@ bool write_over_partial_record(MessageBase& base, const HeaderBytes& record, Pla
 /// Waits (up to a second) for a moment when no other program holds the files open.
 void wait_until_let_go(const MessageBase& base, const FileOps& ops) {
     const std::vector<HeldFile> files =
-        open_files({base.header_file, base.text_file}, {base.header_path, base.text_path});
+        open_files({base.header_file, base.text_file}, {base.header_path, base.text_path}, ops);
     for (int pause = 0;
          pause < look_limits::pauses_while_held && !ops.find_holders(files, false).empty(); ++pause)
         ops.pause();

@@ -343,13 +343,6 @@ CompressOutcome leave_unfinished(MessageBase& base, FileFailure failure) {
     return outcome;
 }
 
-/// The refusal when programs hold the files open; outcome.holders names them.
-FileFailure held_open(const std::vector<FileHolder>& holders) {
-    FileFailure failure = refusal_failure(FileRefusal::files_held_open, FileStep::copying);
-    failure.path = holders.front().path;
-    return failure;
-}
-
 /// After both renames the old files are still open here: what a board wrote into them since
 /// the last look goes into the new pair, which is opened (and locked through the header
 /// copy's handle) in their place.
@@ -390,9 +383,9 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
         return outcome;
     }
     // A program that keeps the files open would go on writing into the replaced ones.
-    outcome.holders = ops.find_holders(files_at({base.header_path, base.text_path}), true);
+    outcome.holders = ops.find_holders(files_at({base.header_path, base.text_path}, ops), true);
     if (!outcome.holders.empty()) {
-        outcome.failure = held_open(outcome.holders);
+        outcome.failure = held_open_failure(outcome.holders, FileStep::copying);
         return outcome;
     }
     Copy copy(base, ops);

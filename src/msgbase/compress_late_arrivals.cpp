@@ -15,9 +15,11 @@
 
 namespace {
 
-/// A file's size, 0 when it cannot be looked at: nothing is taken for late then.
+/// A file's size, looked at again once when a look fails, as an append does; -1 when the
+/// second fails too (every comparison with a place in the file is then false).
 off_t size_of(int fd, const CompressFileOps& ops) {
-    return std::max<off_t>(file_size(ops, fd), 0);
+    const off_t size = file_size(ops, fd);
+    return size >= 0 ? size : file_size(ops, fd);
 }
 
 /// A message carried into the new pair, as written there: its record (numbered from where
@@ -42,6 +44,7 @@ struct Cursors {
     LockWaiter* waiter = nullptr;          // the screen's, which may stop the waiting
     bool waited = false;
     bool stopped = false;  // the operator stopped the waiting
+    bool unseen = false;   // the old header file's last look failed: its growth is not known
 };
 
 /// Reads a body of the given length at offset; false when the file holds less.
@@ -129,9 +132,11 @@ bool carry_one(const MessageBase& old, MessageBase& fresh, MessageHeader header,
 /// Carries every whole record the old header file holds past the ones already carried.
 void carry_new_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
                        const CompressFileOps& ops, LateArrivals& outcome) {
-    const auto records = static_cast<unsigned>(size_of(old.header_file, ops) /
-                                               static_cast<off_t>(header_record_size));
-    if (records < at.next_record) return;
+    const off_t size = size_of(old.header_file, ops);
+    at.unseen = size < 0;
+    const auto records =
+        static_cast<unsigned>(std::max<off_t>(size, 0) / static_cast<off_t>(header_record_size));
+    if (at.unseen || records < at.next_record) return;
     const auto carry_run = [&](unsigned, const std::uint8_t* run, unsigned count) {
         for (unsigned i = 0; i < count; ++i) {
             HeaderBytes bytes;
@@ -262,9 +267,7 @@ bool wait_while_held(const std::vector<HeldFile>& files, Cursors& at, const Comp
     ops.pause();
     if (!at.waiter) return true;
     at.waited = true;
-    const FileHolder& holder = holders.front();
-    at.stopped = !at.waiter->keep_waiting_for(holder.program + " (process " +
-                                              std::to_string(holder.pid) + ")");
+    at.stopped = !at.waiter->keep_waiting_for(holder_name(holders.front()));
     return !at.stopped;
 }
 
@@ -289,7 +292,7 @@ bool still_there(const MessageBase& fresh, const Carried& carried, const Compres
 void keep_carried(const MessageBase& old, MessageBase& fresh, Cursors& at,
                   const CompressFileOps& ops, LateArrivals& outcome) {
     const std::vector<HeldFile> new_files =
-        open_files({fresh.header_file, fresh.text_file}, {fresh.header_path, fresh.text_path});
+        open_files({fresh.header_file, fresh.text_file}, {fresh.header_path, fresh.text_path}, ops);
     look_again(look_limits::rewrites, 0, ops, [&](bool) {
         if (at.carried.empty()) return Look::settled;
         wait_until_let_go(new_files, at, ops);
@@ -318,7 +321,7 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
     at.next_record = copied.records + 1;
     at.copied = copied;
     const std::vector<HeldFile> old_files =
-        open_files({old.header_file, old.text_file}, {old.header_path, old.text_path});
+        open_files({old.header_file, old.text_file}, {old.header_path, old.text_path}, ops);
     const auto carry_all = [&] {
         carry_new_records(old, fresh, at, ops, outcome);
         mend_split_records(old, fresh, at, ops, outcome);
@@ -326,10 +329,15 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
     at.waiter = old.lock_waiter;
     for (int pause = 0; pause < look_limits::pauses_while_held; ++pause) {
         carry_all();
-        if (!wait_while_held(old_files, at, ops)) break;
+        // A failed look is not "nothing new": looked at again after a pause.
+        const bool held = wait_while_held(old_files, at, ops);
+        if (!held && !at.unseen) break;
+        if (!held) ops.pause();
     }
     // A board that closed the old files in the last pause wrote its message before.
     carry_all();
+    // Still not looked at: what the board may have written there is counted as not carried.
+    if (at.unseen) ++outcome.not_carried;
     keep_carried(old, fresh, at, ops, outcome);
     mend_split_records(old, fresh, at, ops, outcome);
     if (at.waited) at.waiter->stop_waiting();

@@ -34,7 +34,9 @@ struct LateArrivals {
 /// file where the board had already opened that one. A record the board put in the new header
 /// file with its body in the old text file is given that body at the new text file's end.
 /// Once no other program holds the new pair, each carried message is looked at in place and
-/// written again where a board wrote over it. Adds to carried_over and not_carried.
+/// written again where a board wrote over it. Adds to carried_over and not_carried; an old
+/// header file whose size cannot be looked at (through a second of looks) adds one to
+/// not_carried, for whatever the board wrote into it.
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
                          const CompressFileOps& ops, LateArrivals& outcome);
 

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+#include "msgbase/file_io.h"
+
 namespace {
 
 constexpr int looks_for_lasting = 3;
@@ -109,23 +111,53 @@ std::vector<bool> files_open_in(const std::string& proc_dir, const std::vector<H
 
 }  // namespace
 
-std::vector<HeldFile> files_at(const std::vector<std::string>& paths) {
+namespace {
+
+/// A look at a file, taken again once when it fails.
+template <typename Look>
+HeldFile looked_at(const std::string& path, const Look& look) {
+    struct stat status;
+    if (look(status) == 0 || look(status) == 0) return {status.st_dev, status.st_ino, path};
+    return {0, 0, path, errno};
+}
+
+}  // namespace
+
+std::vector<HeldFile> files_at(const std::vector<std::string>& paths, const FileOps& ops) {
     std::vector<HeldFile> files;
     for (const std::string& path : paths) {
-        struct stat status;
-        if (stat(path.c_str(), &status) == 0) files.push_back({status.st_dev, status.st_ino, path});
+        HeldFile file =
+            looked_at(path, [&](struct stat& status) { return ops.path_status(path, status); });
+        if (file.error != ENOENT) files.push_back(std::move(file));
     }
     return files;
 }
 
-std::vector<HeldFile> open_files(const std::vector<int>& fds,
-                                 const std::vector<std::string>& paths) {
+std::vector<HeldFile> open_files(const std::vector<int>& fds, const std::vector<std::string>& paths,
+                                 const FileOps& ops) {
     std::vector<HeldFile> files;
-    for (std::size_t i = 0; i < fds.size() && i < paths.size(); ++i) {
-        struct stat status;
-        if (fstat(fds[i], &status) == 0) files.push_back({status.st_dev, status.st_ino, paths[i]});
-    }
+    for (std::size_t i = 0; i < fds.size() && i < paths.size(); ++i)
+        files.push_back(
+            looked_at(paths[i], [&](struct stat& status) { return ops.status(fds[i], status); }));
     return files;
+}
+
+std::string holder_name(const FileHolder& holder) {
+    if (holder.error != 0)
+        return "a program not known (" + holder.path +
+               " cannot be looked at: " + plain_reason(holder.error) + ")";
+    return holder.program + " (process " + std::to_string(holder.pid) + ")";
+}
+
+FileFailure held_open_failure(std::vector<FileHolder>& holders, FileStep step) {
+    const FileHolder first = holders.front();
+    if (first.error != 0) {
+        holders.clear();
+        return call_failure(first.error, first.path, step);
+    }
+    FileFailure failure = refusal_failure(FileRefusal::files_held_open, step);
+    failure.path = first.path;
+    return failure;
 }
 
 std::vector<FileHolder> other_holders(const std::vector<std::string>& paths) {
@@ -134,6 +166,11 @@ std::vector<FileHolder> other_holders(const std::vector<std::string>& paths) {
 
 std::vector<FileHolder> other_holders(const std::vector<HeldFile>& ids) {
     std::vector<FileHolder> holders;
+    // Not known to be free: the safe side is to take it for held, and whoever holds the
+    // others changes nothing (the waits wait, the refusals refuse).
+    for (const HeldFile& file : ids)
+        if (file.error != 0) holders.push_back({{}, 0, file.path, file.error});
+    if (!holders.empty()) return holders;
     const OwnProgram own;
     DIR* proc = ids.empty() ? nullptr : opendir("/proc");
     if (!proc) return holders;

@@ -36,6 +36,11 @@ int FileOps::lock_whole(int fd, bool wait) const {
     lock.l_len = 0;  // the whole file, however long it grows
     return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock);
 }
+int FileOps::append_mode(int fd, bool on) const {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return -1;
+    return fcntl(fd, F_SETFL, on ? flags | O_APPEND : flags & ~O_APPEND);
+}
 
 ssize_t FileOps::read_at(int fd, void* data, std::size_t size, off_t offset) const {
     return pread(fd, data, size, offset);
@@ -115,6 +120,11 @@ off_t find_appended(const FileOps& ops, int fd, const void* data, std::size_t si
 
 namespace {
 
+/// Takes the file out of append mode, trying a second time when the first fails.
+bool leave_append_mode(const FileOps& ops, int fd) {
+    return ops.append_mode(fd, false) == 0 || ops.append_mode(fd, false) == 0;
+}
+
 /// One append in append mode; written says whether the bytes went in (and may go in again
 /// when they are found nowhere), at where they lie.
 bool append_once(const FileOps& ops, int fd, const void* data, std::size_t size, std::size_t unit,
@@ -122,12 +132,16 @@ bool append_once(const FileOps& ops, int fd, const void* data, std::size_t size,
     at = -1;
     written = false;
     const off_t start = file_size(ops, fd);
-    const int flags = fcntl(fd, F_GETFL);
-    if (start < 0 || flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0) return false;
+    if (start < 0 || ops.append_mode(fd, true) != 0) return false;
     // In append mode the system writes at the end whatever the position given.
     written = write_all(ops, fd, data, size, start);
-    const int error = errno;
-    fcntl(fd, F_SETFL, flags);  // records are rewritten in place: append mode only for this
+    int error = errno;
+    // Records are rewritten in place: append mode only for this. Left on, a later rewrite
+    // would land at the end, so a failure to leave it is the append's failure (taken back).
+    if (!leave_append_mode(ops, fd) && written) {
+        written = false;
+        error = errno;
+    }
     // Where the bytes went is needed to point at them or take them back: a failed look is
     // taken again once.
     off_t end = file_size(ops, fd);

@@ -34,6 +34,9 @@ struct FileOps {
     /// fails at once with EAGAIN or EACCES while another description holds it. EINVAL, ENOLCK
     /// or EOPNOTSUPP: the file system has no such locks (the caller goes on without one).
     virtual int lock_whole(int fd, bool wait) const;
+    /// Puts an open file description into append mode (every write goes to the end as it is
+    /// at that instant, whatever the position given) or takes it out again.
+    virtual int append_mode(int fd, bool on) const;
     virtual ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const;
     virtual ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const;
     virtual int sync(int fd) const;

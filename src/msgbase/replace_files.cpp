@@ -72,10 +72,9 @@ ReplaceOutcome replace_message_files(MessageBase& base, const PairWriter& write_
     if (!note_old_extent(base, ops, copied))
         return outcome_of(ReplaceResult::unchanged, call_failure(errno, {}, FileStep::copying));
     ReplaceOutcome held;
-    held.holders = ops.find_holders(files_at({base.header_path, base.text_path}), true);
+    held.holders = ops.find_holders(files_at({base.header_path, base.text_path}, ops), true);
     if (!held.holders.empty()) {
-        held.failure = refusal_failure(FileRefusal::files_held_open);
-        held.failure.path = held.holders.front().path;
+        held.failure = held_open_failure(held.holders, FileStep::writing);
         return held;
     }
     PairOfCopies pair(base, ops);

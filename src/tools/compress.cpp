@@ -26,8 +26,8 @@ std::string failure_lines(const CompressOutcome& outcome) {
     if (!outcome.holders.empty()) {
         const FileHolder& holder = outcome.holders.front();
         const std::string file = holder.path.substr(holder.path.rfind('/') + 1);
-        return "Compress refused: " + holder.program + " (process " + std::to_string(holder.pid) +
-               ")\nhas " + file + " open, and a Compress would cut it off.\n" +
+        return "Compress refused: " + holder_name(holder) + "\nhas " + file +
+               " open, and a Compress would cut it off.\n" +
                "Close it first. The message base is unchanged.";
     }
     if (outcome.result == CompressResult::unfinished)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/exit_status.h"
+#include "util/opened_base.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void throw_files_held(const std::vector<FileHolder>& holders) {
     std::string named;
     for (const FileHolder& h : holders) {
         if (!named.empty()) named += ", ";
-        named += h.program + " (process " + std::to_string(h.pid) + ") holds " + h.path;
+        named += holder_name(h) + " holds " + h.path;
     }
     throw UtilError(exit_status::busy,
                     "Another program has the message files open: " + named +
@@ -49,7 +50,11 @@ void throw_files_held(const std::vector<FileHolder>& holders) {
 }
 
 void refuse_held_files(const MessageBase& base) {
-    const auto holders =
-        util_compress_ops().find_holders(files_at({base.header_path, base.text_path}), true);
-    if (!holders.empty()) throw_files_held(holders);
+    const CompressFileOps& ops = util_compress_ops();
+    const auto holders = ops.find_holders(files_at({base.header_path, base.text_path}, ops), true);
+    if (holders.empty()) return;
+    // Not looked at: whether a program holds it is not known, so nothing is done.
+    if (holders.front().error != 0)
+        throw_read_failure("message file", holders.front().path, holders.front().error);
+    throw_files_held(holders);
 }

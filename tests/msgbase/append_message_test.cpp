@@ -121,7 +121,10 @@ struct FaultyOps : FileOps {
         return fails_now() ? -1 : FileOps::write_at(fd, data, size, offset);
     }
     int sync(int fd) const override { return fails_now() ? -1 : FileOps::sync(fd); }
-    // The lock's opening, looks and taking, and every look at a file's size.
+    // The lock's opening, looks and taking, every look at a file's size, append mode.
+    int append_mode(int fd, bool on) const override {
+        return fails_now() ? -1 : FileOps::append_mode(fd, on);
+    }
     int open_file(const std::string& path, int flags) const override {
         return fails_now() ? -1 : FileOps::open_file(path, flags);
     }
@@ -172,6 +175,29 @@ TEST(AppendMessage, AnyFailureLeavesBothFilesAsTheyWere) {
             EXPECT_EQ(temp.bytes(text_file_name), texts);
         }
     }
+}
+
+/// Append mode can be put on but not taken off again: a later rewrite in place would land at
+/// the end.
+struct AppendModeStaysOps : FileOps {
+    int append_mode(int fd, bool on) const override {
+        return on ? FileOps::append_mode(fd, on) : (errno = EIO, -1);
+    }
+};
+
+TEST(AppendMessage, AFileLeftInAppendModeFailsTheSaveAndLeavesTheFilesAsTheyWere) {
+    TempBase temp;
+    temp.write({{.body = "first"}});
+    temp.open();
+    const std::string headers = temp.bytes(header_file_name), texts = temp.bytes(text_file_name);
+    MessageHeader header = new_header(temp.base);
+    FileFailure error;
+    EXPECT_FALSE(append_message(temp.base, header, grid_with("Hello there"), saved_at, error,
+                                AppendModeStaysOps{}));
+    EXPECT_EQ(error.error, EIO);
+    EXPECT_EQ(temp.base.message_count, 1);
+    EXPECT_EQ(temp.bytes(header_file_name), headers);
+    EXPECT_EQ(temp.bytes(text_file_name), texts);
 }
 
 TEST(AppendMessage, FileSizeLimitLeavesBothFilesAsTheyWere) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/failing_ops.h"
 #include "support/temp_base.h"
 
 namespace {
@@ -83,6 +84,41 @@ TEST(FileHolders, NoneForAReaderOrAProgramOfThisSystem) {
     }
     HoldingChild writer(header, O_RDWR, companion);
     EXPECT_TRUE(other_holders({header}).empty());
+}
+
+TEST(FileHolders, AFileThatCannotBeLookedAtCountsAsHeldAndIsToldAsThatFailure) {
+    TempBase temp;
+    temp.write_numbered(1);
+    temp.open();
+    const std::string header = temp.base.header_path, text = temp.base.text_path;
+    // By path (the refusals before a Compress) and by handle (the waits beside a board).
+    const auto by_path = [&](const UnseeableFileOps& ops) {
+        return files_at({header, text, temp.path("missing")}, ops);
+    };
+    const auto by_handle = [&](const UnseeableFileOps& ops) {
+        return open_files({temp.base.header_file, temp.base.text_file}, {header, text}, ops);
+    };
+    for (const auto& look :
+         {std::function<std::vector<HeldFile>(const UnseeableFileOps&)>(by_path),
+          std::function<std::vector<HeldFile>(const UnseeableFileOps&)>(by_handle)}) {
+        UnseeableFileOps ops;
+        ops.path = text;
+        ops.fd = temp.base.text_file;
+        ops.failing_looks = 1;  // a look that fails once is taken again
+        EXPECT_TRUE(other_holders(look(ops)).empty());
+        ops.failing_looks = -1;
+        const std::vector<HeldFile> files = look(ops);
+        ASSERT_EQ(files.size(), 2u) << "the missing file is left out";
+        EXPECT_EQ(files[1].error, EIO);
+        std::vector<FileHolder> holders = other_holders(files);
+        ASSERT_EQ(holders.size(), 1u);
+        EXPECT_EQ(holders[0].path, text);
+        EXPECT_EQ(holders[0].error, EIO);
+        const FileFailure failure = held_open_failure(holders, FileStep::copying);
+        EXPECT_EQ(failure.error, EIO);
+        EXPECT_EQ(failure.path, text);
+        EXPECT_TRUE(holders.empty()) << "no program is known to hold it";
+    }
 }
 
 }  // namespace

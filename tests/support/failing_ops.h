@@ -34,6 +34,9 @@ struct FailingOps : CompressFileOps {
     int lock_whole(int fd, bool wait) const override {
         return fails() ? -1 : CompressFileOps::lock_whole(fd, wait);
     }
+    int append_mode(int fd, bool on) const override {
+        return fails() ? -1 : CompressFileOps::append_mode(fd, on);
+    }
     ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const override {
         return fails() ? -1 : CompressFileOps::read_at(fd, data, size, offset);
     }
@@ -84,13 +87,15 @@ struct UnseeableFileOps : CompressFileOps {
     int fd = -1;
     std::string path;
     int code = EIO;
+    mutable int failing_looks = -1;  // how many looks fail before the file answers; -1: all
 
+    bool look_fails() const { return failing_looks != 0 && (--failing_looks, errno = code, true); }
     int status(int file, struct stat& status) const override {
-        if (file == fd) return errno = code, -1;
+        if (file == fd && look_fails()) return -1;
         return CompressFileOps::status(file, status);
     }
     int path_status(const std::string& at, struct stat& status) const override {
-        if (at == path) return errno = code, -1;
+        if (at == path && look_fails()) return -1;
         return CompressFileOps::path_status(at, status);
     }
 };
