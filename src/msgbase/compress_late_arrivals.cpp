@@ -18,8 +18,7 @@ namespace {
 /// A file's size, looked at again once when a look fails, as an append does; -1 when the
 /// second fails too (every comparison with a place in the file is then false).
 off_t size_of(int fd, const CompressFileOps& ops) {
-    const off_t size = file_size(ops, fd);
-    return size >= 0 ? size : file_size(ops, fd);
+    return file_size_looked_twice(ops, fd);
 }
 
 /// A message carried into the new pair, as written there: its record (numbered from where

@@ -9,13 +9,6 @@
 
 namespace {
 
-/// An open file's size, looked at again once when the look fails; -1 (errno set) when the
-/// second fails too.
-off_t size_of_open(const FileOps& ops, int fd) {
-    const off_t size = file_size(ops, fd);
-    return size >= 0 ? size : file_size(ops, fd);
-}
-
 Finding unreadable(FindingKind kind, int error) {
     return {kind, 0, FindingSeverity::error, {static_cast<std::uint64_t>(error)}};
 }
@@ -38,8 +31,8 @@ DamageScan::DamageScan(const MessageBase& base, const CompressFileOps& ops) {
                              0,
                              FindingSeverity::error,
                              {static_cast<std::uint64_t>(leftovers)}});
-    look_at_header_size(size_of_open(ops, base.header_file));
-    const off_t text_size = size_of_open(ops, base.text_file);
+    look_at_header_size(file_size_looked_twice(ops, base.header_file));
+    const off_t text_size = file_size_looked_twice(ops, base.text_file);
     text_size_known_ = text_size >= 0;
     if (text_size_known_)
         text_size_ = static_cast<std::uint64_t>(text_size);

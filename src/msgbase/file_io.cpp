@@ -77,6 +77,11 @@ off_t file_size(const FileOps& ops, int fd) {
     return ops.status(fd, status) == 0 ? status.st_size : -1;
 }
 
+off_t file_size_looked_twice(const FileOps& ops, int fd) {
+    const off_t size = file_size(ops, fd);
+    return size >= 0 ? size : file_size(ops, fd);
+}
+
 ssize_t read_fully(const FileOps& ops, int fd, void* data, std::size_t size, off_t offset) {
     auto* bytes = static_cast<std::uint8_t*>(data);
     std::size_t done = 0;
@@ -144,8 +149,7 @@ bool append_once(const FileOps& ops, int fd, const void* data, std::size_t size,
     }
     // Where the bytes went is needed to point at them or take them back: a failed look is
     // taken again once.
-    off_t end = file_size(ops, fd);
-    if (end < 0) end = file_size(ops, fd);
+    const off_t end = file_size_looked_twice(ops, fd);
     if (end < 0) {
         written = false;  // not to be appended again: they may be there
         return false;

@@ -57,6 +57,10 @@ const FileOps& system_file_ops();
 /// An open file's size in bytes through ops; -1 (errno set) when it cannot be looked at.
 off_t file_size(const FileOps& ops, int fd);
 
+/// file_size, looked at again once when the look fails; -1 (errno set) when the second
+/// fails too.
+off_t file_size_looked_twice(const FileOps& ops, int fd);
+
 /// Reads size bytes at offset; the count read, fewer only at the end of the file, or -1 (errno
 /// set) when a read fails.
 ssize_t read_fully(const FileOps& ops, int fd, void* data, std::size_t size, off_t offset);
