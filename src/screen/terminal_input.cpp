@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int escape_delay_ms = 25;  // a lone Esc acts at once
 constexpr std::size_t read_size = 4096;
 
 sigset_t watched_signals() {
@@ -32,7 +31,8 @@ long long milliseconds_of(const timespec& time) {
 
 }  // namespace
 
-TerminalInput::TerminalInput(int fd, KeyTable keys) : fd_(fd), keys_(std::move(keys)) {
+TerminalInput::TerminalInput(int fd, KeyTable keys, int escape_delay_ms)
+    : fd_(fd), escape_delay_ms_(escape_delay_ms), keys_(std::move(keys)) {
     const sigset_t signals = watched_signals();
     sigprocmask(SIG_BLOCK, &signals, nullptr);
     signals_fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
@@ -114,9 +114,9 @@ void TerminalInput::run_timer() {
 bool TerminalInput::wait_for_more_bytes() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long deadline = milliseconds_of(now) + escape_delay_ms;
+    const long long deadline = milliseconds_of(now) + escape_delay_ms_;
     // A signal or the timer may end a wait early: the sequence still gets its whole delay.
-    for (long long left = escape_delay_ms; left > 0 && !gone_;) {
+    for (long long left = escape_delay_ms_; left > 0 && !gone_;) {
         if (wait_for_bytes(static_cast<int>(left))) return true;
         clock_gettime(CLOCK_MONOTONIC, &now);
         left = deadline - milliseconds_of(now);

@@ -11,8 +11,11 @@ class TerminalInput {
   public:
     enum class Event { key, resized, gone, time_up };
 
+    /// A lone Esc acts this long after it came, when no more of a sequence follows.
+    static constexpr int default_escape_delay_ms = 25;
+
     /// Reads from the file descriptor; takes SIGWINCH and SIGHUP as events instead of signals.
-    TerminalInput(int fd, KeyTable keys);
+    TerminalInput(int fd, KeyTable keys, int escape_delay_ms = default_escape_delay_ms);
     ~TerminalInput();
     TerminalInput(const TerminalInput&) = delete;
     TerminalInput& operator=(const TerminalInput&) = delete;
@@ -36,6 +39,7 @@ class TerminalInput {
     void run_timer();
 
     int fd_;
+    int escape_delay_ms_;
     int signals_fd_ = -1;
     KeyTable keys_;
     std::string pending_;  // bytes read and not yet decoded, from `start_` on

@@ -46,7 +46,8 @@ TEST_F(TerminalInputTest, KeysComeInOrderThenTheEnd) {
 }
 
 TEST_F(TerminalInputTest, ASequenceSplitBetweenReadsIsOneKey) {
-    TerminalInput input(ends[0], make_key_table({}));
+    // A long delay, so that a busy machine's late writer still comes within it.
+    TerminalInput input(ends[0], make_key_table({}), 5000);
     send("\033[1;");
     std::thread rest([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
