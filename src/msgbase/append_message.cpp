@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "msgbase/base_lock.h"
-#include "msgbase/file_holders.h"
 #include "msgbase/file_io.h"
+#include "msgbase/let_go.h"
 #include "msgbase/look_again.h"
 #include "msgbase/message_base.h"
 
@@ -107,26 +107,23 @@ bool write_over_partial_record(MessageBase& base, const HeaderBytes& record, Pla
     return write_all(ops, base.header_file, record.data(), record.size(), placed.record_at);
 }
 
-/// Waits (up to a second) for a moment when no other program holds the files open.
-void wait_until_let_go(const MessageBase& base, const FileOps& ops) {
-    const std::vector<HeldFile> files =
-        open_files({base.header_file, base.text_file}, {base.header_path, base.text_path}, ops);
-    for (int pause = 0;
-         pause < look_limits::pauses_while_held && !ops.find_holders(files, false).empty(); ++pause)
-        ops.pause();
-}
-
-/// Writes now over was, a record of ours at record_at, once no other program holds the files:
-/// a board that sought the header file's end before our append writes into this very slot,
-/// and a rewrite before it has written would go under its record. Once it has let go, the
-/// slot is ours alone. False (errno 0) when was is no longer there: a board's record is, and
-/// ours is to be appended anew.
-bool rewrite_own_record(const MessageBase& base, off_t record_at, const HeaderBytes& was,
-                        const HeaderBytes& now, const FileOps& ops) {
-    wait_until_let_go(base, ops);
+/// Writes now over was, a record of ours at record_at, after a moment when no other program
+/// held the files, later than the record's append: a board that sought the header file's end
+/// before our append writes into this very slot, and a rewrite before it has written would go
+/// under its record. Once it has let go, the slot is ours alone. False (errno 0) when was is
+/// no longer there: a board's record is, and ours is to be appended anew.
+bool rewrite_after_let_go(const MessageBase& base, off_t record_at, const HeaderBytes& was,
+                          const HeaderBytes& now, const FileOps& ops) {
     if (!holds_at(ops, base.header_file, was.data(), was.size(), record_at))
         return errno = 0, false;
     return write_all(ops, base.header_file, now.data(), now.size(), record_at);
+}
+
+/// rewrite_after_let_go once no other program holds the files.
+bool rewrite_own_record(const MessageBase& base, off_t record_at, const HeaderBytes& was,
+                        const HeaderBytes& now, const FileOps& ops) {
+    wait_until_let_go(base, ops);
+    return rewrite_after_let_go(base, record_at, was, now, ops);
 }
 
 /// The record at the header file's end as the system finds it at the write; numbered from
@@ -220,17 +217,19 @@ std::vector<std::uint8_t> run_records(std::span<StoredMessage> run, off_t body_a
 }
 
 /// The run's records numbered again from first where they landed, each only where it still
-/// holds the bytes first written: a board's record written over one of ours stays.
+/// holds the bytes first written: a board's record written over one of ours stays. One
+/// moment without holders after the run's append serves every record of it.
 bool renumber_run_records(MessageBase& base, std::span<StoredMessage> run, const Placement& placed,
                           std::vector<std::uint8_t>& written, off_t first, const FileOps& ops) {
     const auto renumbered = run_records(run, placed.body_at, first);
+    wait_until_let_go(base, ops);
     for (std::size_t at = 0; at < written.size(); at += header_record_size) {
         HeaderBytes was, now;
         std::copy_n(written.begin() + static_cast<std::ptrdiff_t>(at), header_record_size,
                     was.begin());
         std::copy_n(renumbered.begin() + static_cast<std::ptrdiff_t>(at), header_record_size,
                     now.begin());
-        if (!rewrite_own_record(base, placed.record_at + static_cast<off_t>(at), was, now, ops) &&
+        if (!rewrite_after_let_go(base, placed.record_at + static_cast<off_t>(at), was, now, ops) &&
             errno != 0)
             return false;
     }
@@ -444,7 +443,9 @@ bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8
         if (!holds_at(ops, base.text_file, body, body_length, placed.body_at)) continue;
         header.body_offset = static_cast<std::uint32_t>(placed.body_at);
         header.body_length = static_cast<std::uint16_t>(body_length);
-        const bool rewritten = rewrite_own_record(base, record_at, was, encode_header(header), ops);
+        // The wait above came after the record's append too: the slot is ours alone.
+        const bool rewritten =
+            rewrite_after_let_go(base, record_at, was, encode_header(header), ops);
         if (rewritten ? ops.sync(base.header_file) != 0 : errno != 0) {
             error = failure(base.header_path, errno);
             return false;

@@ -11,6 +11,7 @@
 #include "msgbase/base_lock.h"
 #include "msgbase/file_holders.h"
 #include "msgbase/file_io.h"
+#include "msgbase/let_go.h"
 #include "msgbase/look_again.h"
 
 namespace {
@@ -40,10 +41,8 @@ struct Cursors {
     CopiedExtent copied;
     std::map<unsigned, HeaderBytes> ours;  // the new header file's records written here
     std::set<unsigned> judged;             // the board's records in it already looked at
-    LockWaiter* waiter = nullptr;          // the screen's, which may stop the waiting
-    bool waited = false;
-    bool stopped = false;  // the operator stopped the waiting
-    bool unseen = false;   // the old header file's last look failed: its growth is not known
+    LetGoWatch watch;                      // the screen's waiter, which may stop the waiting
+    bool unseen = false;  // the old header file's last look failed: its growth is not known
 };
 
 /// Reads a body of the given length at offset; false when the file holds less.
@@ -257,27 +256,6 @@ bool write_again(MessageBase& fresh, Carried& carried, Cursors& at, const Compre
     return written;
 }
 
-/// Pauses while other programs hold the files; false when there are none, or the operator
-/// stopped the waiting (the screen says whom it waits for).
-bool wait_while_held(const std::vector<HeldFile>& files, Cursors& at, const CompressFileOps& ops) {
-    const std::vector<FileHolder> holders =
-        at.stopped ? std::vector<FileHolder>{} : ops.find_holders(files, false);
-    if (holders.empty()) return false;
-    ops.pause();
-    if (!at.waiter) return true;
-    at.waited = true;
-    at.stopped = !at.waiter->keep_waiting_for(holder_name(holders.front()));
-    return !at.stopped;
-}
-
-/// Waits (up to a second) for a moment when no other program holds the files open.
-void wait_until_let_go(const std::vector<HeldFile>& files, Cursors& at,
-                       const CompressFileOps& ops) {
-    for (int pause = 0; pause < look_limits::pauses_while_held && wait_while_held(files, at, ops);
-         ++pause) {
-    }
-}
-
 /// True when the new pair still holds the carried message where it was written.
 bool still_there(const MessageBase& fresh, const Carried& carried, const CompressFileOps& ops) {
     return record_kept(fresh, carried, ops) && !written_over(fresh, carried, ops);
@@ -294,7 +272,7 @@ void keep_carried(const MessageBase& old, MessageBase& fresh, Cursors& at,
         open_files({fresh.header_file, fresh.text_file}, {fresh.header_path, fresh.text_path}, ops);
     look_again(look_limits::rewrites, 0, ops, [&](bool) {
         if (at.carried.empty()) return Look::settled;
-        wait_until_let_go(new_files, at, ops);
+        wait_until_let_go(new_files, ops, &at.watch);
         mend_split_records(old, fresh, at, ops, outcome);
         std::vector<Carried> written_over;
         for (Carried& carried : at.carried)
@@ -325,11 +303,11 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
         carry_new_records(old, fresh, at, ops, outcome);
         mend_split_records(old, fresh, at, ops, outcome);
     };
-    at.waiter = old.lock_waiter;
+    at.watch.waiter = old.lock_waiter;
     for (int pause = 0; pause < look_limits::pauses_while_held; ++pause) {
         carry_all();
         // A failed look is not "nothing new": looked at again after a pause.
-        const bool held = wait_while_held(old_files, at, ops);
+        const bool held = pause_while_held(old_files, ops, &at.watch);
         if (!held && !at.unseen) break;
         if (!held) ops.pause();
     }
@@ -339,7 +317,7 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
     if (at.unseen) ++outcome.not_carried;
     keep_carried(old, fresh, at, ops, outcome);
     mend_split_records(old, fresh, at, ops, outcome);
-    if (at.waited) at.waiter->stop_waiting();
+    if (at.watch.waited) at.watch.waiter->stop_waiting();
 }
 
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,

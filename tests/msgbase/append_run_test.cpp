@@ -9,6 +9,7 @@
 
 #include "msgbase/base_lock.h"
 #include "msgbase/message_base.h"
+#include "support/board_hooks.h"
 #include "support/board_writer.h"
 #include "support/stored_bodies.h"
 #include "support/temp_base.h"
@@ -65,6 +66,48 @@ TEST(AppendRun, AppendsBehindTheBaseNumberedAndPointingAtItsBodies) {
     }
     EXPECT_EQ(stored_bodies(temp.base).back(), more.bodies.back());
     EXPECT_EQ(temp.bytes(header_file_name).size(), 10 * header_record_size);
+}
+
+/// The system's calls, counting the looks for holders (a scan of every process each), with
+/// a hook as a file goes into append mode: after the look at its size, before the write.
+struct CountedLooks : HookedOps {
+    mutable int holder_looks = 0;
+    int header_fd = -1;
+    mutable std::function<void()> at_header_append;
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
+                                         bool lasting) const override {
+        ++holder_looks;
+        return HookedOps::find_holders(files, lasting);
+    }
+    int append_mode(int fd, bool on) const override {
+        if (on && fd == header_fd && at_header_append) std::exchange(at_header_append, nullptr)();
+        return HookedOps::append_mode(fd, on);
+    }
+};
+
+TEST(AppendRun, ARunRenumberedBehindABoardsRecordWaitsForTheBoardOnce) {
+    TempBase temp;
+    temp.write_numbered(3);
+    temp.open();
+    CountedLooks ops;
+    // Between the look at the header file's size and the records' append a board adds its
+    // message: the run lands one record further on and is numbered again.
+    ops.header_fd = temp.base.header_file;
+    ops.at_header_append = [&] {
+        const BoardHandles board(temp.path(header_file_name), temp.path(text_file_name));
+        board_writes(board.header, board.text, "BOARD'S OWN\r");
+    };
+    MessageRun run(1, 20);
+    FileFailure failure;
+    {
+        const BaseWriteLock lock(temp.base);
+        ASSERT_TRUE(append_stored_run(temp.base, run.messages, failure, ops)) << failure.reason();
+    }
+    EXPECT_EQ(run.messages.front().header.number, 5);
+    EXPECT_EQ(stored_bodies(temp.base)[3], "BOARD'S OWN\r");
+    EXPECT_EQ(stored_bodies(temp.base).back(), run.bodies.back());
+    // One wait before the renumbering and one before the look back, not one a record.
+    EXPECT_EQ(ops.holder_looks, 2);
 }
 
 TEST(AppendRun, BesideALiveBoardEveryMessageIsThereOnce) {
