@@ -347,12 +347,12 @@ bool keep_saved(MessageBase& base, std::span<StoredMessage> messages, FileFailur
                 static_cast<off_t>(header.number - 1) * static_cast<off_t>(header_record_size);
             const bool record_kept =
                 holds_at(ops, base.header_file, record.data(), record.size(), record_at);
-            if (record_kept && holds_at(ops, base.text_file, message.body.data(),
-                                        message.body.size(), header.body_offset))
-                continue;
+            const bool body_kept = holds_at(ops, base.text_file, message.body.data(),
+                                            message.body.size(), header.body_offset);
+            if (record_kept && body_kept) continue;
             all_kept = false;
-            if (!(record_kept ? move_body_to_end : append_stored_message)(
-                    base, header, message.body.data(), message.body.size(), error, ops))
+            if (!write_lost_part(base, header, message.body.data(), message.body.size(),
+                                 record_kept, body_kept, error, ops))
                 return Look::failed;
         }
         return all_kept ? Look::settled : Look::rewritten;
@@ -423,6 +423,14 @@ bool append_record_for_body(MessageBase& base, MessageHeader& header, FileFailur
     return write_record(base, header, placed, ops, error);
 }
 
+bool write_lost_part(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                     std::size_t body_length, bool record_kept, bool body_kept, FileFailure& error,
+                     const FileOps& ops) {
+    if (record_kept) return move_body_to_end(base, header, body, body_length, error, ops);
+    if (body_kept) return append_record_for_body(base, header, error, ops);
+    return append_stored_message(base, header, body, body_length, error, ops);
+}
+
 bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
                       std::size_t body_length, FileFailure& error, const FileOps& ops) {
     const off_t record_at =
@@ -450,8 +458,9 @@ bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8
             error = failure(base.header_path, errno);
             return false;
         }
-        // Where a board's record went into the slot meanwhile, the message goes at the end anew.
-        return rewritten || append_stored_message(base, header, body, body_length, error, ops);
+        // Where a board's record went into the slot meanwhile, a record for the body just
+        // written goes at the end (the body again would leave these bytes to no message).
+        return rewritten || append_record_for_body(base, header, error, ops);
     }
     error = failure(base.text_path, EIO);
     return false;

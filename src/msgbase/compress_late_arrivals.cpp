@@ -244,14 +244,13 @@ bool record_kept(const MessageBase& fresh, const Carried& carried, const Compres
 
 /// Writes a carried message again where a board wrote over it: a record still in its place
 /// is given its body again at the text file's end (else it would point at the board's
-/// bytes); a record written over is appended anew with its body.
+/// bytes); a record written over is appended anew, for its body where that is still whole.
 bool write_again(MessageBase& fresh, Carried& carried, Cursors& at, const CompressFileOps& ops) {
     FileFailure failure;
-    const bool written = carried.in_place || record_kept(fresh, carried, ops)
-                             ? move_body_to_end(fresh, carried.header, carried.body.data(),
-                                                carried.body.size(), failure, ops)
-                             : append_stored_message(fresh, carried.header, carried.body.data(),
-                                                     carried.body.size(), failure, ops);
+    const bool written =
+        write_lost_part(fresh, carried.header, carried.body.data(), carried.body.size(),
+                        carried.in_place || record_kept(fresh, carried, ops),
+                        !written_over(fresh, carried, ops), failure, ops);
     if (written) note_ours(at, carried.header);
     return written;
 }

@@ -98,6 +98,14 @@ bool move_body_to_end(MessageBase& base, MessageHeader& header, const std::uint8
                       std::size_t body_length, FileFailure& failure,
                       const FileOps& ops = system_file_ops());
 
+/// Writes again the part of a message of ours that a board wrote over: a body written over
+/// is moved to the end (record_kept), a record written over is appended for the body still in
+/// place (body_kept), and both, written over, are appended anew. Writing a whole message
+/// again for a lost record alone would leave its first body to no message.
+bool write_lost_part(MessageBase& base, MessageHeader& header, const std::uint8_t* body,
+                     std::size_t body_length, bool record_kept, bool body_kept,
+                     FileFailure& failure, const FileOps& ops = system_file_ops());
+
 /// A message to append in a run: its record's fields (number, body place and length are
 /// set by the append) and its body's stored bytes.
 struct StoredMessage {

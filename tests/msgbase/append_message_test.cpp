@@ -374,4 +374,44 @@ TEST(AppendMessage, ABodyAndRecordThatABoardWroteOverAreWrittenAgainBehindIts) {
     EXPECT_EQ(temp.base.message_count, 3);
 }
 
+/// A board that sought the header file's end just before our record went in, and was held up
+/// past our look back: its record goes over ours when the Save looks for holders.
+struct BoardRecordOverOursOps : FileOps {
+    const TempBase& temp;
+    mutable bool written = false;
+    explicit BoardRecordOverOursOps(const TempBase& t) : temp(t) {}
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
+                                         bool lasting) const override {
+        if (!std::exchange(written, true)) {
+            const int text = open(temp.path(text_file_name).c_str(), O_WRONLY | O_APPEND);
+            const int header = open(temp.path(header_file_name).c_str(), O_WRONLY);
+            MessageHeader record;
+            record.number = 2;
+            record.body_offset = static_cast<std::uint32_t>(lseek(text, 0, SEEK_END));
+            record.body_length = 5;
+            EXPECT_EQ(write(text, "BOARD", 5), 5);
+            const HeaderBytes bytes = encode_header(record);
+            EXPECT_EQ(pwrite(header, bytes.data(), bytes.size(), 128), 128);
+            close(text);
+            close(header);
+        }
+        return FileOps::find_holders(files, lasting);
+    }
+};
+
+TEST(AppendMessage, ARecordABoardWroteOverIsAppendedAgainForTheBodyStillThere) {
+    TempBase temp;
+    temp.write({{.body = "first"}});
+    temp.open();
+    BoardRecordOverOursOps ops(temp);
+    MessageHeader header = new_header(temp.base);
+    FileFailure error;
+    ASSERT_TRUE(append_message(temp.base, header, grid_with("Ours!"), saved_at, error, ops))
+        << error.reason();
+    EXPECT_EQ(temp.bytes(text_file_name), "firstOurs!BOARD") << "our body once, behind no other";
+    EXPECT_EQ(header.number, 3);
+    EXPECT_EQ(header.body_offset, 5u);
+    EXPECT_EQ(temp.bytes(header_file_name).size(), 3 * header_record_size);
+}
+
 }  // namespace

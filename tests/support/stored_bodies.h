@@ -1,11 +1,13 @@
 #pragma once
 // The bodies of an open base's messages in order, each record's number checked against its
-// position (a Compress and every append number messages by position).
+// position (a Compress and every append number messages by position); and the text file's
+// bytes that no record points to.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "msgbase/damage_scan.h"
 #include "msgbase/message_base.h"
 
 inline std::vector<std::string> stored_bodies(MessageBase& base) {
@@ -23,4 +25,11 @@ inline std::vector<std::string> stored_bodies(MessageBase& base) {
         all.push_back(body);
     }
     return all;
+}
+
+/// The text file's bytes that belong to no message, as check counts them.
+inline std::uint64_t unreferenced_bytes(const MessageBase& base) {
+    for (const Finding& finding : scan_damage(base))
+        if (finding.kind == FindingKind::unreferenced_bytes) return finding.numbers[0];
+    return 0;
 }

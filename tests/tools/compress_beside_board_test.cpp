@@ -32,6 +32,7 @@ struct CompressBesideBoardTest : ProgramTest {
         write_base(messages);
         start();
     }
+    void carry_written_over(bool body_in_new_text);
     std::string notice_of(const CompressFileOps& ops = system_compress_ops()) {
         std::string notice;
         platform.on_keys_exhausted = [&]() -> KeyCode {
@@ -110,15 +111,22 @@ TEST_F(CompressBesideBoardTest, LateArrivalsInTheOldFilesAreCarriedOver) {
 
 // A board that sought the new header file's end before a late arrival was carried there, and
 // was held up until after the append had looked back at its record, writes over it: the
-// carried message is appended again once the board has let go of the files.
-TEST_F(CompressBesideBoardTest, ACarriedRecordThatABoardWritesOverIsAppendedAgain) {
+// carried message is appended again once the board has let go of the files, a record alone
+// for a body still whole (the body written twice would leave one copy to no message).
+void CompressBesideBoardTest::carry_written_over(bool body_in_new_text) {
     start_with_one_deleted(3);
     std::unique_ptr<BoardHandles> old_files, new_files;
     off_t sought = -1;
     HookedOps ops;
     ops.after_rename = [&](int rename) {
+        if (rename == 1 && body_in_new_text) {
+            const int new_text = open(ctx.base.text_path.c_str(), O_WRONLY);
+            board_writes(old_files->header, new_text, "after both renames");
+            close(new_text);
+        }
         if (rename != 2) return;
-        board_writes(old_files->header, old_files->text, "after both renames");
+        if (!body_in_new_text)
+            board_writes(old_files->header, old_files->text, "after both renames");
         new_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
         sought = lseek(new_files->header, 0, SEEK_END);
     };
@@ -131,6 +139,15 @@ TEST_F(CompressBesideBoardTest, ACarriedRecordThatABoardWritesOverIsAppendedAgai
     EXPECT_EQ(bodies(),
               (std::vector<std::string>{"Body of message 2.", "Body of message 3.",
                                         "sought before the carry", "after both renames"}));
+    EXPECT_EQ(unreferenced_bytes(ctx.base), 0u);
+}
+
+TEST_F(CompressBesideBoardTest, ACarriedRecordThatABoardWritesOverIsAppendedAgain) {
+    carry_written_over(false);
+}
+
+TEST_F(CompressBesideBoardTest, ACarriedRecordForABoardsBodyInTheNewTextFileIsAppendedAgain) {
+    carry_written_over(true);
 }
 
 // A board that opened the new text file but the old header file writes while the carrying

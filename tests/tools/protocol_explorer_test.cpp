@@ -4,8 +4,9 @@
 // for one board on these small bases, or a seeded sample; a sample for two), a board counted
 // as a holder while it has the files open (to the end of the run for a board that keeps them
 // open). After each run every message is there once with its own text, numbers equal
-// positions, no two bodies overlap and the look for damage finds no error. A failing run is
-// printed as a schedule that PAPYRON_EXPLORE_SCHEDULE replays; PAPYRON_EXPLORE_RUNS sets how
+// positions, no two bodies overlap, no whole text lies where no record points and the look
+// for damage finds no error. A failing run is printed as a schedule that
+// PAPYRON_EXPLORE_SCHEDULE replays; PAPYRON_EXPLORE_RUNS sets how
 // many placements are tried (0: all of them), PAPYRON_EXPLORE_PAIRS how many for two boards,
 // PAPYRON_EXPLORE_SEED the sample, PAPYRON_EXPLORE_ONLY one operation
 // (devtools/explore_protocol.sh); PAPYRON_EXPLORE_TRACE names each boundary's call.
@@ -325,6 +326,24 @@ std::string words(const Operation& op, const Boards& boards, const Schedule& at)
     return told;
 }
 
+/// The runs of the text file that no record points to: what a board wrote over (the rest of a
+/// body of ours, longer than its own) may lie there, a whole text written twice may not.
+std::vector<std::string> unreferenced_runs(TempBase& temp, const std::vector<MessageHeader>& all) {
+    const std::string text = temp.bytes(text_file_name);
+    std::vector<bool> referenced(text.size());
+    for (const MessageHeader& header : all)
+        for (std::size_t at = header.body_offset;
+             at < std::min<std::size_t>(text.size(), header.body_offset + header.body_length); ++at)
+            referenced[at] = true;
+    std::vector<std::string> runs;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (!referenced[at]) {
+            if (at == 0 || referenced[at - 1]) runs.emplace_back();
+            runs.back() += text[at];
+        }
+    return runs;
+}
+
 /// What is wrong with the base after a run, in words; empty when nothing is.
 std::string faults_after(TempBase& temp, std::vector<std::string> expected,
                          const std::vector<std::string>& either = {}) {
@@ -332,11 +351,13 @@ std::string faults_after(TempBase& temp, std::vector<std::string> expected,
     FileFailure error;
     if (!open_message_base(temp.base, error)) return open_failure_sentence(temp.base, error);
     std::vector<std::string> found;
+    std::vector<MessageHeader> headers;
     std::ostringstream faults;
     for (unsigned n = 1; n <= temp.base.message_count; ++n) {
         HeaderBytes bytes;
         read_header(temp.base, n, bytes);
         const MessageHeader header = decode_header(bytes);
+        headers.push_back(header);
         if (header.number != n)
             faults << "record " << n << " is numbered " << header.number << "; ";
         std::string body(header.body_length + 1u, '\0');
@@ -348,6 +369,10 @@ std::string faults_after(TempBase& temp, std::vector<std::string> expected,
     for (const Finding& finding : scan_damage(temp.base))
         if (finding.severity == FindingSeverity::error)
             faults << finding_kind_name(finding.kind) << " at record " << finding.record << "; ";
+    for (const std::string& run : unreferenced_runs(temp, headers))
+        for (const std::string& text : found)
+            if (!text.empty() && run.find(text) != std::string::npos)
+                faults << "a copy of [" << text << "] belongs to no message; ";
     for (const std::string& text : either) {  // there once or not at all
         const auto at = std::find(found.begin(), found.end(), text);
         if (at != found.end()) found.erase(at);
