@@ -1,4 +1,5 @@
-// Finishing or clearing a Compress that was cut off, before the message base is opened.
+// Finishing or clearing a Compress or a replacement of the pair that was cut off, before the
+// message base is opened.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include "msgbase/header.h"
 #include "msgbase/link_targets.h"
 #include "msgbase/pair_of_copies.h"
+#include "msgbase/replace_marker.h"
 
 namespace {
 
@@ -130,19 +132,6 @@ std::vector<MessageHeader> board_records_after(int old_header, int copy, const C
     return !failed && copied_from(copied, old) ? board : std::vector<MessageHeader>{};
 }
 
-/// Adds the board's records to the header copy, numbered on from its last.
-bool append_to_copy(int fd, unsigned records, std::vector<MessageHeader> board,
-                    const CompressFileOps& ops) {
-    for (std::size_t i = 0; i < board.size(); ++i) {
-        board[i].number = static_cast<std::uint16_t>(records + i + 1);
-        const HeaderBytes bytes = encode_header(board[i]);
-        if (!write_all(ops, fd, bytes.data(), bytes.size(),
-                       static_cast<off_t>(records + i) * header_record_size))
-            return false;
-    }
-    return ops.sync(fd) == 0;
-}
-
 /// How a header copy stands to the text file at the paths: it fits it to the end, or to a
 /// point from which the board's own appends (their records in the old header file) run to
 /// the end; board holds those records, which finishing the Compress adds to the copy. failed:
@@ -196,9 +185,45 @@ CopyBelongs copy_belongs_to_text(const MessageBase& base, const std::string& hea
     if (judgement.board.empty()) return CopyBelongs::yes;
     const int fd = ops.open_file(header_copy, O_RDWR | O_NOFOLLOW);
     if (fd < 0) return CopyBelongs::unknown;
-    const bool added = append_to_copy(fd, judgement.records, judgement.board, ops);
+    const bool added = append_records_to_copy(fd, judgement.records, judgement.board, ops);
     const bool closed = ops.close_file(fd) == 0;
     return added && closed ? CopyBelongs::yes : CopyBelongs::unknown;
+}
+
+}  // namespace
+
+bool append_records_to_copy(int fd, unsigned records, std::vector<MessageHeader> board,
+                            const CompressFileOps& ops) {
+    for (std::size_t i = 0; i < board.size(); ++i) {
+        board[i].number = static_cast<std::uint16_t>(records + i + 1);
+        const HeaderBytes bytes = encode_header(board[i]);
+        if (!write_all(ops, fd, bytes.data(), bytes.size(),
+                       static_cast<off_t>(records + i) * header_record_size))
+            return false;
+    }
+    return ops.sync(fd) == 0;
+}
+
+namespace {
+
+/// The replacement a marker beside the copies names, when it names the header copy alone
+/// and the text file at the paths: cut off between its renames. unknown when a look failed.
+enum class ReplaceCutOff { none, between_renames, unknown };
+
+ReplaceCutOff cut_off_replace(const MessageBase& base, const CompressFileOps& ops,
+                              ReplaceMarker& marker) {
+    const MarkerLook look = read_replace_marker(temporary_names(base).marker, ops, marker);
+    if (look == MarkerLook::unreadable) return ReplaceCutOff::unknown;
+    if (look == MarkerLook::absent) return ReplaceCutOff::none;
+    switch (marker_names_pair(base, marker, ops)) {
+        case MarkerMatch::names_pair:
+            return ReplaceCutOff::between_renames;
+        case MarkerMatch::names_other:
+            return ReplaceCutOff::none;
+        case MarkerMatch::unreadable:
+            break;
+    }
+    return ReplaceCutOff::unknown;
 }
 
 }  // namespace
@@ -210,6 +235,9 @@ CompressLeftovers find_compress_leftovers(const MessageBase& base, const Compres
     if (header_copy_left && text_copy_left) return CompressLeftovers::both_copies;
     if (text_copy_left) return CompressLeftovers::text_copy_only;
     if (!header_copy_left) return CompressLeftovers::none;
+    ReplaceMarker marker;
+    if (cut_off_replace(base, ops, marker) != ReplaceCutOff::none)
+        return CompressLeftovers::header_copy_fitting;
     return judge_header_copy(base, names.header_copy, ops).belongs
                ? CompressLeftovers::header_copy_fitting
                : CompressLeftovers::header_copy_not_fitting;
@@ -222,13 +250,29 @@ RecoveryAction recover_interrupted_compress(MessageBase& base, const CompressFil
     if (text_copy_left) {
         // Cut off before the first rename (the header copy, made second, may be missing):
         // the old pair is whole. Header copy first, as in the clean-up after a failure, so
-        // that no moment looks like the case below.
+        // that no moment looks like the case below; a replacement's marker last.
         ops.remove_file(names.header_copy);  // whatever it is: a link is removed, not followed
         ops.remove_file(names.text_copy);
+        if (is_regular_file(names.marker)) ops.remove_file(names.marker);
         sync_directory(base, ops);
         return RecoveryAction::cleared;
     }
-    if (!header_copy_left) return RecoveryAction::none;
+    if (!header_copy_left) {
+        // A marker alone outlived the replacement it was written for, finished or undone.
+        if (is_regular_file(names.marker) && ops.remove_file(names.marker) == 0)
+            sync_directory(base, ops);
+        return RecoveryAction::none;
+    }
+    ReplaceMarker marker;
+    switch (cut_off_replace(base, ops, marker)) {
+        case ReplaceCutOff::between_renames:
+            return finish_cut_off_replace(base, marker, ops) ? RecoveryAction::completed
+                                                             : RecoveryAction::not_finished;
+        case ReplaceCutOff::unknown:
+            return RecoveryAction::not_finished;
+        case ReplaceCutOff::none:
+            break;
+    }
     const CopyBelongs belongs = copy_belongs_to_text(base, names.header_copy, ops);
     // Not known to be a stray: every write stays refused, as between the renames.
     if (belongs == CopyBelongs::unknown) return RecoveryAction::not_finished;
@@ -246,19 +290,4 @@ RecoveryAction recover_interrupted_compress(MessageBase& base, const CompressFil
         base.stray_copy_inode = status.st_ino;
     }
     return RecoveryAction::stray_header_copy;
-}
-
-CopyFit header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
-                              const CompressFileOps& ops) {
-    struct stat text_status;
-    if (ops.path_status(text_path, text_status) != 0) return CopyFit::unreadable;
-    const int fd = ops.open_file(header_copy, O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) return CopyFit::unreadable;
-    const auto text_size = static_cast<std::uint64_t>(text_status.st_size);
-    const CopyPlace fit = fit_of(fd, text_size, ops);
-    const int saved = errno;
-    ops.close_file(fd);
-    errno = saved;
-    if (fit.failed) return CopyFit::unreadable;
-    return fit.valid && fit.end == text_size ? CopyFit::fits : CopyFit::does_not_fit;
 }

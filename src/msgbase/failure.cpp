@@ -47,9 +47,6 @@ constexpr RefusalWording refusal_wordings[] = {
     {FileRefusal::stray_header_copy, "PCHDR.TMP is in the way"},
     {FileRefusal::owner_not_given, "the message files belong to ",
      ", and this user may not give new files that owner"},
-    {FileRefusal::pair_not_finishable,
-     "the new pair is not numbered 1 to n with its bodies back to back, so a start after a "
-     "cut-off could not finish putting it in place"},
     {FileRefusal::link_leads_nowhere, "it is a link to ", ", which does not exist"},
     {FileRefusal::not_ordinary_file, "it is ", ", not an ordinary file"},
 };

@@ -23,7 +23,6 @@ enum class FileRefusal {
     header_file_ended,     // the header file ended before the message count it had
     stray_header_copy,     // a header copy that belongs to no Compress of these files
     owner_not_given,       // the copies cannot get the files' owner (detail: who owns them)
-    pair_not_finishable,   // a new pair that start-up could not finish after a cut-off
     link_leads_nowhere,    // a message file's path is a link to nothing (detail: its target)
     not_ordinary_file,     // a message file's path names a directory, a pipe, ... (detail)
 };

@@ -12,6 +12,7 @@
 
 #include "msgbase/base_lock.h"
 #include "msgbase/link_targets.h"
+#include "msgbase/replace_marker.h"
 
 namespace {
 
@@ -65,8 +66,10 @@ const CompressFileOps& system_compress_ops() {
 }
 
 CompressTemporaries temporary_names(const MessageBase& base) {
-    return {directory_of(link_target(base.header_path)) + header_copy_file_name,
-            directory_of(link_target(base.text_path)) + text_copy_file_name};
+    const std::string header_dir = directory_of(link_target(base.header_path));
+    return {header_dir + header_copy_file_name,
+            directory_of(link_target(base.text_path)) + text_copy_file_name,
+            header_dir + replace_marker_file_name};
 }
 
 bool stray_header_copy(const MessageBase& base) {
@@ -143,7 +146,8 @@ bool PairOfCopies::create_like(int& fd, const std::string& path, int original) {
 }
 
 bool PairOfCopies::create() {
-    return remove_stale(names_.header_copy) && remove_stale(names_.text_copy) &&
+    return remove_stale(names_.marker) && remove_stale(names_.header_copy) &&
+           remove_stale(names_.text_copy) &&
            create_like(text_fd_, names_.text_copy, base_.text_file) &&
            create_like(header_fd_, names_.header_copy, base_.header_file);
 }
@@ -171,7 +175,32 @@ void PairOfCopies::discard() {
         if (*fd >= 0) ops_.close_file(std::exchange(*fd, -1));
     ops_.remove_file(names_.header_copy);
     ops_.remove_file(names_.text_copy);
+    if (std::exchange(marked_, false)) ops_.remove_file(names_.marker);
     errno = saved;
+}
+
+bool PairOfCopies::mark_replacement(unsigned old_records) {
+    struct stat header, text;
+    if (ops_.status(header_fd_, header) != 0 || ops_.path_status(names_.text_copy, text) != 0)
+        return fail();
+    const ReplaceMarker marker{
+        .header_copy_size = static_cast<std::uint64_t>(header.st_size),
+        .text_copy_size = static_cast<std::uint64_t>(text.st_size),
+        .header_copy_device = static_cast<std::uint64_t>(header.st_dev),
+        .header_copy_inode = static_cast<std::uint64_t>(header.st_ino),
+        .text_copy_device = static_cast<std::uint64_t>(text.st_dev),
+        .text_copy_inode = static_cast<std::uint64_t>(text.st_ino),
+        .old_records = old_records,
+    };
+    // Set first: a marker half written is removed by discard all the same.
+    marked_ = true;
+    return (write_replace_marker(names_.marker, marker, ops_) && sync_directory(base_, ops_)) ||
+           fail();
+}
+
+bool PairOfCopies::unmark() {
+    marked_ = false;
+    return ops_.remove_file(names_.marker) == 0 && sync_directory(base_, ops_);
 }
 
 PairRenames PairOfCopies::put_in_place(Clock::time_point& header_renamed) {

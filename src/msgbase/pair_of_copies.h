@@ -7,24 +7,39 @@
 //
 //   On disk                          Moved on by                      Start-up finds and does
 //   -------------------------------  -------------------------------  -------------------------
-//   old pair                         create: the text copy made       none: nothing to do
+//   old pair                         create: a marker left removed,   none: nothing to do (a
+//                                    the text copy made               marker alone: removed)
 //   text copy alone (old pair whole) create: the header copy made     text_copy_only: removes it
-//   both copies (old pair whole)     put_in_place: the text copy      both_copies: removes the
-//                                    renamed; discard: header copy    header copy, then the
-//                                    removed first, then the text     text copy (cleared)
-//   header copy alone, fitting       put_in_place: the header copy    header_copy_fitting: adds
-//     (new text file, old header)    renamed (the write lock refuses  the board's records, does
-//                                    every write meanwhile)           the second rename
-//   header copy alone, not fitting   nothing: it belongs to no pair   header_copy_not_fitting:
-//                                                                     left alone, a stray
+//   both copies (old pair whole)     mark_replacement (replace only):  both_copies: removes the
+//                                    the marker written; put_in_place: header copy, the text
+//                                    the text copy renamed; discard:  copy, then any marker
+//                                    header copy removed first, then  (cleared)
+//                                    the text copy, then the marker
+//   header copy alone, the marker    put_in_place: the header copy    header_copy_fitting: adds
+//     naming it and the text file    renamed (the write lock refuses  the board's records past
+//     (a replacement, any numbering) every write meanwhile)           the old count, does the
+//                                                                     second rename, removes
+//                                                                     the marker
+//   header copy alone, no marker     put_in_place: the header copy    header_copy_fitting: adds
+//     naming it, fitting (Compress:  renamed (the write lock refuses  the board's records, does
+//     new text file, old header)     every write meanwhile)           the second rename
+//   header copy alone, no marker     nothing: it belongs to no pair   header_copy_not_fitting:
+//     naming it, not fitting                                          left alone, a stray
+//   new pair (and the marker)        unmark: the marker removed       none (the marker removed)
 //   new pair                         the copies' handles closed       none: nothing to do
 //
 // The text copy is always created before and removed after the header copy, so a header
-// copy alone always means the text copy has already taken the text file's place.
+// copy alone always means the text copy has already taken the text file's place. A
+// replacement (restore, repair) writes its marker, flushed with the directory, after both
+// copies are whole and before its first rename, and removes it only after its second, so
+// its header copy is never alone without it; Compress writes none, and every pair of copies
+// removes a marker left there before it makes its own, so a marker never names a Compress's
+// copy. The marker names the copies by device, inode and size as well (msgbase/replace_marker).
 #include <sys/types.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "msgbase/failure.h"
 #include "msgbase/file_io.h"
@@ -58,6 +73,7 @@ const CompressFileOps& system_compress_ops();
 struct CompressTemporaries {
     std::string header_copy;
     std::string text_copy;
+    std::string marker;  // a replacement's, beside the header copy (msgbase/replace_marker)
 };
 CompressTemporaries temporary_names(const MessageBase& base);
 
@@ -71,13 +87,6 @@ bool stray_header_copy(const MessageBase& base);
 
 /// Flushes the directories that hold the message files to disk; false when that fails.
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops);
-
-enum class CopyFit { fits, does_not_fit, unreadable };
-/// fits when the header copy's records number 1 to n and their bodies lie back to back from
-/// byte 0 to the end of the text file: a pair that start-up finishes after a cut-off.
-/// unreadable (errno set) when a file cannot be looked at or read.
-CopyFit header_copy_fits_text(const std::string& header_copy, const std::string& text_path,
-                              const CompressFileOps& ops);
 
 /// How far putting a new pair in place got.
 enum class PairRenames { done, none, text_only };
@@ -100,6 +109,13 @@ class PairOfCopies {
     /// replaces (a board running as another user must go on writing it). Refused where this
     /// user may not give the new files that owner.
     bool create();
+    /// For a replacement of the pair, once both copies are whole and flushed and the text
+    /// copy closed: writes the marker that names them (with the old header file's record
+    /// count) and flushes it and the directory. discard removes it again.
+    bool mark_replacement(unsigned old_records);
+    /// After both renames: removes the marker and flushes the directory; false when that
+    /// fails (the new pair is whole all the same; start-up removes a marker left alone).
+    bool unmark();
     /// Flushes both copies' bytes to disk.
     bool sync_both();
     /// Closes the text copy once it is on disk; the header copy stays open, to be locked
@@ -127,6 +143,7 @@ class PairOfCopies {
     bool create_like(int& fd, const std::string& path, int original);
     bool remove_stale(const std::string& path);
     bool close_one(int& fd);
+    bool marked_ = false;
 
     const MessageBase& base_;
     const CompressFileOps& ops_;
@@ -177,7 +194,9 @@ CompressLeftovers find_compress_leftovers(const MessageBase& base,
                                           const CompressFileOps& ops = system_compress_ops());
 
 /// Run at start-up between locating and opening the message files. When the text copy is
-/// left, the old pair is whole: removes the copies. When only the header copy is left and
+/// left, the old pair is whole: removes the copies (and a replacement's marker). When only
+/// the header copy is left and a replacement's marker names it and the text file, finishes
+/// that replacement (finish_cut_off_replace). When only the header copy is left and
 /// it fits the text file (its records number 1 to n and their bodies lie back to back from
 /// byte 0 to the end of the text file, or to where a board's own appends then run to the
 /// end, their records in the old header file, which are added to it), does the second
@@ -185,3 +204,8 @@ CompressLeftovers find_compress_leftovers(const MessageBase& base,
 /// that it is not taken for a Compress in progress.
 RecoveryAction recover_interrupted_compress(MessageBase& base,
                                             const CompressFileOps& ops = system_compress_ops());
+
+/// Writes a board's records into a header copy behind its first records, numbered on from
+/// there, and flushes it: what start-up adds before it finishes a cut-off job.
+bool append_records_to_copy(int fd, unsigned records, std::vector<MessageHeader> board,
+                            const CompressFileOps& ops);

@@ -25,7 +25,8 @@ bool note_copies_extent(const PairOfCopies& pair, const FileOps& ops, CopiedExte
 }
 
 /// Creates the pair of copies, has the writer fill them, flushes them and the directory, and
-/// checks that start-up could finish the pair after a cut-off. The header copy stays open.
+/// writes the marker by which start-up finishes the pair after a cut-off, whatever its
+/// numbering. The header copy stays open.
 bool write_copies(PairOfCopies& pair, const PairWriter& write_pair, MessageBase& base,
                   const CompressFileOps& ops, CopiedExtent& copied) {
     if (!pair.create()) return false;
@@ -40,11 +41,7 @@ bool write_copies(PairOfCopies& pair, const PairWriter& write_pair, MessageBase&
     if (!note_copies_extent(pair, ops, copied)) return pair.fail();
     if (!pair.sync_both() || !pair.close_text()) return false;
     if (!sync_directory(base, ops)) return pair.fail();
-    const CopyFit fit =
-        header_copy_fits_text(pair.names().header_copy, pair.names().text_copy, ops);
-    if (fit == CopyFit::unreadable) return pair.fail();
-    if (fit == CopyFit::does_not_fit) return pair.fail(FileRefusal::pair_not_finishable);
-    return true;
+    return pair.mark_replacement(copied.records);
 }
 
 ReplaceOutcome outcome_of(ReplaceResult result, FileFailure failure) {
@@ -94,6 +91,8 @@ ReplaceOutcome replace_message_files(MessageBase& base, const PairWriter& write_
         pair.close_header();
         return left_unfinished(base, pair.failure(FileStep::renaming));
     }
+    // Both renames done: the marker has nothing left to finish (one left is removed later).
+    pair.unmark();
     // What a board wrote into the old files meanwhile is carried over, as after a Compress.
     LateArrivals late;
     FileFailure reopening;

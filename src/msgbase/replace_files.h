@@ -37,9 +37,9 @@ struct ReplaceOutcome {
 /// Under the base's write lock, and unless another program keeps a message file open (then
 /// refused with ops' holders, nothing changed): writes the copies with write_pair, beside
 /// the files the paths' links lead to, with their owner, group and mode, flushes them and the
-/// directory, and checks that start-up could finish the pair after a cut-off (records
-/// numbered 1 to n, bodies back to back from byte 0 to the text copy's end); a pair that
-/// fails the check is refused, nothing replaced. Then the two renames and the reopening, as
-/// compress_files does, what a board wrote into the old pair since carried over.
+/// directory, and writes the marker (msgbase/replace_marker) by which start-up finishes the
+/// pair after a cut-off between the renames, whatever its numbering and layout: any pair,
+/// damaged or not, goes in byte for byte. Then the two renames, the marker removed, and the
+/// reopening, as compress_files does, what a board wrote into the old pair since carried over.
 ReplaceOutcome replace_message_files(MessageBase& base, const PairWriter& write_pair,
                                      const CompressFileOps& ops = system_compress_ops());

@@ -89,10 +89,10 @@ std::string compress_copies_words(const OpenedBase& opened, CompressLeftovers le
                    "the old one, whole, and the next start of papyron removes both copies";
         case CompressLeftovers::header_copy_fitting:
             return header_copy +
-                   " is left by a Compress cut off between its two renames: "
+                   " is left by a Compress, restore or repair cut off between its two renames: "
                    "the text file is already the new one and the header file the old one, so "
                    "the findings below may be wrong; the next start of papyron finishes the "
-                   "Compress by renaming " +
+                   "job by renaming " +
                    header_copy + " to " + opened.base.header_path +
                    " (with the records a board appended since)";
         case CompressLeftovers::header_copy_not_fitting:

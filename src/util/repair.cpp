@@ -37,8 +37,8 @@ std::string leftovers_fix(CompressLeftovers leftovers) {
                    "papyron's "
                    "start-up removes them (the base is the old one, whole)";
         case CompressLeftovers::header_copy_fitting:
-            return "a Compress cut off between its two renames: finished, as papyron's start-up "
-                   "finishes it";
+            return "a Compress, restore or repair cut off between its two renames: finished, as "
+                   "papyron's start-up finishes it";
         case CompressLeftovers::header_copy_not_fitting:
             return "PCHDR.TMP is left alone without PCMSG.TMP and does not fit the text file: "
                    "papyron's start-up leaves it, and so does repair";

@@ -44,7 +44,7 @@ kill_at_each_call() {
             else
                 fail "${name:+$name }killed at $call $n of $count: the base is neither the old pair nor the new one"
             fi
-            for tmp in PCHDR.TMP PCMSG.TMP; do
+            for tmp in PCHDR.TMP PCMSG.TMP PCPAIR.TMP; do
                 [ ! -e "$work/base/$tmp" ] || fail "${name:+$name }killed at $call $n: $tmp left after the restart"
             done
             echo "${name:+$name }killed at $call $n of $count: $result pair"

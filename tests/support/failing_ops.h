@@ -5,7 +5,9 @@
 //
 //   for (int n = 1;; ++n) { FailingOps ops; ops.fail_at = n; run(ops); if (!ops.fired()) break; }
 //
-// before_rename, when set, looks at the files before each rename.
+// before_rename, when set, looks at the files before each rename. With cut_off, every call
+// from the Nth on fails too: the disk stays as the calls before it left it, as when the
+// program is killed there.
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -16,9 +18,14 @@ struct FailingOps : CompressFileOps {
     mutable int calls = 0;
     int fail_at = 0;
     int code = ENOSPC;
+    bool cut_off = false;
     std::function<void()> before_rename;
 
-    bool fails() const { return ++calls == fail_at ? (errno = code, true) : false; }
+    bool fails() const {
+        ++calls;
+        const bool failing = cut_off ? calls >= fail_at : calls == fail_at;
+        return failing ? (errno = code, true) : false;
+    }
     /// True when the call that was to fail came: fewer calls mean the whole run was done.
     bool fired() const { return calls >= fail_at; }
 

@@ -1,5 +1,5 @@
-// restore: a backup put back byte for byte, a preview that writes nothing, a pair that a
-// start after a cut-off could not finish refused with nothing changed.
+// restore: a backup put back byte for byte, tidy or not, a preview that writes nothing, a
+// busy base or a missing backup refused with nothing changed.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -46,21 +46,24 @@ TEST(UtilRestore, PutsTheBackupBackByteForByte) {
     EXPECT_FALSE(std::filesystem::exists(temp.path("PCMSG.TMP")));
 }
 
-TEST(UtilRestore, APairThatAStartCouldNotFinishIsRefusedAndNothingChanges) {
+TEST(UtilRestore, AnUntidyBackupGoesBackByteForByte) {
     TempBase temp;
     temp.write(three_messages());
     const std::string backup = compress_with_backup(temp);
-    // Bytes behind the last body: a cut-off between the renames would leave it unfinishable.
-    std::ofstream(backup + "/" + text_file_name, std::ios::app) << "stray";
-    const FilesOnDisk before(temp);
+    // Renumbered by hand, bytes behind the last body and part of a record: not 1 to n.
+    TempBase untidy;
+    untidy.write({{.body = "Seven\r", .number = 7}, {.body = "Three\r", .number = 3}});
+    untidy.write_file(header_file_name, untidy.bytes(header_file_name) + "xyz");
+    untidy.write_file(text_file_name, untidy.bytes(text_file_name) + "stray");
+    for (const char* name : {header_file_name, text_file_name})
+        std::filesystem::copy_file(untidy.path(name), backup + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
     const UtilRun run = run_util_on({"restore", backup, "--yes", "-d", temp.dir()});
-    EXPECT_EQ(run.status, 3);
-    EXPECT_NE(run.err.find("not numbered 1 to n with its bodies back to back"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(temp.bytes(header_file_name), before.header);
-    EXPECT_EQ(temp.bytes(text_file_name), before.text);
-    EXPECT_FALSE(std::filesystem::exists(temp.path("PCHDR.TMP")));
-    EXPECT_FALSE(std::filesystem::exists(temp.path("PCMSG.TMP")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(temp.bytes(header_file_name), untidy.bytes(header_file_name));
+    EXPECT_EQ(temp.bytes(text_file_name), untidy.bytes(text_file_name));
+    for (const char* name : {"PCHDR.TMP", "PCMSG.TMP", "PCPAIR.TMP"})
+        EXPECT_FALSE(std::filesystem::exists(temp.path(name))) << name;
 }
 
 TEST(UtilRestore, ABusyBaseOrAMissingBackupChangesNothing) {

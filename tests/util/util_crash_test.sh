@@ -55,3 +55,10 @@ cp "$work/new/pcplus.hdr" "$work/new/pcplus.msg" "$work/old/"
 printf 'xyz' >>"$work/old/pcplus.hdr"
 printf 'stray bytes' >>"$work/old/pcplus.msg"
 kill_points repair "$util" repair -d "$work/base" --yes
+
+# The repair taken back: the damaged pair's backup restored over the mended base, numbered
+# not 1 to n, with a partial record and bytes no record points to.
+mkdir "$work/backups/damaged"
+cp "$work/old/pcplus.hdr" "$work/old/pcplus.msg" "$work/backups/damaged/"
+cp "$work/new/pcplus.hdr" "$work/new/pcplus.msg" "$work/old/"
+kill_points restore-untidy "$util" restore -d "$work/base" "$work/backups/damaged" --yes

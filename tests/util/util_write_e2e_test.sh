@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # papyron-util's writing commands as a shell user and a cron job run them: post from standard
 # input, mark, a purge previewed and then run, the nightly purge with Compress and a backup,
-# restore of that backup, the JSON round trip through import, and a base held by another
+# restore of that backup, repair of a damaged copy taken back by restore, the JSON round trip through import, and a base held by another
 # program refused with exit 4 within the wait. check is clean after each step.
 # Arguments: the papyron binary (unused) and the build directory.
 set -euo pipefail
@@ -74,8 +74,15 @@ expect 3 mark -d "$work/damaged" 1 --deleted
 grep -q "papyron-util repair" "$work/err" || fail "a damaged base was not pointed at repair: $(cat "$work/err")"
 expect 0 repair -d "$work/damaged" --dry-run
 grep -q '^would fix: ' "$work/out" || fail "repair --dry-run said: $(cat "$work/out")"
-expect 0 repair -d "$work/damaged" --yes
+cp "$work/damaged/pcplus.hdr" "$work/damaged.hdr"
+cp "$work/damaged/pcplus.msg" "$work/damaged.msg"
+expect 0 repair -d "$work/damaged" --yes --backup "$work/repairs"
 expect 0 check -d "$work/damaged" --errors-only
+# The repair taken back: its backup restores the damaged pair byte for byte.
+expect 0 restore -d "$work/damaged" "$(ls -d "$work/repairs"/pcplus-*)" --yes
+cmp -s "$work/damaged.hdr" "$work/damaged/pcplus.hdr" && cmp -s "$work/damaged.msg" "$work/damaged/pcplus.msg" ||
+    fail "restore of repair's backup did not give the damaged pair back byte for byte"
+[ -z "$(ls "$work/damaged" | grep -v '^pcplus\.')" ] || fail "restore left files beside the base: $(ls "$work/damaged")"
 
 # Another program holding the write lock: exit 4 within the wait, nothing changed.
 python3 - "$base/pcplus.hdr" "$work/locked" <<'PY' &
