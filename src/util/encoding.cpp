@@ -73,6 +73,20 @@ char* put_cp437_as_utf8(char* to, std::string_view bytes) {
             }
         }
 #endif
+        // Eight at once for the short texts of header fields.
+        if (at + 8 <= bytes.size()) {
+            std::uint64_t eight;
+            std::memcpy(&eight, bytes.data() + at, 8);
+            constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+            const std::uint64_t below_blank = (eight - 0x20 * ones) & ~eight & highs;
+            const std::uint64_t above_tilde = ((eight + ones) | eight) & highs;
+            if ((below_blank | above_tilde) == 0) {
+                std::memcpy(to, &eight, 8);
+                to += 8;
+                at += 8;
+                continue;
+            }
+        }
         const char byte = bytes[at++];
         const auto code = static_cast<unsigned char>(byte);
         if (code >= 0x20 && code < 0x7F) {

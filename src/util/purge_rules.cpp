@@ -47,19 +47,26 @@ std::int32_t days_before(const CalendarDate& today, unsigned days) {
 }
 
 MessageHeader decode_fields(const std::uint8_t* record, EntryFields fields) {
-    HeaderBytes bytes;
     if (fields.texts) {
+        HeaderBytes bytes;
         std::memcpy(bytes.data(), record, bytes.size());
         return decode_header(bytes);
     }
-    // The flags, the body's place and the date lie in the record's first ten bytes and at
-    // the date's place: only those are copied, the rest decodes as zeros.
-    bytes.fill(0);
-    std::memcpy(bytes.data(), record, header_field::flags_at + 1);
+    // The flags, the body's place and the date lie in the record's first nine bytes and at
+    // the date's place: only those are decoded, the rest stays zeros.
+    const auto little_endian = [record](std::size_t at, std::size_t size) {
+        std::uint32_t value = 0;
+        for (std::size_t i = size; i-- > 0;) value = value << 8 | record[at + i];
+        return value;
+    };
+    MessageHeader header;
+    header.number = static_cast<std::uint16_t>(little_endian(header_field::number_at, 2));
+    header.body_offset = little_endian(header_field::body_offset_at, 4);
+    header.body_length = static_cast<std::uint16_t>(little_endian(header_field::body_length_at, 2));
+    header.flags = record[header_field::flags_at];
     if (fields.date)
-        std::memcpy(bytes.data() + header_field::date_at, record + header_field::date_at,
-                    header_field::time_at - header_field::date_at);
-    return decode_header(bytes);
+        std::memcpy(header.date.data(), record + header_field::date_at, header.date.size());
+    return header;
 }
 
 PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter,

@@ -15,6 +15,9 @@ bool foldable(const std::string& atom) {
     });
 }
 
+/// A set of atoms is a bit each: more than this and the pattern is not pre-filtered.
+constexpr std::size_t most_atoms = 64;
+
 }  // namespace
 
 RegexAtoms::RegexAtoms(const std::string& pattern, const RE2::Options& options) {
@@ -22,87 +25,78 @@ RegexAtoms::RegexAtoms(const std::string& pattern, const RE2::Options& options) 
     if (filter_.Add(pattern, options, &id) != RE2::NoError) return;
     std::vector<std::string> atoms;
     filter_.Compile(&atoms);
-    if (atoms.empty() || !std::all_of(atoms.begin(), atoms.end(), foldable)) return;
+    if (atoms.empty() || atoms.size() > most_atoms ||
+        !std::all_of(atoms.begin(), atoms.end(), foldable))
+        return;
+    std::vector<std::string> folded_atoms;
     for (const std::string& atom : atoms) {
-        atoms_.emplace_back(folded(atom));
+        folded_atoms.push_back(folded(atom));
         finders_.emplace_back(atom);
     }
+    hits_.emplace(std::move(folded_atoms));
     filter_.AllPotentials({}, &potential_);
     match_without_atoms_ = !potential_.empty();
 }
 
 bool RegexAtoms::may_hold(const BodyReader& reader, std::span<const std::uint8_t> body) {
-    if (atoms_.empty()) return true;
-    found_.clear();
-    for (std::size_t i = 0; i < atoms_.size(); ++i)
-        if (atoms_[i].may_hold(reader, body)) found_.push_back(static_cast<int>(i));
-    return may_match_with_found();
+    if (!hits_) return true;
+    const auto body_end =
+        static_cast<std::size_t>(body.data() - reader.window().data()) + body.size();
+    AtomSet held = 0;
+    for (const WindowHits::Hit& hit : hits_->hits_in(reader, body))
+        if (hit.end <= body_end) held |= AtomSet{1} << hit.pattern;
+    return may_match_holding(held);
 }
 
 bool RegexAtoms::may_hold(std::string_view text) {
-    if (atoms_.empty()) return true;
-    found_.clear();
+    if (!hits_) return true;
+    AtomSet held = 0;
     for (std::size_t i = 0; i < finders_.size(); ++i)
-        if (finders_[i].found_in(text)) found_.push_back(static_cast<int>(i));
-    return may_match_with_found();
+        if (finders_[i].found_in(text)) held |= AtomSet{1} << i;
+    return may_match_holding(held);
 }
 
 std::optional<std::uint32_t> RegexAtoms::lines_that_may_hold(const BodyReader& reader,
                                                              std::span<const std::uint8_t> body,
                                                              const BodyLines& lines) {
     static_assert(grid_lines <= 32, "a line is a bit");
-    if (atoms_.empty() || match_without_atoms_) return std::nullopt;
+    if (!hits_ || match_without_atoms_) return std::nullopt;
     // Each line is a piece of the stored bytes: an atom's hit lies in the line that holds it
-    // whole, if any (one that a line's end cuts is in neither line).
+    // whole, if any (one that a line's end cuts is in neither line). Hits and lines both
+    // ascend, so one walk over each places every hit.
     const auto* window = reader.window().data();
-    const auto body_start = static_cast<std::size_t>(body.data() - window);
-    std::array<std::size_t, grid_lines> starts{}, ends{};
-    for (int line = 0; line < lines.count; ++line) {
-        const std::string_view text = lines.lines[static_cast<std::size_t>(line)];
-        starts[static_cast<std::size_t>(line)] =
-            body_start + static_cast<std::size_t>(
-                             reinterpret_cast<const std::uint8_t*>(text.data()) - body.data());
-        ends[static_cast<std::size_t>(line)] = starts[static_cast<std::size_t>(line)] + text.size();
-    }
-    const auto first_lines = starts.begin(), last_lines = starts.begin() + lines.count;
-    std::uint32_t any = 0;
-    atom_lines_.assign(atoms_.size(), 0);
-    for (std::size_t i = 0; i < atoms_.size(); ++i) {
-        const std::size_t size = atoms_[i].pattern_size();
-        for (const std::uint32_t hit : atoms_[i].hits_in(reader, body)) {
-            const auto after = std::upper_bound(first_lines, last_lines, std::size_t{hit});
-            if (after == first_lines) continue;
-            const auto line = static_cast<std::size_t>(after - first_lines - 1);
-            if (hit + size <= ends[line]) atom_lines_[i] |= std::uint32_t{1} << line;
-        }
-        any |= atom_lines_[i];
+    const auto start_of = [&](int line) {
+        return static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(
+                                            lines.lines[static_cast<std::size_t>(line)].data()) -
+                                        window);
+    };
+    const auto end_of = [&](int line) {
+        return start_of(line) + lines.lines[static_cast<std::size_t>(line)].size();
+    };
+    std::array<AtomSet, grid_lines> held{};
+    int line = 0;
+    for (const WindowHits::Hit& hit : hits_->hits_in(reader, body)) {
+        while (line < lines.count && end_of(line) <= hit.at) ++line;
+        if (line == lines.count) break;
+        if (start_of(line) <= hit.at && hit.end <= end_of(line))
+            held[static_cast<std::size_t>(line)] |= AtomSet{1} << hit.pattern;
     }
     std::uint32_t wanted = 0;
-    for (std::uint32_t left = any; left != 0; left &= left - 1) {
-        const auto line = static_cast<unsigned>(__builtin_ctz(left));
-        if (line_may_hold(line)) wanted |= std::uint32_t{1} << line;
-    }
+    for (int i = 0; i < lines.count; ++i)
+        if (held[static_cast<std::size_t>(i)] != 0 &&
+            may_match_holding(held[static_cast<std::size_t>(i)]))
+            wanted |= std::uint32_t{1} << i;
     return wanted;
 }
 
-bool RegexAtoms::line_may_hold(unsigned line) {
-    // Most lines hold the same few sets of atoms: the answer for a set is kept.
-    std::uint64_t set = 0;
-    const bool keyed = atoms_.size() <= 64;
-    for (std::size_t i = 0; keyed && i < atoms_.size(); ++i)
-        set |= std::uint64_t{atom_lines_[i] >> line & 1} << i;
-    if (keyed)
-        if (const auto known = answers_.find(set); known != answers_.end()) return known->second;
+bool RegexAtoms::may_match_holding(AtomSet held) {
+    // Most bodies and lines hold the same few sets of atoms: the answer for a set is kept.
+    if (held == 0) return match_without_atoms_;
+    if (const auto known = answers_.find(held); known != answers_.end()) return known->second;
     found_.clear();
-    for (std::size_t i = 0; i < atoms_.size(); ++i)
-        if (atom_lines_[i] >> line & 1) found_.push_back(static_cast<int>(i));
-    const bool may = may_match_with_found();
-    if (keyed) answers_.emplace(set, may);
-    return may;
-}
-
-bool RegexAtoms::may_match_with_found() {
-    if (found_.empty()) return match_without_atoms_;
+    for (AtomSet left = held; left != 0; left &= left - 1) found_.push_back(__builtin_ctzll(left));
     filter_.AllPotentials(found_, &potential_);
-    return !potential_.empty();
+    const bool may = !potential_.empty();
+    answers_.emplace(held, may);
+    return may;
 }

@@ -35,13 +35,13 @@ class RegexAtoms {
                                                      const BodyLines& lines);
 
   private:
-    bool may_match_with_found();
-    bool line_may_hold(unsigned line);
+    using AtomSet = std::uint64_t;  // a bit for each atom
+    /// Whether a text that holds these atoms (and none of the others) may match.
+    bool may_match_holding(AtomSet held);
     re2::FilteredRE2 filter_;
-    std::vector<WindowHits> atoms_;  // empty: every text may hold a match
+    std::optional<WindowHits> hits_;  // none: every text may hold a match
     std::vector<FoldedFinder> finders_;
     bool match_without_atoms_ = true;  // whether a text that holds none may match
     std::vector<int> found_, potential_;
-    std::vector<std::uint32_t> atom_lines_;            // for each atom, the lines that hold it
-    std::unordered_map<std::uint64_t, bool> answers_;  // by the set of atoms a line holds
+    std::unordered_map<AtomSet, bool> answers_;  // by the set of atoms a text holds
 };

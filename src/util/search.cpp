@@ -32,7 +32,8 @@ class Pattern {
         const std::string bytes = cp437_argument(options.pattern, "PATTERN");
         if (!options.regex) {
             literal_ = std::make_unique<FoldedFinder>(bytes);
-            hits_ = std::make_unique<WindowHits>(literal_->pattern());
+            if (!literal_->pattern().empty())
+                hits_ = std::make_unique<WindowHits>(std::vector{literal_->pattern()});
             return;
         }
         RE2::Options re_options;
@@ -58,7 +59,7 @@ class Pattern {
     /// False only when no line of the body can match, from its stored bytes.
     bool may_match_body(const BodyReader& reader, std::span<const std::uint8_t> body) {
         if (regex_) return atoms_->may_hold(reader, body);
-        return literal_->pattern().empty() || hits_->may_hold(reader, body);
+        return !hits_ || hits_->may_hold(reader, body);
     }
     /// The lines that may match, one bit a line: for a regular expression with needed texts,
     /// those that hold them; of those, none when the lines joined cannot match.

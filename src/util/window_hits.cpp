@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "util/text_match.h"
@@ -30,24 +30,47 @@ std::size_t rarest_place(const std::string& pattern) {
 
 }  // namespace
 
-WindowHits::WindowHits(const std::string& folded_pattern)
-    : pattern_(folded_pattern), rare_(rarest_place(folded_pattern)) {}
-
-bool WindowHits::may_hold(const BodyReader& reader, std::span<const std::uint8_t> body) {
-    return !hits_in(reader, body).empty();
+WindowHits::WindowHits(std::vector<std::string> folded_patterns)
+    : patterns_(std::move(folded_patterns)) {
+    for (std::uint32_t i = 0; i < patterns_.size(); ++i) {
+        const std::string& pattern = patterns_[i];
+        if (pattern.size() == 1) {
+            bytes_.push_back(i);
+            continue;
+        }
+        const std::size_t place = std::min(rarest_place(pattern), pattern.size() - 2);
+        // With the blank bit set on both sides a letter matches both its cases (other bytes
+        // match one more byte each, which the whole try turns away).
+        pairs_.push_back({i, place, static_cast<std::uint8_t>(pattern[place] | 0x20),
+                          static_cast<std::uint8_t>(pattern[place + 1] | 0x20)});
+    }
 }
 
-std::span<const std::uint32_t> WindowHits::hits_in(const BodyReader& reader,
-                                                   std::span<const std::uint8_t> body) {
+bool WindowHits::may_hold(const BodyReader& reader, std::span<const std::uint8_t> body) {
+    const auto body_end =
+        static_cast<std::size_t>(body.data() - reader.window().data()) + body.size();
+    for (const Hit& hit : hits_in(reader, body))
+        if (hit.end <= body_end) return true;
+    return false;
+}
+
+std::span<const WindowHits::Hit> WindowHits::hits_in(const BodyReader& reader,
+                                                     std::span<const std::uint8_t> body) {
     const auto window = reader.window();
     if (window.data() != seen_data_ || window.size() != seen_size_ ||
         reader.window_start() != seen_start_)
         find_hits(reader);
+    else if (body.data() == last_body_.data() && body.size() == last_body_.size())
+        return last_hits_;
+    last_body_ = body;
     const auto start = static_cast<std::uint32_t>(body.data() - window.data());
-    const auto first = std::lower_bound(hits_.begin(), hits_.end(), start);
+    const auto end = start + static_cast<std::uint32_t>(body.size());
+    const auto by_start = [](const Hit& hit, std::uint32_t at) { return hit.at < at; };
+    const auto first = std::lower_bound(hits_.begin(), hits_.end(), start, by_start);
     auto last = first;
-    while (last != hits_.end() && *last + pattern_.size() <= start + body.size()) ++last;
-    return {first, last};
+    while (last != hits_.end() && last->at < end) ++last;
+    last_hits_ = {first, last};
+    return last_hits_;
 }
 
 void WindowHits::find_hits(const BodyReader& reader) {
@@ -56,18 +79,21 @@ void WindowHits::find_hits(const BodyReader& reader) {
     seen_size_ = window.size();
     seen_start_ = reader.window_start();
     hits_.clear();
-    if (window.size() < pattern_.size()) return;
-    if (pattern_.size() == 1)
-        find_byte(window);
-    else
-        find_pairs(window);
+    last_body_ = {};
+    if (!pairs_.empty() && window.size() >= 2) find_pairs(window);
+    for (const std::uint32_t pattern : bytes_) find_byte(window, pattern);
+    // Each pattern's hits come in order; those of several are put in order together.
+    if (!bytes_.empty() && patterns_.size() > 1)
+        std::sort(hits_.begin(), hits_.end(), [](const Hit& a, const Hit& b) {
+            return a.at != b.at ? a.at < b.at : a.pattern < b.pattern;
+        });
 }
 
-void WindowHits::find_byte(std::span<const std::uint8_t> window) {
+void WindowHits::find_byte(std::span<const std::uint8_t> window, std::uint32_t pattern) {
     // memchr for each case of the byte.
     const std::uint8_t* text = window.data();
     const std::size_t end = window.size();
-    const auto upper = static_cast<unsigned char>(pattern_[0]);
+    const auto upper = static_cast<unsigned char>(patterns_[pattern][0]);
     const auto lower =
         static_cast<unsigned char>(upper >= 'A' && upper <= 'Z' ? upper + 32 : upper);
     const auto next = [&](unsigned char byte, std::size_t from) -> std::size_t {
@@ -77,51 +103,130 @@ void WindowHits::find_byte(std::span<const std::uint8_t> window) {
     std::size_t at_upper = next(upper, 0), at_lower = lower == upper ? end : next(lower, 0);
     while (at_upper < end || at_lower < end) {
         const std::size_t found = std::min(at_upper, at_lower);
-        hits_.push_back(static_cast<std::uint32_t>(found));
+        hits_.push_back(
+            {static_cast<std::uint32_t>(found), static_cast<std::uint32_t>(found + 1), pattern});
         if (found == at_upper) at_upper = next(upper, found + 1);
         if (found == at_lower) at_lower = next(lower, found + 1);
     }
 }
 
 void WindowHits::find_pairs(std::span<const std::uint8_t> window) {
-    // The places where the pattern's rarest byte and the one after it both stand, in either
-    // case, sixteen places at a time; each is tried whole. With the blank bit set on both
-    // sides a letter matches both its cases (other bytes match one more byte each, which the
-    // whole try turns away).
-    const std::uint8_t* text = window.data();
-    const std::size_t n = window.size(), m = pattern_.size();
-    const std::size_t pair = std::min(rare_, m - 2);
-    const auto first = static_cast<std::uint8_t>(pattern_[pair] | 0x20);
-    const auto second = static_cast<std::uint8_t>(pattern_[pair + 1] | 0x20);
-    const std::size_t end = n - m + pair + 1;  // where the pair's first byte can stand
-    const auto try_at = [&](std::size_t at) {
-        if (holds_pattern_at(text + at - pair))
-            hits_.push_back(static_cast<std::uint32_t>(at - pair));
-    };
-    std::size_t at = pair;
-#if defined(__SSE2__)
-    const __m128i blank_bit = _mm_set1_epi8(0x20);
-    const __m128i firsts = _mm_set1_epi8(static_cast<char>(first));
-    const __m128i seconds = _mm_set1_epi8(static_cast<char>(second));
-    for (; at + 17 <= n && at < end; at += 16) {
-        const auto* here = reinterpret_cast<const __m128i*>(text + at);
-        const __m128i x = _mm_or_si128(_mm_loadu_si128(here), blank_bit);
-        const __m128i y = _mm_or_si128(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)), blank_bit);
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds))));
-        for (; mask != 0; mask &= mask - 1) {
-            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (place < end) try_at(place);
-        }
-    }
+    // The places where a pattern's pair of bytes both stand, in either case, many places at
+    // a time for all the patterns at once; each is tried whole. What the vectors leave (the
+    // window's last bytes, or too many patterns) goes one place at a time.
+    std::size_t at = 0;
+    if (pairs_.size() <= most_vectored) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        if (__builtin_cpu_supports("avx2")) at = find_pairs_avx2(window);
 #endif
-    for (; at < end; ++at)
-        if ((text[at] | 0x20) == first && (text[at + 1] | 0x20) == second) try_at(at);
+#if defined(__SSE2__)
+        at = find_pairs_sse2(window, at);
+#endif
+    }
+    const std::uint8_t* text = window.data();
+    for (; at + 1 < window.size(); ++at) {
+        const std::uint8_t first = text[at] | 0x20, second = text[at + 1] | 0x20;
+        for (const Pair& pair : pairs_)
+            if (first == pair.first && second == pair.second) try_pair(window, pair, at);
+    }
 }
 
-bool WindowHits::holds_pattern_at(const std::uint8_t* text) const {
-    for (std::size_t i = 0; i < pattern_.size(); ++i)
-        if (fold_letter(static_cast<char>(text[i])) != pattern_[i]) return false;
+#if defined(__SSE2__)
+std::size_t WindowHits::find_pairs_sse2(std::span<const std::uint8_t> window, std::size_t at) {
+    const std::uint8_t* text = window.data();
+    const __m128i blank_bit = _mm_set1_epi8(0x20);
+    __m128i firsts[most_vectored], seconds[most_vectored];
+    const std::size_t count = pairs_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        firsts[i] = _mm_set1_epi8(static_cast<char>(pairs_[i].first));
+        seconds[i] = _mm_set1_epi8(static_cast<char>(pairs_[i].second));
+    }
+    for (; at + 17 <= window.size(); at += 16) {
+        const __m128i x =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), blank_bit);
+        const __m128i y = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1)), blank_bit);
+        unsigned masks[most_vectored], any = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            masks[i] = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(x, firsts[i]), _mm_cmpeq_epi8(y, seconds[i]))));
+            any |= masks[i];
+        }
+        if (any != 0) try_masks(window, at, masks, any);
+    }
+    return at;
+}
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+/// count pairs, known when compiled for the one or two patterns of most searches (the
+/// masks then stay in registers), or not (0).
+template <std::size_t Count>
+__attribute__((target("avx2"))) std::size_t WindowHits::find_pairs_avx2_of(
+    std::span<const std::uint8_t> window) {
+    const std::uint8_t* text = window.data();
+    const __m256i blank_bit = _mm256_set1_epi8(0x20);
+    __m256i firsts[most_vectored], seconds[most_vectored];
+    const std::size_t count = Count != 0 ? Count : pairs_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        firsts[i] = _mm256_set1_epi8(static_cast<char>(pairs_[i].first));
+        seconds[i] = _mm256_set1_epi8(static_cast<char>(pairs_[i].second));
+    }
+    std::size_t at = 0;
+    for (; at + 33 <= window.size(); at += 32) {
+        const __m256i x = _mm256_or_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at)), blank_bit);
+        const __m256i y = _mm256_or_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 1)), blank_bit);
+        unsigned masks[most_vectored], any = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            masks[i] = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+                _mm256_cmpeq_epi8(x, firsts[i]), _mm256_cmpeq_epi8(y, seconds[i]))));
+            any |= masks[i];
+        }
+        if (any != 0) try_masks(window, at, masks, any);
+    }
+    return at;
+}
+
+std::size_t WindowHits::find_pairs_avx2(std::span<const std::uint8_t> window) {
+    switch (pairs_.size()) {
+        case 1:
+            return find_pairs_avx2_of<1>(window);
+        case 2:
+            return find_pairs_avx2_of<2>(window);
+        default:
+            return find_pairs_avx2_of<0>(window);
+    }
+}
+#endif
+
+void WindowHits::try_masks(std::span<const std::uint8_t> window, std::size_t at,
+                           const unsigned* masks, unsigned any) {
+    for (; any != 0; any &= any - 1) {
+        const auto bit = static_cast<unsigned>(__builtin_ctz(any));
+        for (std::size_t i = 0; i < pairs_.size(); ++i)
+            if (masks[i] >> bit & 1) try_pair(window, pairs_[i], at + bit);
+    }
+}
+
+void WindowHits::try_pair(std::span<const std::uint8_t> window, const Pair& pair, std::size_t at) {
+    if (at < pair.place) return;
+    const std::size_t start = at - pair.place, size = patterns_[pair.pattern].size();
+    if (start + size > window.size() || !holds_pattern_at(window, start, pair.pattern)) return;
+    // The pairs' hits come in the order of their pairs' places: a pattern whose pair lies
+    // further in may start before hits already found, by less than its length.
+    const Hit hit{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start + size),
+                  pair.pattern};
+    auto place = hits_.end();
+    while (place != hits_.begin() && std::prev(place)->at > hit.at) --place;
+    hits_.insert(place, hit);
+}
+
+bool WindowHits::holds_pattern_at(std::span<const std::uint8_t> window, std::size_t at,
+                                  std::uint32_t pattern) const {
+    const std::string& text = patterns_[pattern];
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (fold_letter(static_cast<char>(window[at + i])) != text[i]) return false;
     return true;
 }

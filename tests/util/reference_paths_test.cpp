@@ -208,6 +208,8 @@ constexpr SearchCase search_cases[] = {
     {"^A{68}$", true},
     {"Board.*ZMODEM", true},
     {"(modem|file) [a-z]+", true},
+    {"(baud|le) (file|the)", true},  // needed texts whose rarest bytes lie at different places
+    {"(e|need)le", true},
     {"\\bthe\\b.*need$", true},
     {"sysop.*quantum", true},
 };
