@@ -278,10 +278,37 @@ bool place_run_records(MessageBase& base, std::span<StoredMessage> run, Placemen
     return true;
 }
 
+/// Whether every message of a run numbered one after another, its bodies back to back, is
+/// in place: the records read and compared at once, the bodies a block at a time, not a read
+/// for each record and body.
+bool run_kept_whole(const MessageBase& base, std::span<StoredMessage> messages,
+                    const FileOps& ops) {
+    std::vector<std::uint8_t> records;
+    std::vector<std::span<const std::uint8_t>> bodies;
+    records.reserve(messages.size() * header_record_size);
+    bodies.reserve(messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const MessageHeader& header = messages[i].header;
+        const bool follows = i == 0 || (header.number == messages[i - 1].header.number + 1 &&
+                                        header.body_offset == messages[i - 1].header.body_offset +
+                                                                  messages[i - 1].body.size());
+        if (!follows) return false;
+        const HeaderBytes record = encode_header(header);
+        records.insert(records.end(), record.begin(), record.end());
+        bodies.push_back(messages[i].body);
+    }
+    const MessageHeader& first = messages.front().header;
+    return holds_at(
+               ops, base.header_file, records.data(), records.size(),
+               static_cast<off_t>(first.number - 1) * static_cast<off_t>(header_record_size)) &&
+           holds_pieces_at(ops, base.text_file, bodies, first.body_offset);
+}
+
 /// What a board that sought the end before our writes wrote over: each message of the run
 /// whose body or record is no longer ours is appended again on its own, as one message is.
 bool keep_run(MessageBase& base, std::span<StoredMessage> run, const Placement& placed,
               const FileOps& ops, FileFailure& error) {
+    if (run_kept_whole(base, run, ops)) return true;
     std::vector<std::uint8_t> bodies(placed.body_length), records(placed.record_bytes);
     const bool bodies_read = read_fully(ops, base.text_file, bodies.data(), bodies.size(),
                                         placed.body_at) == static_cast<ssize_t>(bodies.size());
@@ -312,28 +339,6 @@ bool keep_run(MessageBase& base, std::span<StoredMessage> run, const Placement& 
 /// over our record or body after it. Once no other program holds the files, any such write
 /// has been made: each message is looked at again, and written again where it was written
 /// over, until a look after a moment without holders finds every one whole.
-/// Whether every message of a run numbered one after another, its bodies back to back, is
-/// in place: both spans read and compared at once, not a read for each record and body.
-bool run_kept_whole(const MessageBase& base, std::span<StoredMessage> messages,
-                    const FileOps& ops) {
-    std::vector<std::uint8_t> records, bodies;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const MessageHeader& header = messages[i].header;
-        const bool follows = i == 0 || (header.number == messages[i - 1].header.number + 1 &&
-                                        header.body_offset == messages[i - 1].header.body_offset +
-                                                                  messages[i - 1].body.size());
-        if (!follows) return false;
-        const HeaderBytes record = encode_header(header);
-        records.insert(records.end(), record.begin(), record.end());
-        bodies.insert(bodies.end(), messages[i].body.begin(), messages[i].body.end());
-    }
-    const MessageHeader& first = messages.front().header;
-    return holds_at(
-               ops, base.header_file, records.data(), records.size(),
-               static_cast<off_t>(first.number - 1) * static_cast<off_t>(header_record_size)) &&
-           holds_at(ops, base.text_file, bodies.data(), bodies.size(), first.body_offset);
-}
-
 bool keep_saved(MessageBase& base, std::span<StoredMessage> messages, FileFailure& error,
                 const FileOps& ops) {
     return look_again(look_limits::rewrites, 0, ops, [&](bool) {
@@ -376,7 +381,10 @@ bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFail
         error = refusal_failure(FileRefusal::run_past_limit);
         return false;
     }
+    std::size_t length = 0;
+    for (const StoredMessage& message : run) length += message.body.size();
     std::vector<std::uint8_t> bodies;
+    bodies.reserve(length);
     for (const StoredMessage& message : run)
         bodies.insert(bodies.end(), message.body.begin(), message.body.end());
     Placement placed;

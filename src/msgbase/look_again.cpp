@@ -31,3 +31,37 @@ bool holds_at(const FileOps& ops, int fd, const void* data, std::size_t size, of
     return read_fully(ops, fd, found.data(), size, at) == static_cast<ssize_t>(size) &&
            std::equal(found.begin(), found.end(), expected);
 }
+
+namespace {
+/// What holds_pieces_at reads at a time.
+constexpr std::size_t compare_block = std::size_t{1} << 20;
+}  // namespace
+
+bool holds_pieces_at(const FileOps& ops, int fd,
+                     std::span<const std::span<const std::uint8_t>> pieces, off_t at) {
+    std::size_t left = 0;
+    for (const auto& piece : pieces) left += piece.size();
+    std::vector<std::uint8_t> block(std::min(left, compare_block));
+    std::size_t in_block = 0, used = 0;  // bytes read into the block, and compared of them
+    for (const auto& piece : pieces) {
+        for (std::size_t done = 0; done < piece.size();) {
+            if (used == in_block) {
+                in_block = std::min(left, compare_block);
+                if (read_fully(ops, fd, block.data(), in_block, at) !=
+                    static_cast<ssize_t>(in_block))
+                    return false;
+                at += static_cast<off_t>(in_block);
+                left -= in_block;
+                used = 0;
+            }
+            const std::size_t n = std::min(piece.size() - done, in_block - used);
+            if (!std::equal(piece.begin() + static_cast<std::ptrdiff_t>(done),
+                            piece.begin() + static_cast<std::ptrdiff_t>(done + n),
+                            block.begin() + static_cast<std::ptrdiff_t>(used)))
+                return false;
+            done += n;
+            used += n;
+        }
+    }
+    return true;
+}

@@ -7,7 +7,9 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
 
 #include "msgbase/file_io.h"
 
@@ -43,3 +45,7 @@ bool look_again(int rewrites, int pauses, const FileOps& ops,
 
 /// True when the file holds exactly these size bytes at offset at.
 bool holds_at(const FileOps& ops, int fd, const void* data, std::size_t size, off_t at);
+/// True when the file holds the pieces one after another from at; read a block at a time, so
+/// that a run of many megabytes is not read into memory whole, nor put together to compare.
+bool holds_pieces_at(const FileOps& ops, int fd,
+                     std::span<const std::span<const std::uint8_t>> pieces, off_t at);

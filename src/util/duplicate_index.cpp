@@ -65,7 +65,3 @@ bool DuplicateIndex::holds(std::uint64_t hash, const MessageHeader& header,
     }
     return false;
 }
-
-void DuplicateIndex::add(const MessageHeader& header, std::span<const std::uint8_t> body) {
-    positions_.emplace(content_hash_of(header, body), header.number);
-}

@@ -19,8 +19,8 @@ class DuplicateIndex {
     bool holds(const MessageHeader& header, std::span<const std::uint8_t> body);
     /// The same, its content_hash_of already known.
     bool holds(std::uint64_t hash, const MessageHeader& header, std::span<const std::uint8_t> body);
-    /// A message now in the base at header.number.
-    void add(const MessageHeader& header, std::span<const std::uint8_t> body);
+    /// A message now in the base at position number, of this content_hash_of.
+    void add(std::uint64_t hash, unsigned number) { positions_.emplace(hash, number); }
 
   private:
     MessageBase& base_;

@@ -15,6 +15,7 @@
 #include "util/message_fields.h"
 #include "util/opened_base.h"
 #include "util/progress.h"
+#include "util/read_ahead.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -47,32 +48,60 @@ std::span<const std::uint8_t> bytes_of(const std::string& body) {
     return {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
 }
 
+/// Each message's content_hash_of, by which duplicates are found: worked out where the run
+/// is read, beside the writing of the run before it.
+std::vector<std::uint64_t> content_hashes(const std::vector<ImportedMessage>& run) {
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(run.size());
+    for (const ImportedMessage& m : run)
+        hashes.push_back(content_hash_of(decode_header(m.record), bytes_of(m.body)));
+    return hashes;
+}
+
+/// A run as the file layer appends it, with each message's content hash (none when
+/// duplicates are let in).
+struct StoredRun {
+    std::vector<StoredMessage> messages;
+    std::vector<std::uint64_t> hashes;
+};
+
 /// The run as the file layer appends it, without the messages the base holds already (those
-/// earlier in the run included, found by their hash); duplicates null: every message.
-std::vector<StoredMessage> stored_run(std::vector<ImportedMessage>& run, DuplicateIndex* duplicates,
-                                      Imported& imported) {
-    std::vector<StoredMessage> stored;
-    stored.reserve(run.size());
+/// earlier in the run included, found by their hash, hashes[i] the hash of run[i]);
+/// duplicates null: every message.
+StoredRun stored_run(std::vector<ImportedMessage>& run, const std::vector<std::uint64_t>& hashes,
+                     DuplicateIndex* duplicates, Imported& imported) {
+    StoredRun stored;
+    stored.messages.reserve(run.size());
     std::unordered_multimap<std::uint64_t, std::size_t> in_run;  // hash: index in stored
-    for (const ImportedMessage& m : run) {
-        const MessageHeader header = decode_header(m.record);
-        const auto body = bytes_of(m.body);
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const MessageHeader header = decode_header(run[i].record);
+        const auto body = bytes_of(run[i].body);
         if (duplicates) {
-            const std::uint64_t hash = content_hash_of(header, body);
+            const std::uint64_t hash = hashes[i];
             const auto [first, last] = in_run.equal_range(hash);
             const bool earlier = std::any_of(first, last, [&](const auto& at) {
-                return same_content(stored[at.second].header, stored[at.second].body, header, body);
+                const StoredMessage& held = stored.messages[at.second];
+                return same_content(held.header, held.body, header, body);
             });
             if (earlier || duplicates->holds(hash, header, body)) {
                 ++imported.skipped;
                 continue;
             }
-            in_run.emplace(hash, stored.size());
+            in_run.emplace(hash, stored.messages.size());
+            stored.hashes.push_back(hash);
         }
-        stored.push_back({header, body});
+        stored.messages.push_back({header, body});
     }
     return stored;
 }
+
+/// A run as the reading handed it over, with how far into the input it had read by then and
+/// its messages' content hashes (none when duplicates are let in).
+struct ReadRun {
+    std::vector<ImportedMessage> messages;
+    std::uint64_t offset = 0;
+    std::vector<std::uint64_t> hashes;
+};
 
 /// A run that does not fit: a full base or text file is exit 3, as for every command.
 void refuse_when_too_large(const MessageBase& base, std::size_t run_size,
@@ -86,14 +115,14 @@ void refuse_when_too_large(const MessageBase& base, std::size_t run_size,
 
 /// One run under the lock (the base was looked at for damage when it was set up), appended
 /// by the file layer as board-safe as one message is.
-void append_run(WritableBase& writable, const ImportOptions& options,
-                std::vector<ImportedMessage>& run, Imported& imported,
-                std::optional<DuplicateIndex>& duplicates) {
+void append_run(WritableBase& writable, const ImportOptions& options, ReadRun& run,
+                Imported& imported, std::optional<DuplicateIndex>& duplicates) {
     MessageBase& base = writable.base;
     const CommandLock lock(base, writable.deadline());
-    if (run.empty()) return;
+    if (run.messages.empty()) return;
     if (!duplicates && !options.allow_duplicates) duplicates.emplace(base);
-    auto stored = stored_run(run, duplicates ? &*duplicates : nullptr, imported);
+    auto [stored, hashes] =
+        stored_run(run.messages, run.hashes, duplicates ? &*duplicates : nullptr, imported);
     if (stored.empty()) return;
     refuse_when_too_large(base, stored.size(), imported);
     FileFailure failure;
@@ -108,7 +137,8 @@ void append_run(WritableBase& writable, const ImportOptions& options,
     imported.last = stored.back().header.number;
     imported.count += stored.size();
     if (duplicates)
-        for (const StoredMessage& message : stored) duplicates->add(message.header, message.body);
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            duplicates->add(hashes[i], stored[i].header.number);
 }
 
 void report_import(UtilContext& ctx, const MessageBase& base, const Imported& imported,
@@ -137,11 +167,12 @@ void report_import(UtilContext& ctx, const MessageBase& base, const Imported& im
     ctx.out.write(text + "\n");
 }
 
-/// Reads the file in its format, calling on_run for each run of messages.
-void read_messages(const ImportOptions& options, InputStream& input, Imported& imported,
+/// Reads the file in its format, calling on_run for each run of messages; cut counts the
+/// mails --truncate cut.
+void read_messages(const ImportOptions& options, InputStream& input, std::size_t& cut,
                    const RunHandler& on_run) {
     if (options.format == "mbox")
-        read_mbox_messages(input, options.mail, on_run, imported.cut);
+        read_mbox_messages(input, options.mail, on_run, cut);
     else
         read_export(input, on_run);
 }
@@ -155,10 +186,12 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
     std::optional<DuplicateIndex> duplicates;
     if (!options.allow_duplicates) duplicates.emplace(opened.base);
     std::uint64_t text = open_file_size(opened.base.text_file);
-    read_messages(options, input, imported, [&](std::vector<ImportedMessage>& run) {
-        const auto stored = stored_run(run, duplicates ? &*duplicates : nullptr, imported);
-        for (const StoredMessage& m : stored) text += m.body.size();
-        imported.count += stored.size();
+    read_messages(options, input, imported.cut, [&](std::vector<ImportedMessage>& run) {
+        const auto stored =
+            stored_run(run, duplicates ? content_hashes(run) : std::vector<std::uint64_t>{},
+                       duplicates ? &*duplicates : nullptr, imported);
+        for (const StoredMessage& m : stored.messages) text += m.body.size();
+        imported.count += stored.messages.size();
     });
     if (opened.base.message_count + imported.count > max_message_count)
         throw UtilError(exit_status::unreadable,
@@ -194,11 +227,22 @@ int run_import(UtilContext& ctx, const ImportOptions& options, WritableBase& wri
     Progress progress(!ctx.quiet, "Importing",
                       mbox ? input.size().value_or(0) : exported_count_at_end(input),
                       mbox ? "bytes" : "messages");
+    std::size_t cut = 0;  // counted on the reading thread, taken once it has ended
     try {
-        read_messages(options, input, imported, [&](std::vector<ImportedMessage>& run) {
-            append_run(writable, options, run, imported, duplicates);
-            progress.set(mbox ? input.offset() : imported.count + imported.skipped);
-        });
+        // The next run is read while this one is written and flushed.
+        read_ahead<ReadRun>(
+            [&](const std::function<void(ReadRun&)>& hand_over) {
+                read_messages(options, input, cut, [&](std::vector<ImportedMessage>& run) {
+                    ReadRun read{std::move(run), input.offset(), {}};
+                    if (!options.allow_duplicates) read.hashes = content_hashes(read.messages);
+                    hand_over(read);
+                });
+            },
+            [&](ReadRun& read) {
+                append_run(writable, options, read, imported, duplicates);
+                progress.set(mbox ? read.offset : imported.count + imported.skipped);
+            });
+        imported.cut = cut;
     } catch (const UtilError& error) {
         progress.clear();
         // A refusal of the export's text: say what went in before it.

@@ -16,8 +16,8 @@ struct ImportedMessage {
 };
 
 struct ExportRuns {
-    std::size_t messages = 1024;                    // at most this many messages in a run
-    std::size_t body_bytes = std::size_t{4} << 20;  // and at most about this many body bytes
+    std::size_t messages = 8192;                    // at most this many messages in a run
+    std::size_t body_bytes = std::size_t{8} << 20;  // and at most about this many body bytes
 };
 
 using RunHandler = std::function<void(std::vector<ImportedMessage>& run)>;

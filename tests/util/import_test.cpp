@@ -5,6 +5,8 @@
 #include "msgbase/compress_files.h"
 #include "support/util_write.h"
 #include "util/base64.h"
+#include "util/import_json.h"
+#include "util/message_fields.h"
 #include "util/util_fixture.h"
 
 namespace {
@@ -156,28 +158,33 @@ std::string export_of(unsigned count, unsigned bad) {
 // The export is appended in runs: a fault found late keeps the runs before it whole and says
 // how many went in; a base that the export would take past 65,535 refuses with exit 3.
 TEST(UtilImport, AFaultPartWayKeepsTheRunsBeforeItAndSaysSo) {
+    // Short messages: a run is as many as a run may hold, the fault in the second.
+    const unsigned run = static_cast<unsigned>(ExportRuns{}.messages);
+    const unsigned count = run + 1000, bad = run + 500;
     TempBase into;
     into.write({});
-    into.write_file("late.json", export_of(3000, 2500));
-    const UtilRun run = run_util_on({"import", into.path("late.json"), "--yes", "-d", into.dir()});
-    EXPECT_EQ(run.status, 2);
+    into.write_file("late.json", export_of(count, bad));
+    const UtilRun late = run_util_on({"import", into.path("late.json"), "--yes", "-d", into.dir()});
+    EXPECT_EQ(late.status, 2);
     EXPECT_NE(
-        run.err.find(
-            "the \"body\" of message 2500 is not base64; the 2,048 messages before it went in, "
-            "whole (1 to 2048)"),
+        late.err.find("the \"body\" of message " + std::to_string(bad) + " is not base64; the " +
+                      with_commas(run) + " messages before it went in, whole (1 to " +
+                      std::to_string(run) + ")"),
         std::string::npos)
-        << run.err;
-    EXPECT_EQ(into.bytes(header_file_name).size(), 2048 * header_record_size);
+        << late.err;
+    EXPECT_EQ(into.bytes(header_file_name).size(), run * header_record_size);
     const UtilRun check = run_util_on({"check", "-d", into.dir()});
     EXPECT_EQ(check.status, 0) << check.out;
 
-    into.write_file("good.json", export_of(3000, 0));
+    into.write_file("good.json", export_of(count, 0));
     const UtilRun good = run_util_on({"import", into.path("good.json"), "--yes", "-d", into.dir()});
     EXPECT_EQ(good.status, 0) << good.err;
-    EXPECT_EQ(good.out,
-              "imported 952 messages as 2049 to 3000; 2,048 already in the base, skipped\n");
+    EXPECT_EQ(good.out, "imported " + with_commas(count - run) + " messages as " +
+                            std::to_string(run + 1) + " to " + std::to_string(count) + "; " +
+                            with_commas(run) + " already in the base, skipped\n");
     const std::string texts = into.bytes(text_file_name);
-    EXPECT_EQ(texts.substr(texts.size() - 13), "Message 3000\r");
+    const std::string last = "Message " + std::to_string(count) + "\r";
+    EXPECT_EQ(texts.substr(texts.size() - last.size()), last);
 }
 
 // A message the base holds already, fields and text, is skipped and counted, once in the
