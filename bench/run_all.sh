@@ -24,13 +24,21 @@ for n in 0 1000 10000 65535; do
     python3 bench/util_base.py "$work/bases/$n" "$n"
     python3 bench/util_base.py "$work/bases/$n-d30" "$n" 30
 done
+# The exports the import figures read (bench/pairs/import.txt).
+mkdir -p "$work/exports"
+for n in 1000 10000 65535; do
+    for format in json mbox; do
+        "$build/papyron-util" export --format "$format" -d "$work/bases/$n" -o "$work/exports/$n.$format"
+    done
+done
 full=$work/bases/65535
 echo "## $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
     "$(du -b "$full/pcplus.hdr" | cut -f1) + $(du -b "$full/pcplus.msg" | cut -f1) bytes at 65,535 messages"
 echo
 
 python3 bench/pairs.py --bases "$work/bases" --work "$work/run" --sizes 1000,10000,65535 \
-    --rounds "$rounds" --set "build=$build" --set "util=$build/papyron-util" bench/pairs/*.txt
+    --rounds "$rounds" --set "build=$build" --set "util=$build/papyron-util" --set "exports=$work/exports" \
+    bench/pairs/*.txt
 
 # The terminal's bytes per key: the same table's form, written against needed, at most ~2x.
 for n in 1,000 65,535; do
