@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -236,18 +237,20 @@ RunsEnd for_each_record_run(const FileOps& ops, int fd, unsigned first, unsigned
                             const RecordRunVisitor& visit, unsigned run_records) {
     if (first > last) return RunsEnd::all_read;
     // No larger than the walk: a short walk reads no more than it needs.
-    std::vector<std::uint8_t> records(std::size_t{std::min(run_records, last - first + 1)} *
-                                      header_record_size);
+    // Not filled first: only the bytes a read brought are handed on, and filling a long
+    // run's megabyte cost as much as reading it.
+    const auto records = std::make_unique_for_overwrite<std::uint8_t[]>(
+        std::size_t{std::min(run_records, last - first + 1)} * header_record_size);
     // The numbers are wider than 16 bits, so that last = 65,535 ends the loop.
     for (unsigned n = first; n <= last; n += run_records) {
         const unsigned run = std::min(run_records, last - n + 1);
         const std::size_t wanted = std::size_t{run} * header_record_size;
         const off_t at = static_cast<off_t>(n - 1) * static_cast<off_t>(header_record_size);
-        const ssize_t got = read_fully(ops, fd, records.data(), wanted, at);
+        const ssize_t got = read_fully(ops, fd, records.get(), wanted, at);
         if (got < 0) return RunsEnd::read_failed;
         const auto whole =
             static_cast<unsigned>(static_cast<std::size_t>(got) / header_record_size);
-        if (whole > 0 && !visit(n, records.data(), whole)) return RunsEnd::stopped;
+        if (whole > 0 && !visit(n, records.get(), whole)) return RunsEnd::stopped;
         if (static_cast<std::size_t>(got) < wanted) return RunsEnd::file_ended;
     }
     return RunsEnd::all_read;

@@ -1,4 +1,5 @@
 // Find's search over the header file, read in runs of records.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@ char fold(char ch) {
 /// place of its field in a record.
 struct Criteria {
     std::uint16_t number;
+    std::array<std::uint8_t, 256> fold;  // fold() of every byte: one look-up a byte compared
     struct Text {
         std::string folded;
         std::size_t field_at;
@@ -29,7 +31,10 @@ struct Criteria {
 };
 
 Criteria criteria_of(const MessageHeader& pattern) {
-    Criteria criteria{pattern.number, {}};
+    Criteria criteria{pattern.number, {}, {}};
+    for (int byte = 0; byte < 256; ++byte)
+        criteria.fold[static_cast<std::size_t>(byte)] =
+            cp437_upper(static_cast<std::uint8_t>(byte));
     const std::pair<std::string_view, std::size_t> texts[] = {
         {header_text(pattern.to), header_field::to_at},
         {header_text(pattern.from), header_field::from_at},
@@ -43,9 +48,9 @@ Criteria criteria_of(const MessageHeader& pattern) {
     return criteria;
 }
 
-bool begins_with(const std::uint8_t* field, const std::string& folded) {
+bool begins_with(const Criteria& criteria, const std::uint8_t* field, const std::string& folded) {
     for (std::size_t i = 0; i < folded.size(); ++i)
-        if (fold(static_cast<char>(field[i])) != folded[i]) return false;
+        if (criteria.fold[field[i]] != static_cast<std::uint8_t>(folded[i])) return false;
     return true;
 }
 
@@ -58,9 +63,10 @@ bool record_matches(const Criteria& criteria, const std::uint8_t* record) {
                                                    record[header_field::number_at + 1] << 8);
     if (criteria.number != 0 && criteria.number != number) return false;
     for (const Criteria::Text& text : criteria.texts)
-        if (fold(static_cast<char>(record[text.field_at])) != text.folded[0]) return false;
+        if (criteria.fold[record[text.field_at]] != static_cast<std::uint8_t>(text.folded[0]))
+            return false;
     for (const Criteria::Text& text : criteria.texts)
-        if (!begins_with(record + text.field_at, text.folded)) return false;
+        if (!begins_with(criteria, record + text.field_at, text.folded)) return false;
     return true;
 }
 
