@@ -38,8 +38,8 @@ bool refresh_message_base(MessageBase& base, const FileOps& ops) {
     // Another instance put new files at the paths: open those, and only then let go of ours.
     MessageBase fresh = base;
     FileFailure failure;
-    if (!open_message_base(fresh, failure)) return false;
-    close_message_base(base);
+    if (!open_message_base(fresh, failure, ops)) return false;
+    close_message_base(base, ops);
     base = fresh;
     ++base.replaced_count;
     return true;
@@ -74,9 +74,8 @@ FileFailure BaseWriteLock::failure(const std::string& path) const {
     return call_failure(error_, path);
 }
 
-bool follow_files_at_paths(MessageBase& base) {
-    return base.header_file >= 0 && !between_renames(base) &&
-           refresh_message_base(base, system_file_ops());
+bool follow_files_at_paths(MessageBase& base, const FileOps& ops) {
+    return base.header_file >= 0 && !between_renames(base, ops) && refresh_message_base(base, ops);
 }
 
 namespace {
@@ -101,7 +100,7 @@ int lock_header_at_path(const MessageBase& base, const FileOps& ops, int& fd) {
 BaseWriteLock::BaseWriteLock(MessageBase& base, const FileOps& ops) : base_(base), ops_(ops) {
     if (!base.write_locked) error_ = lock_header_at_path(base, ops, fd_);
     if (error_ == 0 && base.header_file >= 0) {
-        compress_unfinished_ = between_renames(base);
+        compress_unfinished_ = between_renames(base, ops);
         if (!compress_unfinished_ && !refresh_message_base(base, ops)) error_ = errno ? errno : EIO;
     }
     if (!held() && fd_ >= 0) {

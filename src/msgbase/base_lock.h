@@ -76,4 +76,4 @@ bool lock_whole_file(int fd, LockWaiter* waiter, const FileOps& ops = system_fil
 /// screen does while it waits for a key: reopens both files when another program replaced
 /// them (and counts that in replaced_count) and takes message_count afresh. Nothing is done
 /// (false) while another instance's Compress is between its renames, or when that fails.
-bool follow_files_at_paths(MessageBase& base);
+bool follow_files_at_paths(MessageBase& base, const FileOps& ops = system_file_ops());

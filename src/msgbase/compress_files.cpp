@@ -334,8 +334,8 @@ CompressOutcome unchanged(FileFailure failure) {
 
 /// After a failure past the first rename the files on disk wait for start-up to finish
 /// them; nothing may be read or written through the old handles meanwhile.
-CompressOutcome leave_unfinished(MessageBase& base, FileFailure failure) {
-    close_message_base(base);
+CompressOutcome leave_unfinished(MessageBase& base, FileFailure failure, const FileOps& ops) {
+    close_message_base(base, ops);
     base.message_count = 0;
     CompressOutcome outcome;
     outcome.result = CompressResult::unfinished;
@@ -354,7 +354,7 @@ CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
     LateArrivals late;
     if (!take_new_pair(copy.base, copied, copy.ops, late, failure)) {
         failure.step = FileStep::reopening;
-        return leave_unfinished(copy.base, failure);
+        return leave_unfinished(copy.base, failure, copy.ops);
     }
     outcome.carried_over = late.carried_over;
     outcome.not_carried = late.not_carried;
@@ -371,7 +371,7 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
     // new files at the paths and locks those.
     const BaseWriteLock lock(base, ops);
     if (!lock.held()) return unchanged(lock.failure(base.header_path));
-    if (stray_header_copy(base))
+    if (stray_header_copy(base, ops))
         return unchanged(refusal_failure(FileRefusal::stray_header_copy, FileStep::copying));
     // A pair that is already what the copy would be keeps its files: a night with nothing to
     // drop rewrites nothing.
@@ -406,7 +406,7 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
         std::chrono::duration_cast<std::chrono::microseconds>(header_renamed - copy.last_look);
     if (renames == PairRenames::text_only) {
         copy.pair.close_header();
-        return leave_unfinished(base, copy.pair.failure(FileStep::renaming));
+        return leave_unfinished(base, copy.pair.failure(FileStep::renaming), copy.ops);
     }
     outcome = finish_in_place(copy, outcome);
     copy.pair.close_header();  // lets go of the new file's lock

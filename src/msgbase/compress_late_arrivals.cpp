@@ -322,14 +322,14 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
                    LateArrivals& outcome, FileFailure& failure) {
     MessageBase fresh = base;
-    if (!open_message_base(fresh, failure)) {
-        close_message_base(base);
+    if (!open_message_base(fresh, failure, ops)) {
+        close_message_base(base, ops);
         return false;
     }
     carry_late_arrivals(base, fresh, copied, ops, outcome);
     // Let go of by the outcome, so that a caller can show the new pair first.
     outcome.replaced_files =
-        std::make_shared<const ReplacedFiles>(base.header_file, base.text_file);
+        std::make_shared<const ReplacedFiles>(base.header_file, base.text_file, ops);
     base = fresh;
     return true;
 }

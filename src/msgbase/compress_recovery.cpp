@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,9 +18,14 @@
 
 namespace {
 
-bool is_regular_file(const std::string& path) {
+enum class CopyLook { missing, there, unseen };
+/// Whether a copy is there as an ordinary file; unseen when its name cannot be looked at
+/// (which is not that it is missing).
+CopyLook look_at_copy(const std::string& path, const FileOps& ops) {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    if (ops.link_status(path, status) != 0)
+        return errno == ENOENT ? CopyLook::missing : CopyLook::unseen;
+    return S_ISREG(status.st_mode) ? CopyLook::there : CopyLook::missing;
 }
 
 /// Checks one run of records against the numbering and the packing so far.
@@ -229,9 +235,9 @@ ReplaceCutOff cut_off_replace(const MessageBase& base, const CompressFileOps& op
 }  // namespace
 
 CompressLeftovers find_compress_leftovers(const MessageBase& base, const CompressFileOps& ops) {
-    const CompressTemporaries names = temporary_names(base);
-    const bool header_copy_left = is_regular_file(names.header_copy);
-    const bool text_copy_left = is_regular_file(names.text_copy);
+    const CompressTemporaries names = temporary_names(base, ops);
+    const bool header_copy_left = look_at_copy(names.header_copy, ops) == CopyLook::there;
+    const bool text_copy_left = look_at_copy(names.text_copy, ops) == CopyLook::there;
     if (header_copy_left && text_copy_left) return CompressLeftovers::both_copies;
     if (text_copy_left) return CompressLeftovers::text_copy_only;
     if (!header_copy_left) return CompressLeftovers::none;
@@ -244,9 +250,14 @@ CompressLeftovers find_compress_leftovers(const MessageBase& base, const Compres
 }
 
 RecoveryAction recover_interrupted_compress(MessageBase& base, const CompressFileOps& ops) {
-    const CompressTemporaries names = temporary_names(base);
-    const bool header_copy_left = is_regular_file(names.header_copy);
-    const bool text_copy_left = is_regular_file(names.text_copy);
+    const CompressTemporaries names = temporary_names(base, ops);
+    const CopyLook header_copy = look_at_copy(names.header_copy, ops);
+    const CopyLook text_copy = look_at_copy(names.text_copy, ops);
+    // Nothing can be judged: left as it is, every write refused while a header copy is seen.
+    if (header_copy == CopyLook::unseen || text_copy == CopyLook::unseen)
+        return RecoveryAction::not_finished;
+    const bool header_copy_left = header_copy == CopyLook::there;
+    const bool text_copy_left = text_copy == CopyLook::there;
     if (text_copy_left) {
         // Cut off before the first rename (the header copy, made second, may be missing):
         // the old pair is whole. Header copy first, as in the clean-up after a failure, so
@@ -278,14 +289,14 @@ RecoveryAction recover_interrupted_compress(MessageBase& base, const CompressFil
     if (belongs == CopyBelongs::unknown) return RecoveryAction::not_finished;
     if (belongs == CopyBelongs::yes) {
         // Cut off between the two renames: the new text file is in place.
-        if (ops.rename_file(names.header_copy, link_target(base.header_path)) != 0)
+        if (ops.rename_file(names.header_copy, link_target(base.header_path, ops)) != 0)
             return RecoveryAction::not_finished;
         sync_directory(base, ops);
         return RecoveryAction::completed;
     }
     // Not this text file's: left alone, and from now on not taken for a Compress in progress.
     struct stat status;
-    if (stat(names.header_copy.c_str(), &status) == 0) {
+    if (ops.path_status(names.header_copy, status) == 0) {
         base.stray_copy_device = status.st_dev;
         base.stray_copy_inode = status.st_ino;
     }

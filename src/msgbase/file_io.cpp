@@ -1,6 +1,7 @@
 // The one place the message files are read and written byte by byte.
 #include "msgbase/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -28,6 +31,33 @@ int FileOps::status(int fd, struct stat& status) const {
 }
 int FileOps::path_status(const std::string& path, struct stat& status) const {
     return stat(path.c_str(), &status);
+}
+int FileOps::link_status(const std::string& path, struct stat& status) const {
+    return lstat(path.c_str(), &status);
+}
+int FileOps::read_link(const std::string& path, std::string& target) const {
+    char held[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), held, sizeof held);
+    if (length < 0) return -1;
+    target.assign(held, static_cast<std::size_t>(length));
+    return 0;
+}
+int FileOps::resolve_links(const std::string& path, std::string& target) const {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return -1;
+    target = resolved;
+    std::free(resolved);
+    return 0;
+}
+int FileOps::list_directory(const std::string& path, std::vector<std::string>& names) const {
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return -1;
+    names.clear();
+    while (const dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(dir);
+    return 0;
 }
 int FileOps::lock_whole(int fd, bool wait) const {
     struct flock lock {};

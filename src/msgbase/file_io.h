@@ -28,6 +28,14 @@ struct FileOps {
     virtual int status(int fd, struct stat& status) const;
     /// The same of the file a path leads to, links followed (stat).
     virtual int path_status(const std::string& path, struct stat& status) const;
+    /// The same of the path itself, a link not followed (lstat).
+    virtual int link_status(const std::string& path, struct stat& status) const;
+    /// What a symbolic link holds (readlink), into target.
+    virtual int read_link(const std::string& path, std::string& target) const;
+    /// The absolute path a chain of links ends at (realpath), into target.
+    virtual int resolve_links(const std::string& path, std::string& target) const;
+    /// The names a directory holds, "." and ".." left out, in the directory's order.
+    virtual int list_directory(const std::string& path, std::vector<std::string>& names) const;
     /// Locks the whole of an open file for writing, however long it grows, by a lock of its
     /// open file description (shared by every handle duplicated from it, kept when another
     /// handle of the file closes). With wait it blocks until the lock is free; without, it

@@ -2,10 +2,7 @@
 #include "msgbase/link_targets.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -32,15 +29,14 @@ FileFailure not_openable(const std::string& path, FileRefusal refusal, std::stri
     return failure;
 }
 
-bool check_file(const std::string& path, FileFailure& failure) {
+bool check_file(const std::string& path, FileFailure& failure, const FileOps& ops) {
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0) return true;  // missing: created when opened
+    if (ops.link_status(path, status) != 0) return true;  // missing: created when opened
     const bool link = S_ISLNK(status.st_mode);
-    if (stat(path.c_str(), &status) != 0) {
+    if (ops.path_status(path, status) != 0) {
         if (!link) return true;
-        char target[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-        const std::string where = length > 0 ? std::string(target, length) : "?";
+        std::string where;
+        if (ops.read_link(path, where) != 0 || where.empty()) where = "?";
         failure = not_openable(path, FileRefusal::link_leads_nowhere, where);
         return false;
     }
@@ -51,14 +47,11 @@ bool check_file(const std::string& path, FileFailure& failure) {
 
 }  // namespace
 
-std::string link_target(const std::string& path) {
+std::string link_target(const std::string& path, const FileOps& ops) {
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
+    if (ops.link_status(path, status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::string target;
+    return ops.resolve_links(path, target) == 0 ? target : path;
 }
 
 std::string directory_of(const std::string& path) {
@@ -66,6 +59,6 @@ std::string directory_of(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-bool check_base_files(const MessageBase& base, FileFailure& failure) {
-    return check_file(base.header_path, failure) && check_file(base.text_path, failure);
+bool check_base_files(const MessageBase& base, FileFailure& failure, const FileOps& ops) {
+    return check_file(base.header_path, failure, ops) && check_file(base.text_path, failure, ops);
 }

@@ -1,12 +1,12 @@
 // Finding and opening the two message files.
-#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "msgbase/link_targets.h"
 #include "msgbase/message_base.h"
@@ -17,33 +17,29 @@ namespace {
 /// whatever its case: a base copied from a PC disk holds PCPLUS.HDR. The exact lower-case
 /// name wins, then the first matching name in byte order, so the choice never depends on
 /// the directory's order. Empty when there is none.
-std::string existing_name(const std::string& prefix, const char* name) {
+std::string existing_name(const std::string& prefix, const char* name, const FileOps& ops) {
     std::string found;
-    DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
-    if (!dir) return found;
-    while (const dirent* entry = readdir(dir)) {
-        if (strcasecmp(entry->d_name, name) != 0) continue;
+    std::vector<std::string> names;
+    if (ops.list_directory(prefix.empty() ? "." : prefix, names) != 0) return found;
+    for (const std::string& entry : names) {
+        if (strcasecmp(entry.c_str(), name) != 0) continue;
         struct stat status;
-        std::string path = prefix + entry->d_name;
+        const std::string path = prefix + entry;
         // A link that leads nowhere counts, so that opening the base can say so.
-        const bool found_file = stat(path.c_str(), &status) == 0
+        const bool found_file = ops.path_status(path, status) == 0
                                     ? !S_ISDIR(status.st_mode)
-                                    : lstat(path.c_str(), &status) == 0;
+                                    : ops.link_status(path, status) == 0;
         if (!found_file) continue;
-        if (std::strcmp(entry->d_name, name) == 0) {
-            found = name;
-            break;
-        }
-        if (found.empty() || found > entry->d_name) found = entry->d_name;
+        if (entry == name) return entry;
+        if (found.empty() || found > entry) found = entry;
     }
-    closedir(dir);
     return found;
 }
 
 /// Uses the directory when both files exist in it.
-bool use_if_complete(MessageBase& base, const std::string& prefix) {
-    std::string header = existing_name(prefix, header_file_name);
-    std::string text = existing_name(prefix, text_file_name);
+bool use_if_complete(MessageBase& base, const std::string& prefix, const FileOps& ops) {
+    std::string header = existing_name(prefix, header_file_name, ops);
+    std::string text = existing_name(prefix, text_file_name, ops);
     if (header.empty() || text.empty()) return false;
     base.directory_prefix = prefix;
     base.header_path = prefix + header;
@@ -52,39 +48,34 @@ bool use_if_complete(MessageBase& base, const std::string& prefix) {
 }
 
 /// A directory's files, by their existing names or the lower-case ones.
-void use_directory(MessageBase& base, const std::string& prefix) {
-    std::string header = existing_name(prefix, header_file_name);
-    std::string text = existing_name(prefix, text_file_name);
+void use_directory(MessageBase& base, const std::string& prefix, const FileOps& ops) {
+    std::string header = existing_name(prefix, header_file_name, ops);
+    std::string text = existing_name(prefix, text_file_name, ops);
     base.directory_prefix = prefix;
     base.header_path = prefix + (header.empty() ? header_file_name : header);
     base.text_path = prefix + (text.empty() ? text_file_name : text);
 }
 
-int open_or_create(const std::string& path) {
-    return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-}
+constexpr int read_write_flags = O_RDWR | O_CREAT;
+// Never waits: a pipe in a message file's place must not hold a reading tool for ever.
+constexpr int read_only_flags = O_RDONLY | O_NONBLOCK;
 
-int open_for_reading(const std::string& path) {
-    // Never waits: a pipe in a message file's place must not hold a reading tool for ever.
-    return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-
-/// Opens both files with open_file and counts the messages; on failure nothing stays open.
-bool open_both(MessageBase& base, FileFailure& failure, int (*open_file)(const std::string&)) {
-    base.header_file = open_file(base.header_path);
+/// Opens both files with flags and counts the messages; on failure nothing stays open.
+bool open_both(MessageBase& base, FileFailure& failure, int flags, const FileOps& ops) {
+    base.header_file = ops.open_file(base.header_path, flags);
     if (base.header_file < 0) {
         failure = call_failure(errno, base.header_path, FileStep::opening);
         return false;
     }
-    base.text_file = open_file(base.text_path);
+    base.text_file = ops.open_file(base.text_path, flags);
     if (base.text_file < 0) {
         failure = call_failure(errno, base.text_path, FileStep::opening);
-        close_message_base(base);
+        close_message_base(base, ops);
         return false;
     }
-    if (!count_messages(base)) {
+    if (!count_messages(base, ops)) {
         failure = call_failure(errno, base.header_path, FileStep::opening);
-        close_message_base(base);
+        close_message_base(base, ops);
         return false;
     }
     return true;
@@ -92,28 +83,28 @@ bool open_both(MessageBase& base, FileFailure& failure, int (*open_file)(const s
 
 }  // namespace
 
-void locate_message_files(MessageBase& base, const char* pcplus) {
-    if (use_if_complete(base, "")) return;
+void locate_message_files(MessageBase& base, const char* pcplus, const FileOps& ops) {
+    if (use_if_complete(base, "", ops)) return;
     if (pcplus && *pcplus) {
         std::string prefix = pcplus;
         if (prefix.back() != '/') prefix += '/';
-        if (use_if_complete(base, prefix)) return;
+        if (use_if_complete(base, prefix, ops)) return;
     }
-    use_directory(base, "");
+    use_directory(base, "", ops);
 }
 
 void locate_message_files(MessageBase& base) {
     locate_message_files(base, std::getenv("PCPLUS"));
 }
 
-void locate_message_files_in(MessageBase& base, const std::string& directory) {
+void locate_message_files_in(MessageBase& base, const std::string& directory, const FileOps& ops) {
     std::string prefix = directory;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-    use_directory(base, prefix);
+    use_directory(base, prefix, ops);
 }
 
-bool open_message_base(MessageBase& base, FileFailure& failure) {
-    return check_base_files(base, failure) && open_both(base, failure, open_or_create);
+bool open_message_base(MessageBase& base, FileFailure& failure, const FileOps& ops) {
+    return check_base_files(base, failure, ops) && open_both(base, failure, read_write_flags, ops);
 }
 
 bool count_messages(MessageBase& base, const FileOps& ops) {
@@ -126,9 +117,9 @@ bool count_messages(MessageBase& base, const FileOps& ops) {
     return true;
 }
 
-bool open_message_base_read_only(MessageBase& base, FileFailure& failure) {
+bool open_message_base_read_only(MessageBase& base, FileFailure& failure, const FileOps& ops) {
     // A directory, a pipe or a device in a file's place would be waited on or misread.
-    return check_base_files(base, failure) && open_both(base, failure, open_for_reading);
+    return check_base_files(base, failure, ops) && open_both(base, failure, read_only_flags, ops);
 }
 
 std::string open_failure_sentence(const MessageBase& base, const FileFailure& failure) {
@@ -136,9 +127,9 @@ std::string open_failure_sentence(const MessageBase& base, const FileFailure& fa
     return std::string("Cannot open the ") + what + " " + failure.path + ": " + failure.reason();
 }
 
-void close_message_base(MessageBase& base) {
-    if (base.header_file >= 0) close(base.header_file);
-    if (base.text_file >= 0) close(base.text_file);
+void close_message_base(MessageBase& base, const FileOps& ops) {
+    if (base.header_file >= 0) ops.close_file(base.header_file);
+    if (base.text_file >= 0) ops.close_file(base.text_file);
     base.header_file = -1;
     base.text_file = -1;
 }

@@ -45,24 +45,28 @@ constexpr std::uint64_t max_text_file_size = std::uint64_t{1} << 31;
 /// directory named by pcplus (null or empty: none) when it holds both, else the current
 /// directory again. A file is found whatever the case of its name; a missing one gets the
 /// lower-case name.
-void locate_message_files(MessageBase& base, const char* pcplus);
+void locate_message_files(MessageBase& base, const char* pcplus,
+                          const FileOps& ops = system_file_ops());
 /// The same with the PCPLUS environment variable.
 void locate_message_files(MessageBase& base);
 /// Sets the paths and the prefix for the files in one given directory, found whatever the
 /// case of their names (a missing one gets the lower-case name).
-void locate_message_files_in(MessageBase& base, const std::string& directory);
+void locate_message_files_in(MessageBase& base, const std::string& directory,
+                             const FileOps& ops = system_file_ops());
 
 /// Opens (creating, never truncating) both files read-write and counts the messages. On
 /// failure nothing stays open and failure names the file (step opening) and why: a failed
 /// call's errno, or a path that is a link leading nowhere or names no ordinary file.
-bool open_message_base(MessageBase& base, FileFailure& failure);
+bool open_message_base(MessageBase& base, FileFailure& failure,
+                       const FileOps& ops = system_file_ops());
 /// Opens both files for reading only, creating nothing and never waiting: a missing file, or
 /// one that is not an ordinary file, is a failure, as for open_message_base. For the tools
 /// that only look at a base.
-bool open_message_base_read_only(MessageBase& base, FileFailure& failure);
+bool open_message_base_read_only(MessageBase& base, FileFailure& failure,
+                                 const FileOps& ops = system_file_ops());
 /// An opening's failure as a sentence: "Cannot open the header file PATH: REASON".
 std::string open_failure_sentence(const MessageBase& base, const FileFailure& failure);
-void close_message_base(MessageBase& base);
+void close_message_base(MessageBase& base, const FileOps& ops = system_file_ops());
 /// Sets message_count from the open header file's size; false (errno set) when that fails.
 bool count_messages(MessageBase& base, const FileOps& ops = system_file_ops());
 

@@ -2,10 +2,8 @@
 #include "msgbase/pair_backup.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <vector>
 
 #include "msgbase/file_io.h"
@@ -15,9 +13,9 @@ namespace {
 
 constexpr std::size_t chunk = std::size_t{1} << 20;
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path, const FileOps& ops) {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0;
+    return ops.link_status(path, status) == 0;
 }
 
 std::string hidden_form(const std::string& dir, const std::string& name) {
@@ -25,9 +23,9 @@ std::string hidden_form(const std::string& dir, const std::string& name) {
 }
 
 /// A name in dir that nothing has yet, neither as a backup nor in its hidden form.
-std::string free_name(const std::string& dir, const std::string& name) {
+std::string free_name(const std::string& dir, const std::string& name, const FileOps& ops) {
     std::string free = name;
-    for (int n = 2; exists(dir + "/" + free) || exists(hidden_form(dir, free)); ++n)
+    for (int n = 2; exists(dir + "/" + free, ops) || exists(hidden_form(dir, free), ops); ++n)
         free = name + "-" + std::to_string(n);
     return free;
 }
@@ -41,10 +39,10 @@ PairBackup failed(BackupStep step, const std::string& path, int error) {
 }
 
 /// Refused before any byte is written when dir's file system has no room for both copies.
-bool has_room(const MessageBase& base, const std::string& dir, const FileOps& ops,
+bool has_room(const MessageBase& base, const std::string& dir, const CompressFileOps& ops,
               PairBackup& refusal) {
-    struct statvfs room;
-    if (statvfs(dir.c_str(), &room) != 0) {
+    std::uint64_t room = 0;
+    if (ops.free_space(dir, room) != 0) {
         refusal = failed(BackupStep::looking_at_room, dir, errno);
         return false;
     }
@@ -56,7 +54,7 @@ bool has_room(const MessageBase& base, const std::string& dir, const FileOps& op
         return false;
     }
     refusal.needed = static_cast<std::uint64_t>(header) + static_cast<std::uint64_t>(text);
-    refusal.free = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    refusal.free = room;
     if (refusal.needed <= refusal.free) return true;
     refusal.step = BackupStep::no_room;
     refusal.path = dir;
@@ -133,12 +131,10 @@ bool copy_whole_file(int from, int to, const FileOps& ops) {
 
 PairBackup back_up_pair(const MessageBase& base, const std::string& dir, const std::string& name,
                         const std::vector<BackupNote>& notes, const CompressFileOps& ops) {
-    std::error_code made;
-    std::filesystem::create_directories(dir, made);
-    if (made) return failed(BackupStep::making_directory, dir, made.value());
+    if (ops.make_directories(dir) != 0) return failed(BackupStep::making_directory, dir, errno);
     PairBackup backup;
     if (!has_room(base, dir, ops, backup)) return backup;
-    const std::string free = free_name(dir, name);
+    const std::string free = free_name(dir, name, ops);
     const std::string partial = hidden_form(dir, free);
     const std::string done = dir + "/" + free;
     if (ops.make_directory(partial) != 0) return failed(BackupStep::creating, partial, errno);
@@ -147,7 +143,7 @@ PairBackup back_up_pair(const MessageBase& base, const std::string& dir, const s
         return backup;
     }
     const int error = errno;
-    remove_backup(exists(partial) ? partial : done, notes, ops);
+    remove_backup(exists(partial, ops) ? partial : done, notes, ops);
     return failed(BackupStep::writing, partial, error);
 }
 

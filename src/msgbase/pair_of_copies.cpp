@@ -5,9 +5,12 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "msgbase/base_lock.h"
@@ -18,9 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool exists(const std::string& path) {
+bool exists(const std::string& path, const FileOps& ops) {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0;
+    return ops.link_status(path, status) == 0;
 }
 
 /// Who owns a file, by name where the system knows one.
@@ -41,7 +44,7 @@ int CompressFileOps::set_mode(int fd, mode_t mode) const {
 }
 int CompressFileOps::set_owner(int fd, uid_t owner, gid_t group) const {
     struct stat status;
-    if (fstat(fd, &status) == 0 && status.st_uid == owner && status.st_gid == group) return 0;
+    if (this->status(fd, status) == 0 && status.st_uid == owner && status.st_gid == group) return 0;
     return fchown(fd, owner, group);
 }
 int CompressFileOps::rename_file(const std::string& from, const std::string& to) const {
@@ -59,34 +62,48 @@ int CompressFileOps::make_directory(const std::string& path) const {
 int CompressFileOps::remove_directory(const std::string& path) const {
     return rmdir(path.c_str());
 }
+int CompressFileOps::make_directories(const std::string& path) const {
+    std::error_code made;
+    std::filesystem::create_directories(path, made);
+    if (!made) return 0;
+    errno = made.value();
+    return -1;
+}
+int CompressFileOps::free_space(const std::string& path, std::uint64_t& bytes) const {
+    struct statvfs room;
+    if (statvfs(path.c_str(), &room) != 0) return -1;
+    bytes = static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize;
+    return 0;
+}
 
 const CompressFileOps& system_compress_ops() {
     static const CompressFileOps ops;
     return ops;
 }
 
-CompressTemporaries temporary_names(const MessageBase& base) {
-    const std::string header_dir = directory_of(link_target(base.header_path));
+CompressTemporaries temporary_names(const MessageBase& base, const FileOps& ops) {
+    const std::string header_dir = directory_of(link_target(base.header_path, ops));
     return {header_dir + header_copy_file_name,
-            directory_of(link_target(base.text_path)) + text_copy_file_name,
+            directory_of(link_target(base.text_path, ops)) + text_copy_file_name,
             header_dir + replace_marker_file_name};
 }
 
-bool stray_header_copy(const MessageBase& base) {
+bool stray_header_copy(const MessageBase& base, const FileOps& ops) {
     struct stat status;
     return base.stray_copy_inode != 0 &&
-           stat(temporary_names(base).header_copy.c_str(), &status) == 0 &&
+           ops.path_status(temporary_names(base, ops).header_copy, status) == 0 &&
            status.st_dev == base.stray_copy_device && status.st_ino == base.stray_copy_inode;
 }
 
-bool between_renames(const MessageBase& base) {
-    const CompressTemporaries names = temporary_names(base);
-    return exists(names.header_copy) && !exists(names.text_copy) && !stray_header_copy(base);
+bool between_renames(const MessageBase& base, const FileOps& ops) {
+    const CompressTemporaries names = temporary_names(base, ops);
+    return exists(names.header_copy, ops) && !exists(names.text_copy, ops) &&
+           !stray_header_copy(base, ops);
 }
 
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
-    const std::string header_dir = directory_of(link_target(base.header_path));
-    const std::string text_dir = directory_of(link_target(base.text_path));
+    const std::string header_dir = directory_of(link_target(base.header_path, ops));
+    const std::string text_dir = directory_of(link_target(base.text_path, ops));
     bool synced = true;
     for (const std::string* dir : {&header_dir, &text_dir}) {
         if (dir == &text_dir && text_dir == header_dir) break;
@@ -101,7 +118,7 @@ bool sync_directory(const MessageBase& base, const CompressFileOps& ops) {
 }
 
 PairOfCopies::PairOfCopies(const MessageBase& base, const CompressFileOps& ops)
-    : base_(base), ops_(ops), names_(temporary_names(base)) {}
+    : base_(base), ops_(ops), names_(temporary_names(base, ops)) {}
 
 PairOfCopies::~PairOfCopies() {
     for (const int fd : {header_fd_, text_fd_})
@@ -205,8 +222,8 @@ bool PairOfCopies::unmark() {
 
 PairRenames PairOfCopies::put_in_place(Clock::time_point& header_renamed) {
     lock_whole_file(header_fd_, nullptr, ops_);
-    const std::string header_target = link_target(base_.header_path);
-    if (ops_.rename_file(names_.text_copy, link_target(base_.text_path)) != 0) {
+    const std::string header_target = link_target(base_.header_path, ops_);
+    if (ops_.rename_file(names_.text_copy, link_target(base_.text_path, ops_)) != 0) {
         fail();
         return PairRenames::none;
     }
@@ -225,5 +242,5 @@ PairRenames PairOfCopies::put_in_place(Clock::time_point& header_renamed) {
 
 ReplacedFiles::~ReplacedFiles() {
     for (const int fd : fds_)
-        if (fd >= 0) close(fd);
+        if (fd >= 0) ops_.close_file(fd);
 }

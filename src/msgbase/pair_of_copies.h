@@ -38,6 +38,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ struct CompressFileOps : FileOps {
     /// Creates a directory only this user may enter (a backup's, before it is named).
     virtual int make_directory(const std::string& path) const;
     virtual int remove_directory(const std::string& path) const;
+    /// Creates a directory and any missing directories above it, as a user's mkdir -p would
+    /// (0777 less the umask); 0 when it is there already.
+    virtual int make_directories(const std::string& path) const;
+    /// The bytes this user may still write on the file system that holds path (statvfs).
+    virtual int free_space(const std::string& path, std::uint64_t& bytes) const;
 };
 const CompressFileOps& system_compress_ops();
 
@@ -75,15 +81,16 @@ struct CompressTemporaries {
     std::string text_copy;
     std::string marker;  // a replacement's, beside the header copy (msgbase/replace_marker)
 };
-CompressTemporaries temporary_names(const MessageBase& base);
+CompressTemporaries temporary_names(const MessageBase& base,
+                                    const FileOps& ops = system_file_ops());
 
 /// True when the pair is between its renames: a header copy is there without its text copy,
 /// which has already taken the text file's place. With both copies there the old pair is
 /// whole; a stray header copy does not count.
-bool between_renames(const MessageBase& base);
+bool between_renames(const MessageBase& base, const FileOps& ops = system_file_ops());
 
 /// True when a header copy is there that start-up found to belong to no text file.
-bool stray_header_copy(const MessageBase& base);
+bool stray_header_copy(const MessageBase& base, const FileOps& ops = system_file_ops());
 
 /// Flushes the directories that hold the message files to disk; false when that fails.
 bool sync_directory(const MessageBase& base, const CompressFileOps& ops);
@@ -160,12 +167,14 @@ class PairOfCopies {
 /// first. Nothing is read or written through them any more.
 class ReplacedFiles {
   public:
-    ReplacedFiles(int header_file, int text_file) : fds_{header_file, text_file} {}
+    ReplacedFiles(int header_file, int text_file, const FileOps& ops)
+        : ops_(ops), fds_{header_file, text_file} {}
     ~ReplacedFiles();
     ReplacedFiles(const ReplacedFiles&) = delete;
     ReplacedFiles& operator=(const ReplacedFiles&) = delete;
 
   private:
+    const FileOps& ops_;
     int fds_[2];
 };
 

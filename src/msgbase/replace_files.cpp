@@ -53,8 +53,8 @@ ReplaceOutcome outcome_of(ReplaceResult result, FileFailure failure) {
 
 /// Past the first rename the files on disk wait for start-up to finish them; nothing may be
 /// read or written through the old handles meanwhile.
-ReplaceOutcome left_unfinished(MessageBase& base, FileFailure failure) {
-    close_message_base(base);
+ReplaceOutcome left_unfinished(MessageBase& base, FileFailure failure, const FileOps& ops) {
+    close_message_base(base, ops);
     base.message_count = 0;
     return outcome_of(ReplaceResult::unfinished, std::move(failure));
 }
@@ -89,7 +89,7 @@ ReplaceOutcome replace_message_files(MessageBase& base, const PairWriter& write_
     }
     if (renames == PairRenames::text_only) {
         pair.close_header();
-        return left_unfinished(base, pair.failure(FileStep::renaming));
+        return left_unfinished(base, pair.failure(FileStep::renaming), ops);
     }
     // Both renames done: the marker has nothing left to finish (one left is removed later).
     pair.unmark();

@@ -18,7 +18,7 @@ bool plain_shell_byte(char c) {
 
 bool missing(const std::string& path) {
     struct stat status;
-    return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+    return system_file_ops().link_status(path, status) != 0 && errno == ENOENT;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 
 bool exists(const std::string& path) {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+    return system_file_ops().link_status(path, status) == 0 || errno != ENOENT;
 }
 
 int run_init(UtilContext& ctx) {

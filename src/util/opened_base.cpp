@@ -1,17 +1,15 @@
 #include "util/opened_base.h"
 
-#include <sys/stat.h>
-
 #include "msgbase/failure.h"
 #include "util/failure_words.h"
 #include "util/hints.h"
 
 namespace {
 
-std::uint64_t file_size(int fd, const std::string& path, const char* what) {
-    struct stat status;
-    if (fstat(fd, &status) != 0) throw_read_failure(what, path, errno);
-    return static_cast<std::uint64_t>(status.st_size);
+std::uint64_t size_of(int fd, const std::string& path, const char* what) {
+    const off_t size = file_size(system_file_ops(), fd);
+    if (size < 0) throw_read_failure(what, path, errno);
+    return static_cast<std::uint64_t>(size);
 }
 
 }  // namespace
@@ -29,8 +27,8 @@ OpenedBase::OpenedBase(const UtilContext& ctx) {
     refuse_missing_base(ctx, base);
     FileFailure failure;
     if (!open_message_base_read_only(base, failure)) throw_open_failure(base, failure);
-    header_size = file_size(base.header_file, base.header_path, "header file");
-    text_size = file_size(base.text_file, base.text_path, "message text file");
+    header_size = size_of(base.header_file, base.header_path, "header file");
+    text_size = size_of(base.text_file, base.text_path, "message text file");
 }
 
 OpenedBase::~OpenedBase() {

@@ -35,7 +35,9 @@ struct PairSize {
 /// A pair's size from its paths; none when a file is not there.
 std::optional<PairSize> pair_size(const MessageBase& base) {
     struct stat header, text;
-    if (stat(base.header_path.c_str(), &header) != 0 || stat(base.text_path.c_str(), &text) != 0)
+    const FileOps& ops = system_file_ops();
+    if (ops.path_status(base.header_path, header) != 0 ||
+        ops.path_status(base.text_path, text) != 0)
         return std::nullopt;
     return PairSize{static_cast<std::uint64_t>(header.st_size) / header_record_size,
                     static_cast<std::uint64_t>(header.st_size),

@@ -30,7 +30,7 @@ std::string seconds_text(double seconds) {
 /// A missing file is refused here: opening read-write would create it.
 void require_file(const MessageBase& base, const std::string& path) {
     struct stat status;
-    if (stat(path.c_str(), &status) != 0)
+    if (system_file_ops().path_status(path, status) != 0)
         throw_open_failure(base, call_failure(errno, path, FileStep::opening));
 }
 

@@ -13,8 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// The names in dir; none when it is not there (its making failed).
 std::vector<std::string> names_in(const std::string& dir) {
     std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;

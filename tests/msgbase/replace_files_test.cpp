@@ -116,7 +116,8 @@ TEST(ReplaceFiles, EveryFailingCallLeavesTheOldPairOrAFinishableNewOne) {
                 EXPECT_EQ(base.base.message_count, 1);
             } else {
                 ++unfinished_runs;
-                EXPECT_EQ(outcome.failure.step, FileStep::renaming);
+                EXPECT_TRUE(outcome.failure.step == FileStep::renaming ||
+                            outcome.failure.step == FileStep::reopening);
                 EXPECT_LT(base.base.header_file, 0);
                 // The second rename done or still due (a failed flush of the directory after
                 // it).
@@ -127,8 +128,9 @@ TEST(ReplaceFiles, EveryFailingCallLeavesTheOldPairOrAFinishableNewOne) {
         }
         EXPECT_GT(unchanged_runs, 10);
         // Opening and flushing the directory after the first rename, the second rename,
-        // opening and flushing the directory after it.
-        EXPECT_EQ(unfinished_runs, 5);
+        // opening and flushing the directory after it, opening the new pair (both files, the
+        // header file's size).
+        EXPECT_EQ(unfinished_runs, 8);
     }
 }
 

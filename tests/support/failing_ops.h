@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "msgbase/compress_files.h"
 
@@ -37,6 +38,18 @@ struct FailingOps : CompressFileOps {
     }
     int path_status(const std::string& path, struct stat& status) const override {
         return fails() ? -1 : CompressFileOps::path_status(path, status);
+    }
+    int link_status(const std::string& path, struct stat& status) const override {
+        return fails() ? -1 : CompressFileOps::link_status(path, status);
+    }
+    int read_link(const std::string& path, std::string& target) const override {
+        return fails() ? -1 : CompressFileOps::read_link(path, target);
+    }
+    int resolve_links(const std::string& path, std::string& target) const override {
+        return fails() ? -1 : CompressFileOps::resolve_links(path, target);
+    }
+    int list_directory(const std::string& path, std::vector<std::string>& names) const override {
+        return fails() ? -1 : CompressFileOps::list_directory(path, names);
     }
     int lock_whole(int fd, bool wait) const override {
         return fails() ? -1 : CompressFileOps::lock_whole(fd, wait);
@@ -85,6 +98,12 @@ struct FailingOps : CompressFileOps {
     }
     int remove_directory(const std::string& path) const override {
         return fails() ? -1 : CompressFileOps::remove_directory(path);
+    }
+    int make_directories(const std::string& path) const override {
+        return fails() ? -1 : CompressFileOps::make_directories(path);
+    }
+    int free_space(const std::string& path, std::uint64_t& bytes) const override {
+        return fails() ? -1 : CompressFileOps::free_space(path, bytes);
     }
 };
 

@@ -289,8 +289,9 @@ TEST_F(CompressTest, EveryFailingCallLeavesTheOldPairOrAFinishableNewOne) {
     }
     EXPECT_GT(unchanged_runs, 10);
     // Opening and flushing the directory after the first rename, the second rename, opening
-    // and flushing the directory after it.
-    EXPECT_EQ(unfinished_runs, 5);
+    // and flushing the directory after it, opening the new pair (both files, the header
+    // file's size).
+    EXPECT_EQ(unfinished_runs, 8);
 }
 
 /// The system's copy between files as different systems answer it: a few kilobytes at a
