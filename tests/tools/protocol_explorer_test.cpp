@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -32,6 +33,7 @@
 #include "msgbase/marks.h"
 #include "msgbase/replace_files.h"
 #include "support/pair_bases.h"
+#include "support/sim_fs.h"
 #include "support/temp_base.h"
 #include "util/backup.h"
 #include "util/repair_plan.h"
@@ -46,14 +48,16 @@ std::string board_body(unsigned board) {
 /// files opened, body at the text file's end as sought, record numbered from the header
 /// file's size at the end as sought): open and seek the text file; open the header file;
 /// write the body, then look at the header file's size and seek its end; write the record
-/// and close both (or, for a board that keeps them open, close them when the run ends).
+/// and close both (or, for a board that keeps them open, close them when the run ends). Its
+/// calls are those of a process of its own.
 class Board {
   public:
-    Board(const MessageBase& base, unsigned id, bool keeps_open)
+    Board(const MessageBase& base, unsigned id, bool keeps_open, const FileOps& ops)
         : header_path_(base.header_path),
           text_path_(base.text_path),
           body_(board_body(id)),
-          keeps_open_(keeps_open) {}
+          keeps_open_(keeps_open),
+          ops_(ops) {}
     ~Board() { finish(); }
     /// The steps not yet taken, then the files closed.
     void finish() {
@@ -68,20 +72,17 @@ class Board {
     void step() {
         switch (steps_++) {
             case 0:
-                text_ = open(text_path_.c_str(), O_WRONLY);
-                body_at_ = lseek(text_, 0, SEEK_END);
+                text_ = ops_.open_file(text_path_, O_WRONLY);
+                body_at_ = file_size(ops_, text_);
                 break;
             case 1:
-                header_ = open(header_path_.c_str(), O_WRONLY);
+                header_ = ops_.open_file(header_path_, O_WRONLY);
                 break;
             case 2: {
-                EXPECT_EQ(pwrite(text_, body_.data(), body_.size(), body_at_),
+                EXPECT_EQ(ops_.write_at(text_, body_.data(), body_.size(), body_at_),
                           static_cast<ssize_t>(body_.size()));
-                struct stat status;
-                fstat(header_, &status);
-                record_.number =
-                    static_cast<std::uint16_t>(status.st_size / header_record_size + 1);
-                record_at_ = lseek(header_, 0, SEEK_END);
+                record_at_ = file_size(ops_, header_);
+                record_.number = static_cast<std::uint16_t>(record_at_ / header_record_size + 1);
                 break;
             }
             default: {
@@ -89,7 +90,7 @@ class Board {
                 record_.body_length = static_cast<std::uint16_t>(body_.size());
                 set_header_text(record_.from, "BOARD CALLER");
                 const HeaderBytes bytes = encode_header(record_);
-                EXPECT_EQ(pwrite(header_, bytes.data(), bytes.size(), record_at_), 128);
+                EXPECT_EQ(ops_.write_at(header_, bytes.data(), bytes.size(), record_at_), 128);
                 if (!keeps_open_) close_files();
             }
         }
@@ -98,7 +99,7 @@ class Board {
     bool holds(const std::vector<HeldFile>& files) const {
         for (const int fd : {text_, header_}) {
             struct stat status;
-            if (fd < 0 || fstat(fd, &status) != 0) continue;
+            if (fd < 0 || ops_.status(fd, status) != 0) continue;
             for (const HeldFile& file : files)
                 if (file.device == status.st_dev && file.inode == status.st_ino) return true;
         }
@@ -108,26 +109,113 @@ class Board {
   private:
     void close_files() {
         for (int* fd : {&text_, &header_})
-            if (*fd >= 0) close(*fd), *fd = -1;
+            if (*fd >= 0) ops_.close_file(*fd), *fd = -1;
     }
 
     std::string header_path_, text_path_, body_;
     bool keeps_open_;
+    const FileOps& ops_;
     int text_ = -1, header_ = -1;
     off_t body_at_ = 0, record_at_ = 0;
     MessageHeader record_;
     int steps_ = 0;
 };
 
-/// The system's file calls, each one a boundary: before the call, the board takes the steps
-/// the schedule places there. Flushes and pauses are left out, for speed.
+/// The two files of a small base as bytes: the base an operation starts from and its spare
+/// (a restore's backup), taken once from the set-up on disk.
+struct PairBytes {
+    bool present = false;
+    std::string header, text;
+};
+struct StartingBytes {
+    PairBytes base, spare;
+};
+
+/// The files one run works on, and the file calls of the program and of each board: a file
+/// system of its own in memory (each board a process of its own there), or scratch
+/// directories on the real one.
+class RunFiles {
+  public:
+    virtual ~RunFiles() = default;
+    MessageBase& base() { return *base_; }
+    MessageBase& spare() { return *spare_; }
+    virtual const CompressFileOps& program() const = 0;
+    virtual const FileOps& board(unsigned b) const = 0;
+    /// On the real file system the boards are no other processes: they are asked instead.
+    virtual bool boards_asked_for_holders() const = 0;
+
+  protected:
+    MessageBase* base_ = nullptr;
+    MessageBase* spare_ = nullptr;
+};
+
+class SimulatedFiles : public RunFiles {
+  public:
+    SimulatedFiles(const StartingBytes& bytes, unsigned boards) {
+        put(bytes.base, "/sim/base", sim_base_);
+        put(bytes.spare, "/sim/backup", sim_spare_);
+        for (unsigned b = 0; b < boards; ++b)
+            boards_.push_back(std::make_unique<SimProcess>(fs_, "board"));
+        base_ = &sim_base_;
+        spare_ = &sim_spare_;
+    }
+    ~SimulatedFiles() override {
+        close_message_base(sim_base_, program_);
+        close_message_base(sim_spare_, program_);
+    }
+    const CompressFileOps& program() const override { return program_; }
+    const FileOps& board(unsigned b) const override { return *boards_[b]; }
+    bool boards_asked_for_holders() const override { return false; }
+
+  private:
+    void put(const PairBytes& pair, const std::string& dir, MessageBase& base) {
+        if (!pair.present) return;
+        fs_.add_file(dir + "/" + header_file_name, pair.header);
+        fs_.add_file(dir + "/" + text_file_name, pair.text);
+        locate_message_files_in(base, dir, program_);
+        FileFailure failure;
+        EXPECT_TRUE(open_message_base(base, failure, program_)) << failure.reason();
+    }
+
+    SimFs fs_;
+    SimProcess program_{fs_, "papyron"};
+    std::vector<std::unique_ptr<SimProcess>> boards_;
+    MessageBase sim_base_, sim_spare_;
+};
+
+class RealFiles : public RunFiles {
+  public:
+    explicit RealFiles(const std::function<void(TempBase&, TempBase&)>& set_up) {
+        set_up(temp_, spare_temp_);
+        temp_.open();
+        base_ = &temp_.base;
+        spare_ = &spare_temp_.base;
+    }
+    const CompressFileOps& program() const override { return system_compress_ops(); }
+    const FileOps& board(unsigned) const override { return system_file_ops(); }
+    bool boards_asked_for_holders() const override { return true; }
+
+  private:
+    TempBase temp_, spare_temp_;
+};
+
+/// The file calls of the program; each that sees or changes what a board's step sees or
+/// changes is a boundary (the looks at sizes and bytes, the writes, the renames, the holder
+/// search): before it, the boards take the steps the schedule places there. The other calls
+/// (opens and closes, the lock, append mode, flushes, copies made and removed, looks at
+/// names, links, owners and modes, directories) commute with every step, since a board
+/// renames, creates and locks nothing: a step before one of them is the same run as a step
+/// before the next boundary. A flush does nothing and a pause does not wait.
 struct ScheduledOps : CompressFileOps {
+    explicit ScheduledOps(const RunFiles& files) : inner(files.program()), files(files) {}
+    const CompressFileOps& inner;
+    const RunFiles& files;
     std::vector<unsigned> at;  // the boundary of each board's steps, four a board, in order
     std::vector<Board*> boards;
     mutable unsigned calls = 0;
     mutable std::vector<bool> done_before_holders_look;  // each board's, at the first look
 
-    void boundary(const char* call = "") const {
+    void boundary(const char* call) const {
         const unsigned now = calls++;
         if (std::getenv("PAPYRON_EXPLORE_TRACE")) std::printf("boundary %u: %s\n", now, call);
         for (std::size_t b = 0; b < boards.size(); ++b)
@@ -136,71 +224,85 @@ struct ScheduledOps : CompressFileOps {
                 boards[b]->step();
     }
     int open_file(const std::string& path, int flags) const override {
-        boundary("open_file");
-        return CompressFileOps::open_file(path, flags);
+        return inner.open_file(path, flags);
     }
     int status(int fd, struct stat& status) const override {
         boundary("status");
-        return CompressFileOps::status(fd, status);
+        return inner.status(fd, status);
     }
     int path_status(const std::string& path, struct stat& status) const override {
         boundary("path_status");
-        return CompressFileOps::path_status(path, status);
+        return inner.path_status(path, status);
     }
-    int lock_whole(int fd, bool wait) const override {
-        boundary("lock_whole");
-        return CompressFileOps::lock_whole(fd, wait);
+    int link_status(const std::string& path, struct stat& status) const override {
+        return inner.link_status(path, status);
     }
+    int read_link(const std::string& path, std::string& target) const override {
+        return inner.read_link(path, target);
+    }
+    int resolve_links(const std::string& path, std::string& target) const override {
+        return inner.resolve_links(path, target);
+    }
+    int list_directory(const std::string& path, std::vector<std::string>& names) const override {
+        return inner.list_directory(path, names);
+    }
+    int lock_whole(int fd, bool wait) const override { return inner.lock_whole(fd, wait); }
+    int append_mode(int fd, bool on) const override { return inner.append_mode(fd, on); }
     ssize_t read_at(int fd, void* data, std::size_t size, off_t offset) const override {
         boundary("read_at");
-        return CompressFileOps::read_at(fd, data, size, offset);
+        return inner.read_at(fd, data, size, offset);
     }
     ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset) const override {
         boundary("write_at");
-        return CompressFileOps::write_at(fd, data, size, offset);
+        return inner.write_at(fd, data, size, offset);
     }
-    int sync(int) const override {
-        boundary("sync");
-        return 0;
-    }
+    int sync(int) const override { return 0; }
     int truncate(int fd, off_t length) const override {
         boundary("truncate");
-        return CompressFileOps::truncate(fd, length);
+        return inner.truncate(fd, length);
     }
     ssize_t copy_range(int from, off_t from_at, int to, off_t to_at,
                        std::size_t size) const override {
         boundary("copy_range");
-        return CompressFileOps::copy_range(from, from_at, to, to_at, size);
+        return inner.copy_range(from, from_at, to, to_at, size);
     }
-    int create_new(const std::string& path) const override {
-        boundary("create_new");
-        return CompressFileOps::create_new(path);
-    }
-    int close_file(int fd) const override {
-        boundary("close_file");
-        return CompressFileOps::close_file(fd);
-    }
-    int rename_file(const std::string& from, const std::string& to) const override {
-        boundary("rename_file");
-        return CompressFileOps::rename_file(from, to);
-    }
-    int remove_file(const std::string& path) const override {
-        boundary("remove_file");
-        return CompressFileOps::remove_file(path);
-    }
-    int open_directory(const std::string& path) const override {
-        boundary("open_directory");
-        return CompressFileOps::open_directory(path);
-    }
-    std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files, bool) const override {
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files_asked,
+                                         bool lasting) const override {
         boundary("find_holders");
         if (done_before_holders_look.empty())
             for (const Board* board : boards) done_before_holders_look.push_back(board->done());
+        if (!files.boards_asked_for_holders()) return inner.find_holders(files_asked, lasting);
         for (const Board* board : boards)
-            if (board->holds(files)) return {{"board", 1, files.front().path}};
+            if (board->holds(files_asked)) return {{"board", 1, files_asked.front().path}};
         return {};
     }
-    void pause() const override { boundary("pause"); }
+    void pause() const override {}
+    int create_new(const std::string& path) const override { return inner.create_new(path); }
+    int set_mode(int fd, mode_t mode) const override { return inner.set_mode(fd, mode); }
+    int set_owner(int fd, uid_t owner, gid_t group) const override {
+        return inner.set_owner(fd, owner, group);
+    }
+    int close_file(int fd) const override { return inner.close_file(fd); }
+    int rename_file(const std::string& from, const std::string& to) const override {
+        boundary("rename_file");
+        return inner.rename_file(from, to);
+    }
+    int remove_file(const std::string& path) const override { return inner.remove_file(path); }
+    int open_directory(const std::string& path) const override {
+        return inner.open_directory(path);
+    }
+    int make_directory(const std::string& path) const override {
+        return inner.make_directory(path);
+    }
+    int remove_directory(const std::string& path) const override {
+        return inner.remove_directory(path);
+    }
+    int make_directories(const std::string& path) const override {
+        return inner.make_directories(path);
+    }
+    int free_space(const std::string& path, std::uint64_t& bytes) const override {
+        return inner.free_space(path, bytes);
+    }
 };
 
 /// An operation on a small base, and the texts it leaves (or, when it changed nothing, the
@@ -208,7 +310,7 @@ struct ScheduledOps : CompressFileOps {
 struct Operation {
     const char* name;
     std::function<void(TempBase& base, TempBase& spare)> set_up;
-    std::function<bool(TempBase& base, TempBase& spare, const CompressFileOps& ops)> run;
+    std::function<bool(MessageBase& base, MessageBase& spare, const CompressFileOps& ops)> run;
     std::vector<std::string> after;
     std::vector<std::string> unchanged;
     // A restore puts the backup in place of the pair as it was when it took the pair's
@@ -230,32 +332,31 @@ void write_two(TempBase& base, TempBase&) {
     base.write({{.body = "One\r"}, {.body = "Two\r"}});
 }
 
-bool save(TempBase& base, const CompressFileOps& ops) {
+bool save(MessageBase& base, const CompressFileOps& ops) {
     MessageHeader header;
     const std::string body = "Saved\r";
     TextGrid grid;
     load_body(grid, reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
     FileFailure failure;
-    EXPECT_TRUE(append_message(base.base, header, grid, DateTime{}, failure, ops))
-        << failure.reason();
+    EXPECT_TRUE(append_message(base, header, grid, DateTime{}, failure, ops)) << failure.reason();
     return true;
 }
 
-bool mark_first(TempBase& base, const CompressFileOps& ops) {
-    const BaseWriteLock lock(base.base);
+bool mark_first(MessageBase& base, const CompressFileOps& ops) {
+    const BaseWriteLock lock(base, ops);
     FileFailure failure;
-    EXPECT_TRUE(write_marks(base.base, {{1, 0, MSG_PRIVATE}}, failure, ops)) << failure.reason();
+    EXPECT_TRUE(write_marks(base, {{1, 0, MSG_PRIVATE}}, failure, ops)) << failure.reason();
     return true;
 }
 
-bool import_two(TempBase& base, const CompressFileOps& ops) {
-    const BaseWriteLock lock(base.base);
+bool import_two(MessageBase& base, const CompressFileOps& ops) {
+    const BaseWriteLock lock(base, ops);
     const std::string first = "Imported 1\r", second = "Imported 2\r";
     std::vector<StoredMessage> run(2);
     run[0].body = {reinterpret_cast<const std::uint8_t*>(first.data()), first.size()};
     run[1].body = {reinterpret_cast<const std::uint8_t*>(second.data()), second.size()};
     FileFailure failure;
-    EXPECT_TRUE(append_stored_run(base.base, run, failure, ops)) << failure.reason();
+    EXPECT_TRUE(append_stored_run(base, run, failure, ops)) << failure.reason();
     return true;
 }
 
@@ -266,42 +367,44 @@ std::vector<Operation> operations() {
              base.write(
                  {{.body = "One\r", .flags = MSG_DELETED}, {.body = "Two\r"}, {.body = "Three\r"}});
          },
-         [](TempBase& base, TempBase&, const CompressFileOps& ops) {
-             return replaced(compress_files(base.base, ops));
+         [](MessageBase& base, MessageBase&, const CompressFileOps& ops) {
+             return replaced(compress_files(base, ops));
          },
          {"Two\r", "Three\r"},
          {"One\r", "Two\r", "Three\r"}},
         {"save",
          write_two,
-         [](TempBase& base, TempBase&, const CompressFileOps& ops) { return save(base, ops); },
+         [](MessageBase& base, MessageBase&, const CompressFileOps& ops) {
+             return save(base, ops);
+         },
          {"One\r", "Two\r", "Saved"},
          {}},
         {"mark",
          write_two,
-         [](TempBase& base, TempBase&, const CompressFileOps& ops) {
+         [](MessageBase& base, MessageBase&, const CompressFileOps& ops) {
              return mark_first(base, ops);
          },
          {"One\r", "Two\r"},
          {}},
         {"import",
          write_two,
-         [](TempBase& base, TempBase&, const CompressFileOps& ops) {
+         [](MessageBase& base, MessageBase&, const CompressFileOps& ops) {
              return import_two(base, ops);
          },
          {"One\r", "Two\r", "Imported 1\r", "Imported 2\r"},
          {}},
         {"restore",
          [](TempBase& base, TempBase& backup) { write_base_to_restore(base, backup); },
-         [](TempBase& base, TempBase& backup, const CompressFileOps& ops) {
-             return replaced(put_backup_in_place(base.base, backup.base, ops));
+         [](MessageBase& base, MessageBase& backup, const CompressFileOps& ops) {
+             return replaced(put_backup_in_place(base, backup, ops));
          },
          {"Backed up\r", "Also backed up\r"},
          {"Now\r"},
          true},
         {"repair",
          [](TempBase& base, TempBase&) { write_base_to_repair(base); },
-         [](TempBase& base, TempBase&, const CompressFileOps& ops) {
-             return replaced(write_repaired_base(base.base, false, ops));
+         [](MessageBase& base, MessageBase&, const CompressFileOps& ops) {
+             return replaced(write_repaired_base(base, false, ops));
          },
          {"One\r", "Two\r"},
          {"One\r", "Two\r"}},
@@ -328,8 +431,8 @@ std::string words(const Operation& op, const Boards& boards, const Schedule& at)
 
 /// The runs of the text file that no record points to: what a board wrote over (the rest of a
 /// body of ours, longer than its own) may lie there, a whole text written twice may not.
-std::vector<std::string> unreferenced_runs(TempBase& temp, const std::vector<MessageHeader>& all) {
-    const std::string text = temp.bytes(text_file_name);
+std::vector<std::string> unreferenced_runs(const std::string& text,
+                                           const std::vector<MessageHeader>& all) {
     std::vector<bool> referenced(text.size());
     for (const MessageHeader& header : all)
         for (std::size_t at = header.body_offset;
@@ -344,35 +447,52 @@ std::vector<std::string> unreferenced_runs(TempBase& temp, const std::vector<Mes
     return runs;
 }
 
-/// What is wrong with the base after a run, in words; empty when nothing is.
-std::string faults_after(TempBase& temp, std::vector<std::string> expected,
-                         const std::vector<std::string>& either = {}) {
-    close_message_base(temp.base);
-    FileFailure error;
-    if (!open_message_base(temp.base, error)) return open_failure_sentence(temp.base, error);
+/// The whole text file, read through ops.
+std::string text_file_of(const MessageBase& base, const CompressFileOps& ops) {
+    const off_t size = file_size(ops, base.text_file);
+    std::string text(size < 0 ? 0 : static_cast<std::size_t>(size), '\0');
+    read_fully(ops, base.text_file, text.data(), text.size(), 0);
+    return text;
+}
+
+/// The bodies of the base's records, in order, read through ops; the faults of the records
+/// (numbers that are not positions, errors of the look for damage, a whole text where no
+/// record points) added to faults.
+std::vector<std::string> bodies_of(MessageBase& base, const CompressFileOps& ops,
+                                   std::ostringstream& faults) {
     std::vector<std::string> found;
     std::vector<MessageHeader> headers;
-    std::ostringstream faults;
-    for (unsigned n = 1; n <= temp.base.message_count; ++n) {
-        HeaderBytes bytes;
-        read_header(temp.base, n, bytes);
-        const MessageHeader header = decode_header(bytes);
-        headers.push_back(header);
-        if (header.number != n)
-            faults << "record " << n << " is numbered " << header.number << "; ";
-        std::string body(header.body_length + 1u, '\0');
-        read_body(temp.base, header.body_offset, header.body_length,
-                  reinterpret_cast<std::uint8_t*>(body.data()));
-        body.resize(header.body_length);
-        found.push_back(body);
-    }
-    for (const Finding& finding : scan_damage(temp.base))
+    for_each_header(ops, base.header_file, 1, base.message_count,
+                    [&](unsigned n, const HeaderBytes&, const MessageHeader& header) {
+                        headers.push_back(header);
+                        if (header.number != n)
+                            faults << "record " << n << " is numbered " << header.number << "; ";
+                        std::string body(header.body_length, '\0');
+                        read_fully(ops, base.text_file, body.data(), body.size(),
+                                   header.body_offset);
+                        found.push_back(body);
+                        return true;
+                    });
+    for (const Finding& finding : scan_damage(base, ops))
         if (finding.severity == FindingSeverity::error)
             faults << finding_kind_name(finding.kind) << " at record " << finding.record << "; ";
-    for (const std::string& run : unreferenced_runs(temp, headers))
+    for (const std::string& run : unreferenced_runs(text_file_of(base, ops), headers))
         for (const std::string& text : found)
             if (!text.empty() && run.find(text) != std::string::npos)
                 faults << "a copy of [" << text << "] belongs to no message; ";
+    return found;
+}
+
+/// What is wrong with the base after a run, in words; empty when nothing is.
+std::string faults_after(RunFiles& files, std::vector<std::string> expected,
+                         const std::vector<std::string>& either = {}) {
+    MessageBase& base = files.base();
+    const CompressFileOps& ops = files.program();
+    close_message_base(base, ops);
+    FileFailure error;
+    if (!open_message_base(base, error, ops)) return open_failure_sentence(base, error);
+    std::ostringstream faults;
+    std::vector<std::string> found = bodies_of(base, ops, faults);
     for (const std::string& text : either) {  // there once or not at all
         const auto at = std::find(found.begin(), found.end(), text);
         if (at != found.end()) found.erase(at);
@@ -386,21 +506,52 @@ std::string faults_after(TempBase& temp, std::vector<std::string> expected,
     return faults.str();
 }
 
-/// One run of the operation with the boards' steps at the schedule's boundaries; the faults.
-std::string run_once(const Operation& op, const Boards& setting, const Schedule& at) {
+/// Where the runs take place: a file system in memory (set up once from the operation's
+/// base on disk), or the real one.
+struct Place {
+    bool real = false;
+    StartingBytes bytes;
+};
+
+PairBytes bytes_of(const TempBase& temp) {
+    PairBytes pair;
+    pair.present = std::filesystem::exists(temp.path(header_file_name));
+    if (!pair.present) return pair;
+    pair.header = temp.bytes(header_file_name);
+    pair.text = temp.bytes(text_file_name);
+    return pair;
+}
+
+Place place_for(const Operation& op, bool real) {
+    Place place;
+    place.real = real;
+    if (real) return place;
     TempBase temp, spare;
     op.set_up(temp, spare);
-    temp.open();
-    ScheduledOps ops;
+    place.bytes = {bytes_of(temp), bytes_of(spare)};
+    return place;
+}
+
+std::unique_ptr<RunFiles> files_for(const Operation& op, const Place& place, unsigned boards) {
+    if (place.real) return std::make_unique<RealFiles>(op.set_up);
+    return std::make_unique<SimulatedFiles>(place.bytes, boards);
+}
+
+/// One run of the operation with the boards' steps at the schedule's boundaries; the faults.
+std::string run_once(const Operation& op, const Place& place, const Boards& setting,
+                     const Schedule& at) {
+    const std::unique_ptr<RunFiles> files = files_for(op, place, setting.count);
+    ScheduledOps ops(*files);
     ops.at = at;
     std::vector<std::unique_ptr<Board>> boards;
     std::vector<std::string> expected;
     for (unsigned b = 0; b < setting.count; ++b) {
-        boards.push_back(std::make_unique<Board>(temp.base, b, setting.keep_open));
+        boards.push_back(
+            std::make_unique<Board>(files->base(), b, setting.keep_open, files->board(b)));
         ops.boards.push_back(boards.back().get());
         expected.push_back(board_body(b));
     }
-    const bool changed = op.run(temp, spare, ops);
+    const bool changed = op.run(files->base(), files->spare(), ops);
     for (const auto& board : boards) board->finish();
     std::vector<std::string> either;
     for (std::size_t b = 0; op.replaces_earlier && b < ops.done_before_holders_look.size(); ++b)
@@ -411,16 +562,14 @@ std::string run_once(const Operation& op, const Boards& setting, const Schedule&
     std::erase(expected, std::string());
     const std::vector<std::string>& kept = changed ? op.after : op.unchanged;
     expected.insert(expected.end(), kept.begin(), kept.end());
-    return faults_after(temp, expected, either);
+    return faults_after(*files, expected, either);
 }
 
 /// How many boundaries the operation has when no board comes.
-unsigned boundaries_of(const Operation& op) {
-    TempBase temp, spare;
-    op.set_up(temp, spare);
-    temp.open();
-    ScheduledOps ops;
-    op.run(temp, spare, ops);
+unsigned boundaries_of(const Operation& op, const Place& place) {
+    const std::unique_ptr<RunFiles> files = files_for(op, place, 0);
+    ScheduledOps ops(*files);
+    op.run(files->base(), files->spare(), ops);
     return ops.calls;
 }
 
@@ -484,47 +633,61 @@ struct Tally {
 
 /// Tries the schedules of one operation and setting, the first few failed runs reported as
 /// schedules to replay.
-Tally explore(const Operation& op, const Boards& setting, unsigned runs, unsigned seed) {
-    const unsigned last = boundaries_of(op);
+Tally explore(const Operation& op, const Place& place, const Boards& setting, unsigned runs,
+              unsigned seed) {
+    const unsigned last = boundaries_of(op, place);
     const std::vector<Schedule> schedules = schedules_for(setting, last, runs, seed);
     std::size_t failed = 0;
     for (const Schedule& at : schedules) {
-        const std::string faults = run_once(op, setting, at);
+        const std::string faults = run_once(op, place, setting, at);
         if (!faults.empty() && ++failed <= 3)
             ADD_FAILURE() << "PAPYRON_EXPLORE_SCHEDULE='" << words(op, setting, at)
                           << "': " << faults;
     }
-    std::printf("%s (%s board): %u boundaries, %zu runs, %zu failed\n", op.name, setting.name, last,
-                schedules.size(), failed);
+    std::printf("%s (%s board%s): %u boundaries, %zu runs, %zu failed\n", op.name, setting.name,
+                place.real ? ", real file system" : "", last, schedules.size(), failed);
     return {schedules.size(), failed};
+}
+
+/// Replays the run PAPYRON_EXPLORE_SCHEDULE asks for on both file systems; false when the
+/// schedule is not of this operation and setting.
+bool replay(const Operation& op, const Boards& setting) {
+    Schedule asked;
+    if (!replay_asked(op, setting, asked)) return false;
+    for (const bool real : {false, true})
+        EXPECT_EQ(run_once(op, place_for(op, real), setting, asked), "")
+            << words(op, setting, asked) << (real ? " (real file system)" : "");
+    std::printf("replayed: %s\n", words(op, setting, asked).c_str());
+    return true;
 }
 
 TEST(ProtocolExplorer, EveryPlacementOfTheBoardsStepsLeavesEveryMessageWhole) {
     const unsigned runs = env_number("PAPYRON_EXPLORE_RUNS", 100);
     const unsigned pairs = env_number("PAPYRON_EXPLORE_PAIRS", runs == 0 ? 2000 : runs);
+    const unsigned real_runs = env_number("PAPYRON_EXPLORE_REAL_RUNS", 5);
     const unsigned seed = env_number("PAPYRON_EXPLORE_SEED", 1);
     const char* only = std::getenv("PAPYRON_EXPLORE_ONLY");
-    const bool replay = std::getenv("PAPYRON_EXPLORE_SCHEDULE") != nullptr;
+    const bool replaying = std::getenv("PAPYRON_EXPLORE_SCHEDULE") != nullptr;
     Tally all;
     unsigned replayed = 0;
     for (const Operation& op : operations()) {
         if (only && *only && std::string(only) != op.name) continue;
+        const Place simulated = place_for(op, false), real = place_for(op, true);
         for (const Boards& setting : board_settings) {
-            Schedule asked;
-            if (replay) {
-                if (replay_asked(op, setting, asked)) {
-                    EXPECT_EQ(run_once(op, setting, asked), "") << words(op, setting, asked);
-                    std::printf("replayed: %s\n", words(op, setting, asked).c_str());
-                    ++replayed;
-                }
+            if (replaying) {
+                replayed += replay(op, setting) ? 1 : 0;
                 continue;
             }
-            const Tally tally = explore(op, setting, setting.count == 1 ? runs : pairs, seed);
-            all.tried += tally.tried;
-            all.failed += tally.failed;
+            for (const Place* place : {&simulated, &real}) {
+                const unsigned count = place->real ? real_runs : setting.count == 1 ? runs : pairs;
+                if (place->real && count == 0) continue;
+                const Tally tally = explore(op, *place, setting, count, seed);
+                all.tried += tally.tried;
+                all.failed += tally.failed;
+            }
         }
     }
-    if (replay)
+    if (replaying)
         EXPECT_EQ(replayed, 1u) << "PAPYRON_EXPLORE_SCHEDULE is an operation (compress, save, "
                                    "mark, import, restore, repair), a board setting (one, "
                                    "kept-open, two) and four steps a board";
