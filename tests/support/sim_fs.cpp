@@ -320,7 +320,8 @@ int SimProcess::rename_file(const std::string& from, const std::string& to) cons
     const auto parent = fs_.inode_at(parent_of(target));
     if (!parent || !parent->directory) return failed(ENOENT);
     if (const auto there = fs_.inode_at(target)) {
-        if (there->directory != inode->directory) return failed(there->directory ? EISDIR : ENOTDIR);
+        if (there->directory != inode->directory)
+            return failed(there->directory ? EISDIR : ENOTDIR);
         std::vector<std::string> inner;
         if (there->directory && (list_directory(target, inner), !inner.empty()))
             return failed(ENOTEMPTY);
