@@ -218,7 +218,7 @@ enum class ReplaceCutOff { none, between_renames, unknown };
 
 ReplaceCutOff cut_off_replace(const MessageBase& base, const CompressFileOps& ops,
                               ReplaceMarker& marker) {
-    const MarkerLook look = read_replace_marker(temporary_names(base).marker, ops, marker);
+    const MarkerLook look = read_replace_marker(temporary_names(base, ops).marker, ops, marker);
     if (look == MarkerLook::unreadable) return ReplaceCutOff::unknown;
     if (look == MarkerLook::absent) return ReplaceCutOff::none;
     switch (marker_names_pair(base, marker, ops)) {
@@ -264,13 +264,14 @@ RecoveryAction recover_interrupted_compress(MessageBase& base, const CompressFil
         // that no moment looks like the case below; a replacement's marker last.
         ops.remove_file(names.header_copy);  // whatever it is: a link is removed, not followed
         ops.remove_file(names.text_copy);
-        if (is_regular_file(names.marker)) ops.remove_file(names.marker);
+        if (look_at_copy(names.marker, ops) == CopyLook::there) ops.remove_file(names.marker);
         sync_directory(base, ops);
         return RecoveryAction::cleared;
     }
     if (!header_copy_left) {
         // A marker alone outlived the replacement it was written for, finished or undone.
-        if (is_regular_file(names.marker) && ops.remove_file(names.marker) == 0)
+        if (look_at_copy(names.marker, ops) == CopyLook::there &&
+            ops.remove_file(names.marker) == 0)
             sync_directory(base, ops);
         return RecoveryAction::none;
     }

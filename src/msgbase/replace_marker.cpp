@@ -135,7 +135,7 @@ bool write_replace_marker(const std::string& path, const ReplaceMarker& marker,
 MarkerLook read_replace_marker(const std::string& path, const CompressFileOps& ops,
                                ReplaceMarker& marker) {
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return MarkerLook::absent;
+    if (ops.link_status(path, status) != 0 || !S_ISREG(status.st_mode)) return MarkerLook::absent;
     const int fd = ops.open_file(path, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return MarkerLook::unreadable;
     MarkerBytes bytes{};
@@ -153,7 +153,7 @@ MarkerLook read_replace_marker(const std::string& path, const CompressFileOps& o
 MarkerMatch marker_names_pair(const MessageBase& base, const ReplaceMarker& marker,
                               const CompressFileOps& ops) {
     struct stat header_copy, text;
-    if (ops.path_status(temporary_names(base).header_copy, header_copy) != 0 ||
+    if (ops.path_status(temporary_names(base, ops).header_copy, header_copy) != 0 ||
         ops.path_status(base.text_path, text) != 0)
         return MarkerMatch::unreadable;
     const bool ours =
@@ -166,12 +166,12 @@ MarkerMatch marker_names_pair(const MessageBase& base, const ReplaceMarker& mark
 
 bool finish_cut_off_replace(const MessageBase& base, const ReplaceMarker& marker,
                             const CompressFileOps& ops) {
-    const CompressTemporaries names = temporary_names(base);
+    const CompressTemporaries names = temporary_names(base, ops);
     struct stat text;
     if (ops.path_status(base.text_path, text) != 0 ||
         !add_board_records(base, names.header_copy, marker,
                            static_cast<std::uint64_t>(text.st_size), ops) ||
-        ops.rename_file(names.header_copy, link_target(base.header_path)) != 0)
+        ops.rename_file(names.header_copy, link_target(base.header_path, ops)) != 0)
         return false;
     sync_directory(base, ops);
     // The new pair is whole: a marker left behind names no header copy and is removed later.
