@@ -3,7 +3,8 @@
 # every placement of one board's steps around each operation, alone and keeping the files
 # open (RUNS=0, the default), and PAIRS runs with two boards' messages (2,000 by default); or
 # a seeded sample of RUNS; and REAL_RUNS of each (100 by default) on the real file system.
-#   bash devtools/explore_protocol.sh [BUILD_DIR]        all placements
+#   bash devtools/explore_protocol.sh [BUILD_DIR]        all placements (about a minute in a
+#                                                        build without sanitizers)
 #   RUNS=2000 SEED=7 bash devtools/explore_protocol.sh   a sample
 #   ONLY=save bash devtools/explore_protocol.sh          one operation
 #   SCHEDULE='compress one 3,7,7,12' bash devtools/explore_protocol.sh   replays one run

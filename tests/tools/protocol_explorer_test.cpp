@@ -1,15 +1,17 @@
 // The file protocol explored: an operation on a small base (Compress, a Save, a mark, an
-// import, restore, repair) with one or two boards' messages appended beside it, each board's
-// four steps placed at the boundaries between the operation's file calls (every placement
-// for one board on these small bases, or a seeded sample; a sample for two), a board counted
-// as a holder while it has the files open (to the end of the run for a board that keeps them
-// open). After each run every message is there once with its own text, numbers equal
-// positions, no two bodies overlap, no whole text lies where no record points and the look
-// for damage finds no error. A failing run is printed as a schedule that
-// PAPYRON_EXPLORE_SCHEDULE replays; PAPYRON_EXPLORE_RUNS sets how
-// many placements are tried (0: all of them), PAPYRON_EXPLORE_PAIRS how many for two boards,
-// PAPYRON_EXPLORE_SEED the sample, PAPYRON_EXPLORE_ONLY one operation
-// (devtools/explore_protocol.sh); PAPYRON_EXPLORE_TRACE names each boundary's call.
+// import, restore, repair) with one or two boards' messages appended beside it, in a file
+// system in memory where each board is a process of its own (and a few runs on the real file
+// system), each board's four steps placed at the boundaries between the operation's file
+// calls (every placement for one board on these small bases, or a seeded sample; a sample
+// for two), a board counted as a holder while it has the files open (to the end of the run
+// for a board that keeps them open). After each run every message is there once with its own
+// text, numbers equal positions, no two bodies overlap, no whole text lies where no record
+// points and the look for damage finds no error. A failing run is printed as a schedule that
+// PAPYRON_EXPLORE_SCHEDULE replays on both file systems; PAPYRON_EXPLORE_RUNS sets how many
+// placements are tried (0: all of them), PAPYRON_EXPLORE_PAIRS how many for two boards,
+// PAPYRON_EXPLORE_REAL_RUNS how many of each on the real file system, PAPYRON_EXPLORE_SEED
+// the sample, PAPYRON_EXPLORE_ONLY one operation (devtools/explore_protocol.sh);
+// PAPYRON_EXPLORE_TRACE names each boundary's call.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
