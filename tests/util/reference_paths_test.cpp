@@ -210,6 +210,7 @@ constexpr SearchCase search_cases[] = {
     {"(modem|file) [a-z]+", true},
     {"(baud|le) (file|the)", true},  // needed texts whose rarest bytes lie at different places
     {"(e|need)le", true},
+    {"(modem|board|sysop|baud|file|need|quantum|from|the|le) [a-z]", true},  // more than 8
     {"\\bthe\\b.*need$", true},
     {"sysop.*quantum", true},
 };
