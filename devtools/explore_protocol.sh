@@ -7,11 +7,13 @@
 #                                                        build without sanitizers)
 #   RUNS=2000 SEED=7 bash devtools/explore_protocol.sh   a sample
 #   ONLY=save bash devtools/explore_protocol.sh          one operation
+#   BOARDS=by-turns bash devtools/explore_protocol.sh    boards by name (one, kept-open,
+#                                                        by-turns, two; unset: all but by-turns)
 #   SCHEDULE='compress one 3,7,7,12' bash devtools/explore_protocol.sh   replays one run
 set -euo pipefail
 build=${1:-build-test}
 export PAPYRON_EXPLORE_RUNS=${RUNS:-0} PAPYRON_EXPLORE_SEED=${SEED:-1}
 export PAPYRON_EXPLORE_PAIRS=${PAIRS:-2000} PAPYRON_EXPLORE_ONLY=${ONLY:-}
-export PAPYRON_EXPLORE_REAL_RUNS=${REAL_RUNS:-100}
+export PAPYRON_EXPLORE_REAL_RUNS=${REAL_RUNS:-100} PAPYRON_EXPLORE_BOARDS=${BOARDS:-}
 [ -z "${SCHEDULE:-}" ] || export PAPYRON_EXPLORE_SCHEDULE="$SCHEDULE"
 exec "$build/papyron_tests" --gtest_filter='ProtocolExplorer.*'

@@ -198,9 +198,10 @@ bool place_not_its_own(const MessageBase& fresh, const std::vector<TailRecord>& 
 }
 
 /// A board that opened the old text file before the first rename and the header file after
-/// the second wrote its body into the old file's growth and its record into the new header
-/// file, pointing at bytes there that are not its own. Such a record is given its body, read
-/// from the old file, at the new text file's end, rewritten in place.
+/// the second wrote its body into the old file (into its growth, or before the copy began,
+/// with no record pointing at it yet, so that the copy left it out) and its record into the
+/// new header file, pointing at bytes there that are not its own. Such a record is given its
+/// body, read from the old file, at the new text file's end, rewritten in place.
 void mend_split_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
                         const CompressFileOps& ops, LateArrivals& outcome) {
     std::vector<TailRecord> tail = new_records_past_copies(fresh, at, ops);
@@ -208,8 +209,7 @@ void mend_split_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
         TailRecord& record = tail[i];
         if (record.ours || !at.judged.insert(record.position).second) continue;
         const off_t offset = record.header.body_offset, length = record.header.body_length;
-        if (length == 0 || offset < at.copied.old_text_start ||
-            offset + length > size_of(old.text_file, ops) ||
+        if (length == 0 || offset + length > size_of(old.text_file, ops) ||
             !place_not_its_own(fresh, tail, i, at, ops))
             continue;
         Carried carried;

@@ -27,6 +27,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "msgbase/base_lock.h"
@@ -46,19 +47,24 @@ std::string board_body(unsigned board) {
     return "BOARD " + std::to_string(board + 1) + "\rfrom a caller";
 }
 
-/// The board's message in four steps, each run at one boundary (board_sim's order: both
-/// files opened, body at the text file's end as sought, record numbered from the header
-/// file's size at the end as sought): open and seek the text file; open the header file;
-/// write the body, then look at the header file's size and seek its end; write the record
-/// and close both (or, for a board that keeps them open, close them when the run ends). Its
-/// calls are those of a process of its own.
+/// How a board writes its message: both files open at once (board_sim's order), the same
+/// with both kept open to the end of the run, or one file at a time.
+enum class BoardWay { together, kept_open, by_turns };
+
+/// The board's message in four steps, each run at one boundary, the body at the text file's
+/// end as sought and the record numbered from the header file's size at the end as sought.
+/// Together (and kept open): open and seek the text file; open the header file; write the
+/// body, then look at the header file's size and seek its end; write the record and close
+/// both (kept open: close them when the run ends). By turns: open and seek the text file;
+/// write the body and close it; open the header file and seek its end; write the record and
+/// close it. Its calls are those of a process of its own.
 class Board {
   public:
-    Board(const MessageBase& base, unsigned id, bool keeps_open, const FileOps& ops)
+    Board(const MessageBase& base, unsigned id, BoardWay way, const FileOps& ops)
         : header_path_(base.header_path),
           text_path_(base.text_path),
           body_(board_body(id)),
-          keeps_open_(keeps_open),
+          way_(way),
           ops_(ops) {}
     ~Board() { finish(); }
     /// The steps not yet taken, then the files closed.
@@ -72,30 +78,20 @@ class Board {
     bool done() const { return steps_ == 4; }
     int steps() const { return steps_; }
     void step() {
-        switch (steps_++) {
-            case 0:
-                text_ = ops_.open_file(text_path_, O_WRONLY);
-                body_at_ = file_size(ops_, text_);
-                break;
-            case 1:
-                header_ = ops_.open_file(header_path_, O_WRONLY);
-                break;
-            case 2: {
-                EXPECT_EQ(ops_.write_at(text_, body_.data(), body_.size(), body_at_),
-                          static_cast<ssize_t>(body_.size()));
-                record_at_ = file_size(ops_, header_);
-                record_.number = static_cast<std::uint16_t>(record_at_ / header_record_size + 1);
-                break;
-            }
-            default: {
-                record_.body_offset = static_cast<std::uint32_t>(body_at_);
-                record_.body_length = static_cast<std::uint16_t>(body_.size());
-                set_header_text(record_.from, "BOARD CALLER");
-                const HeaderBytes bytes = encode_header(record_);
-                EXPECT_EQ(ops_.write_at(header_, bytes.data(), bytes.size(), record_at_), 128);
-                if (!keeps_open_) close_files();
-            }
-        }
+        using Action = void (Board::*)();
+        static constexpr Action together[4][2] = {
+            {&Board::open_text, nullptr},
+            {&Board::open_header, nullptr},
+            {&Board::write_body, &Board::seek_header_end},
+            {&Board::write_record, &Board::close_unless_kept}};
+        static constexpr Action by_turns[4][2] = {
+            {&Board::open_text, nullptr},
+            {&Board::write_body, &Board::close_text},
+            {&Board::open_header, &Board::seek_header_end},
+            {&Board::write_record, &Board::close_unless_kept}};
+        const auto& actions = way_ == BoardWay::by_turns ? by_turns : together;
+        for (const Action action : actions[steps_++])
+            if (action) (this->*action)();
     }
     /// True while the board has one of the files open.
     bool holds(const std::vector<HeldFile>& files) const {
@@ -109,13 +105,37 @@ class Board {
     }
 
   private:
+    void open_text() {
+        text_ = ops_.open_file(text_path_, O_WRONLY);
+        body_at_ = file_size(ops_, text_);
+    }
+    void open_header() { header_ = ops_.open_file(header_path_, O_WRONLY); }
+    void write_body() {
+        EXPECT_EQ(ops_.write_at(text_, body_.data(), body_.size(), body_at_),
+                  static_cast<ssize_t>(body_.size()));
+    }
+    void seek_header_end() {
+        record_at_ = file_size(ops_, header_);
+        record_.number = static_cast<std::uint16_t>(record_at_ / header_record_size + 1);
+    }
+    void write_record() {
+        record_.body_offset = static_cast<std::uint32_t>(body_at_);
+        record_.body_length = static_cast<std::uint16_t>(body_.size());
+        set_header_text(record_.from, "BOARD CALLER");
+        const HeaderBytes bytes = encode_header(record_);
+        EXPECT_EQ(ops_.write_at(header_, bytes.data(), bytes.size(), record_at_), 128);
+    }
+    void close_text() { ops_.close_file(std::exchange(text_, -1)); }
+    void close_unless_kept() {
+        if (way_ != BoardWay::kept_open) close_files();
+    }
     void close_files() {
         for (int* fd : {&text_, &header_})
             if (*fd >= 0) ops_.close_file(*fd), *fd = -1;
     }
 
     std::string header_path_, text_path_, body_;
-    bool keeps_open_;
+    BoardWay way_;
     const FileOps& ops_;
     int text_ = -1, header_ = -1;
     off_t body_at_ = 0, record_at_ = 0;
@@ -417,9 +437,12 @@ std::vector<Operation> operations() {
 struct Boards {
     const char* name;
     unsigned count;
-    bool keep_open;
+    BoardWay way;
 };
-constexpr Boards board_settings[] = {{"one", 1, false}, {"kept-open", 1, true}, {"two", 2, false}};
+constexpr Boards board_settings[] = {{"one", 1, BoardWay::together},
+                                     {"kept-open", 1, BoardWay::kept_open},
+                                     {"by-turns", 1, BoardWay::by_turns},
+                                     {"two", 2, BoardWay::together}};
 
 /// Each board's four boundaries, board after board.
 using Schedule = std::vector<unsigned>;
@@ -548,8 +571,7 @@ std::string run_once(const Operation& op, const Place& place, const Boards& sett
     std::vector<std::unique_ptr<Board>> boards;
     std::vector<std::string> expected;
     for (unsigned b = 0; b < setting.count; ++b) {
-        boards.push_back(
-            std::make_unique<Board>(files->base(), b, setting.keep_open, files->board(b)));
+        boards.push_back(std::make_unique<Board>(files->base(), b, setting.way, files->board(b)));
         ops.boards.push_back(boards.back().get());
         expected.push_back(board_body(b));
     }
@@ -616,8 +638,9 @@ std::vector<Schedule> schedules_for(const Boards& setting, unsigned last, unsign
 
 /// The run PAPYRON_EXPLORE_SCHEDULE asks for ("save two 1,2,3,4 5,6,7,8"), if it is of this
 /// operation and setting.
-bool replay_asked(const Operation& op, const Boards& setting, Schedule& at) {
-    std::istringstream asked(std::getenv("PAPYRON_EXPLORE_SCHEDULE"));
+bool replay_asked(const std::string& schedule, const Operation& op, const Boards& setting,
+                  Schedule& at) {
+    std::istringstream asked(schedule);
     std::string name, boards, steps;
     if (!(asked >> name >> boards) || name != op.name || boards != setting.name) return false;
     at.clear();
@@ -651,11 +674,22 @@ Tally explore(const Operation& op, const Place& place, const Boards& setting, un
     return {schedules.size(), failed};
 }
 
-/// Replays the run PAPYRON_EXPLORE_SCHEDULE asks for on both file systems; false when the
+/// The board settings PAPYRON_EXPLORE_BOARDS names ("one,two"); unset, all but by turns,
+/// whose last window is still open (a record written once the operation has ended).
+bool boards_asked(const Boards& setting) {
+    const char* asked = std::getenv("PAPYRON_EXPLORE_BOARDS");
+    const std::string names = asked && *asked ? asked : "one,kept-open,two";
+    std::istringstream list(names);
+    for (std::string name; std::getline(list, name, ',');)
+        if (name == setting.name) return true;
+    return false;
+}
+
+/// Replays a schedule's run ("save two 1,2,3,4 5,6,7,8") on both file systems; false when the
 /// schedule is not of this operation and setting.
-bool replay(const Operation& op, const Boards& setting) {
+bool replay(const std::string& schedule, const Operation& op, const Boards& setting) {
     Schedule asked;
-    if (!replay_asked(op, setting, asked)) return false;
+    if (!replay_asked(schedule, op, setting, asked)) return false;
     for (const bool real : {false, true})
         EXPECT_EQ(run_once(op, place_for(op, real), setting, asked), "")
             << words(op, setting, asked) << (real ? " (real file system)" : "");
@@ -676,8 +710,9 @@ TEST(ProtocolExplorer, EveryPlacementOfTheBoardsStepsLeavesEveryMessageWhole) {
         if (only && *only && std::string(only) != op.name) continue;
         const Place simulated = place_for(op, false), real = place_for(op, true);
         for (const Boards& setting : board_settings) {
+            if (!replaying && !boards_asked(setting)) continue;
             if (replaying) {
-                replayed += replay(op, setting) ? 1 : 0;
+                replayed += replay(std::getenv("PAPYRON_EXPLORE_SCHEDULE"), op, setting) ? 1 : 0;
                 continue;
             }
             for (const Place* place : {&simulated, &real}) {
@@ -692,9 +727,24 @@ TEST(ProtocolExplorer, EveryPlacementOfTheBoardsStepsLeavesEveryMessageWhole) {
     if (replaying)
         EXPECT_EQ(replayed, 1u) << "PAPYRON_EXPLORE_SCHEDULE is an operation (compress, save, "
                                    "mark, import, restore, repair), a board setting (one, "
-                                   "kept-open, two) and four steps a board";
+                                   "kept-open, by-turns, two) and four steps a board";
     else
         std::printf("%zu interleavings tried, %zu failed\n", all.tried, all.failed);
+}
+
+// A board writing one file at a time wrote its body at the old text file's end before the
+// operation began (no record pointed at it, so the copy left it out) and its record into the
+// new header file right after the renames: the record is given its body from the old file.
+TEST(ProtocolExplorer, ABodyWrittenBeforeTheCopyWhoseRecordComesAfterTheRenamesIsKept) {
+    const std::vector<std::string> schedules = {
+        "compress by-turns 0,0,26,26", "compress by-turns 13,14,26,36",
+        "restore by-turns 0,0,29,29", "repair by-turns 0,0,26,26"};
+    unsigned replayed = 0;
+    for (const std::string& schedule : schedules)
+        for (const Operation& op : operations())
+            for (const Boards& setting : board_settings)
+                replayed += replay(schedule, op, setting) ? 1 : 0;
+    EXPECT_EQ(replayed, schedules.size());
 }
 
 }  // namespace
