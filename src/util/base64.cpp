@@ -34,6 +34,12 @@ constexpr std::array<std::int8_t, 256> digit_values = [] {
     return values;
 }();
 
+/// A character's six bits at their place in a group (a bad character's are thrown away with
+/// the whole text).
+std::uint32_t bits(int digit, int shift) {
+    return static_cast<std::uint32_t>(digit) << shift;
+}
+
 }  // namespace
 
 void append_base64(std::string& out, std::string_view bytes) {
@@ -84,19 +90,27 @@ std::optional<std::string> from_base64(std::string_view text) {
     std::string out(text.size() / 4 * 3 - pad, '\0');
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     char* to = out.data();
-    const std::size_t groups = text.size() / 4;
-    for (std::size_t g = 0; g < groups; ++g, in += 4) {
-        const bool last = g + 1 == groups;
+    // Every group but a padded last one: no test for the end, a bad character found once
+    // after the loop (its bits gathered, any -1 sets the sign).
+    const std::size_t whole = text.size() / 4 - (pad > 0 ? 1 : 0);
+    int seen = 0;
+    for (std::size_t g = 0; g < whole; ++g, in += 4, to += 3) {
         const int a = digit_values[in[0]], b = digit_values[in[1]];
-        const int c = last && pad == 2 ? 0 : digit_values[in[2]];
-        const int d = last && pad >= 1 ? 0 : digit_values[in[3]];
-        if ((a | b | c | d) < 0) return std::nullopt;
-        const std::uint32_t v = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
-        const char bytes[3] = {static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                               static_cast<char>(v)};
-        const std::size_t count = last ? 3 - pad : 3;
-        std::memcpy(to, bytes, count);
-        to += count;
+        const int c = digit_values[in[2]], d = digit_values[in[3]];
+        seen |= a | b | c | d;
+        const std::uint32_t v = bits(a, 18) | bits(b, 12) | bits(c, 6) | bits(d, 0);
+        to[0] = static_cast<char>(v >> 16);
+        to[1] = static_cast<char>(v >> 8);
+        to[2] = static_cast<char>(v);
     }
+    if (pad > 0) {
+        const int a = digit_values[in[0]], b = digit_values[in[1]];
+        const int c = pad == 2 ? 0 : digit_values[in[2]];
+        seen |= a | b | c;
+        const std::uint32_t v = bits(a, 18) | bits(b, 12) | bits(c, 6);
+        to[0] = static_cast<char>(v >> 16);
+        if (pad == 1) to[1] = static_cast<char>(v >> 8);
+    }
+    if (seen < 0) return std::nullopt;
     return out;
 }

@@ -131,7 +131,8 @@ TEST(UtilBase64, EncodesAndDecodes) {
     for (std::size_t length = 0; length <= 40; ++length)
         for (std::size_t from = 0; from + length <= all.size(); from += 37)
             EXPECT_EQ(from_base64(base64(all.substr(from, length))), all.substr(from, length));
-    for (const char* bad : {"Zg=", "Z===", "Zm9v!A==", "Zg=a"})
+    for (const char* bad :
+         {"Zg=", "Z===", "Zm9v!A==", "Zg=a", "Zm!=", "Z!==", "Zg==Zg==", "Zm9vYmF!"})
         EXPECT_FALSE(from_base64(bad)) << bad;
 }
 
