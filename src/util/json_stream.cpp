@@ -1,9 +1,14 @@
 #include "util/json_stream.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "screen/cp437.h"
 
@@ -15,6 +20,26 @@ constexpr std::array<bool, 256> plain_string_bytes = [] {
     for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
     return plain;
 }();
+
+/// How many bytes from the start are plain string bytes: sixteen looked at at once where the
+/// processor can (a body's base64 is most of an export), the rest one by one.
+std::size_t plain_run(std::string_view bytes) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        // Signed: the upper half is below the blank too.
+        const __m128i stop =
+            _mm_or_si128(_mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20)),
+                         _mm_or_si128(_mm_cmpeq_epi8(sixteen, _mm_set1_epi8('"')),
+                                      _mm_cmpeq_epi8(sixteen, _mm_set1_epi8('\\'))));
+        if (const int mask = _mm_movemask_epi8(stop); mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i < bytes.size() && plain_string_bytes[static_cast<unsigned char>(bytes[i])]) ++i;
+    return i;
+}
 
 bool is_space(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -177,8 +202,7 @@ void JsonStreamParser::read_string() {
     for (;;) {
         const std::string_view bytes = input_.buffered();
         if (bytes.empty()) fail();
-        std::size_t i = 0;
-        while (i < bytes.size() && plain_string_bytes[static_cast<unsigned char>(bytes[i])]) ++i;
+        const std::size_t i = plain_run(bytes);
         token_.append(bytes.data(), i);
         input_.consume(i);
         check_length(token_.size());
