@@ -1,7 +1,5 @@
 #include "util/dates.h"
 
-#include <cstdio>
-
 namespace {
 
 bool is_digit(char c) {
@@ -108,15 +106,52 @@ std::string iso_timestamp(const CalendarDate& date, int seconds, int offset_seco
     return text;
 }
 
+namespace {
+
+constexpr std::string_view day_names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::string_view month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void append_clock(std::string& out, int seconds) {
+    append_digits(out, seconds / 3600, 2);
+    out += ':';
+    append_digits(out, seconds / 60 % 60, 2);
+    out += ':';
+    append_digits(out, seconds % 60, 2);
+}
+
+}  // namespace
+
+void append_mail_date(std::string& out, const CalendarDate& date, int seconds, int offset_seconds) {
+    // Digit by digit: an mbox export writes one for every message.
+    out += day_names[weekday(date)];
+    out += ", ";
+    append_digits(out, date.day, 2);
+    out += ' ';
+    out += month_names[date.month - 1];
+    out += ' ';
+    append_digits(out, date.year, 4);
+    out += ' ';
+    append_clock(out, seconds);
+    out += ' ';
+    append_offset(out, offset_seconds, false);
+}
+
 std::string mail_date(const CalendarDate& date, int seconds, int offset_seconds) {
-    constexpr const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    constexpr const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char text[48];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d ", days[weekday(date)],
-                  date.day, months[date.month - 1], date.year, seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    std::string line = text;
-    append_offset(line, offset_seconds, false);
+    std::string line;
+    append_mail_date(line, date, seconds, offset_seconds);
     return line;
+}
+
+void append_asctime_date(std::string& out, const CalendarDate& date, int seconds) {
+    out += day_names[weekday(date)];
+    out += ' ';
+    out += month_names[date.month - 1];
+    out += ' ';
+    if (date.day < 10) out += ' ';
+    append_digits(out, date.day, date.day < 10 ? 1 : 2);
+    out += ' ';
+    append_clock(out, seconds);
+    out += ' ';
+    append_digits(out, date.year, 4);
 }

@@ -35,5 +35,8 @@ std::optional<std::int64_t> date_time_key(std::string_view date, std::string_vie
 std::string iso_timestamp(const CalendarDate& date, int seconds, int offset_seconds);
 /// The form of a mail's Date: line, "Sat, 05 Mar 1988 14:07:09 -0500".
 std::string mail_date(const CalendarDate& date, int seconds, int offset_seconds);
+void append_mail_date(std::string& out, const CalendarDate& date, int seconds, int offset_seconds);
+/// The form of an mbox From_ line's date, as asctime writes it: "Sat Mar  5 14:07:09 1988".
+void append_asctime_date(std::string& out, const CalendarDate& date, int seconds);
 /// "1988-03-05".
 std::string iso_date(const CalendarDate& date);

@@ -23,13 +23,20 @@ struct ExportOptions {
 
 constexpr const char* form_feed_line = "\f\n";
 
+/// What one thread keeps from message to message: the zone's offsets, and for mbox what its
+/// entries share.
+struct ThreadKept {
+    LocalOffsets offsets;
+    MboxEntries mbox;
+};
+
 /// Where one thread forms a block's messages: the block's text, an output that writes to it,
-/// and the thread's own record of the zone's offsets.
+/// and what the thread keeps.
 struct BlockSink {
     BlockOutput& block;
     std::string& text;
     Output& out;
-    LocalOffsets& offsets;
+    ThreadKept& kept;
 };
 
 /// Writes the messages in the chosen form: each message's form made on one of several
@@ -81,10 +88,10 @@ class MboxWriter : public ExportWriter {
     bool needs_earlier() const override { return true; }
     void form(BlockSink& sink, const ScannedMessage& message, std::span<const std::uint8_t> body,
               const BodyLines& lines) const override {
-        write_mbox_head(sink.out, message.header, &sink.offsets);
+        sink.kept.mbox.write_head(sink.out, message.header);
         sink.block.places.push_back(
             {message.position, sink.text.size(), message_id(message.header, body)});
-        write_mbox_rest(sink.out, message.header, lines);
+        sink.kept.mbox.write_rest(sink.out, message.header, lines);
     }
     void add_block(const BlockOutput& block) override {
         const std::string_view text = block.text;
@@ -118,7 +125,7 @@ class JsonWriter : public ExportWriter {
               const BodyLines& lines) const override {
         std::string& text = sink.text;
         if (!text.empty()) text += ',';
-        std::string fields = header_json_text(message.position, message.header, &sink.offsets);
+        std::string fields = header_json_text(message.position, message.header, &sink.kept.offsets);
         fields.pop_back();  // the closing brace: more members follow
         text += fields;
         text += R"(,"unused":[)" + std::to_string(message.header.unused[0]) + "," +
@@ -165,11 +172,11 @@ void export_in_blocks(OpenedBase& opened, const MessageFilter& filter, ExportWri
                       Progress& progress, BlockOutput& total, bool raw) {
     const auto make_work = [&]() -> BlockWork {
         auto bodies = std::make_shared<BodyTexts>(opened);
-        auto offsets = std::make_shared<LocalOffsets>();
-        return [&, bodies, offsets](BlockOutput& block) {
+        auto kept = std::make_shared<ThreadKept>();
+        return [&, bodies, kept](BlockOutput& block) {
             Output out(block.text);
             out.set_raw(raw);
-            BlockSink sink{block, block.text, out, *offsets};
+            BlockSink sink{block, block.text, out, *kept};
             scan_messages(opened, block.first, block.last, [&](const ScannedMessage& message) {
                 if (message.position < filter.first() ||
                     !filter.matches(message.position, message.header))

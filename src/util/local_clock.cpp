@@ -1,5 +1,6 @@
 #include "util/local_clock.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 
@@ -17,19 +18,6 @@ DateTime local_time_of(std::int64_t utc_seconds) {
 
 namespace {
 
-/// The moment of a local date and time as the system takes it (-1: it takes none).
-std::time_t local_moment(const CalendarDate& date, int seconds) {
-    std::tm local{};
-    local.tm_year = date.year - 1900;
-    local.tm_mon = date.month - 1;
-    local.tm_mday = date.day;
-    local.tm_hour = seconds / 3600;
-    local.tm_min = seconds / 60 % 60;
-    local.tm_sec = seconds % 60;
-    local.tm_isdst = -1;  // the zone's rules say whether summer time was in force
-    return std::mktime(&local);
-}
-
 std::optional<int> offset_at(std::time_t moment) {
     std::tm found{};
     if (moment == static_cast<std::time_t>(-1) || !localtime_r(&moment, &found))
@@ -38,6 +26,32 @@ std::optional<int> offset_at(std::time_t moment) {
 }
 
 constexpr int day_seconds = 24 * 3600;
+
+/// The moment of a local date and time (-1: the system takes it for none), the same whatever
+/// was asked before (mktime left to guess summer time picks by what it was asked last, which
+/// changes with the order of the messages and between threads). Each reading is the clock's
+/// time less one of the offsets in force around it: the clocks show a time twice when they go
+/// back, and it is the first of the two; a time they skip is read in standard time, the
+/// smaller offset.
+std::time_t local_moment(const CalendarDate& date, int seconds) {
+    std::tm wall{};
+    wall.tm_year = date.year - 1900;
+    wall.tm_mon = date.month - 1;
+    wall.tm_mday = date.day;
+    wall.tm_hour = seconds / 3600;
+    wall.tm_min = seconds / 60 % 60;
+    wall.tm_sec = seconds % 60;
+    const std::time_t as_utc = timegm(&wall);
+    const auto before = offset_at(as_utc - day_seconds), after = offset_at(as_utc + day_seconds);
+    if (as_utc == static_cast<std::time_t>(-1) || !before || !after)
+        return static_cast<std::time_t>(-1);
+    std::optional<std::time_t> first;
+    for (const int offset : {*before, *after}) {
+        const std::time_t moment = as_utc - offset;
+        if (offset_at(moment) == offset && (!first || moment < *first)) first = moment;
+    }
+    return first ? *first : as_utc - std::min(*before, *after);
+}
 
 /// The offset of a whole month, when it has one: the same from its first second to its last,
 /// looked at once a day between (no zone keeps a change of its clocks for less than a day).

@@ -13,8 +13,9 @@ DateTime local_time_of(std::int64_t utc_seconds);
 
 /// The local zone's offset from UTC in seconds (east positive) at a date and time as the
 /// board stamps them: its local time. A time that does not exist (skipped when the clocks go
-/// forward) gets the offset of the moment the system takes it for; one that comes twice, the
-/// offset the system picks.
+/// forward) is read in standard time and gets the offset of that moment; one that comes twice
+/// (the clocks going back) is the first, in summer time. Either is the same whatever was asked
+/// before.
 int local_utc_offset(const CalendarDate& date, int seconds);
 
 /// local_utc_offset for many dates, each month asked of the system once: a month whose

@@ -1,6 +1,7 @@
 #include "util/mail_format.h"
 
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 
 #include "util/base64.h"
 #include "util/content_hash.h"
@@ -74,40 +75,27 @@ bool comes_back_from_address(std::string_view name) {
     return true;
 }
 
-std::string mailbox(std::string_view cp437_name) {
-    return display_name(cp437_name) + " <" + mail_address(cp437_name) + ">";
+/// The text of the X-Papyron-Flags: line, "0x03 private deleted", by the flags byte.
+void append_flags_text(std::string& out, std::uint8_t flags) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += "0x";
+    out += hex[flags >> 4];
+    out += hex[flags & 0xF];
+    if (flags & MSG_PRIVATE) out += " private";
+    if (flags & MSG_DELETED) out += " deleted";
 }
 
-/// The Date: line's text in the local zone's offset for that moment; empty when the date
-/// does not parse (a time that does not parse counts as midnight).
-std::string local_mail_date(const MessageHeader& header, LocalOffsets* offsets) {
-    const auto date = parse_header_date(header_text(header.date));
-    if (!date) return {};
-    const int seconds = parse_header_time(header_text(header.time)).value_or(0);
-    return mail_date(*date, seconds,
-                     offsets ? offsets->at(*date, seconds) : local_utc_offset(*date, seconds));
+void append_number(std::string& out, unsigned value) {
+    char digits[12];
+    const auto end = std::to_chars(digits, std::end(digits), value).ptr;
+    out.append(digits, end);
 }
 
-/// The From_ line's date, as asctime writes it, in the stored local time: "Sat Mar  5 14:07:09
-/// 1988".
-std::string from_line_date(const std::string& date_line) {
-    // A message without a date that parses gets the first second of the epoch.
-    const std::string mail =
-        date_line.empty() ? std::string("Thu, 01 Jan 1970 00:00:00 +0000") : date_line;
-    // "Sat, 05 Mar 1988 14:07:09 +0000" -> "Sat Mar  5 14:07:09 1988"
-    std::string day = mail.substr(5, 2);
-    if (day[0] == '0') day[0] = ' ';
-    return mail.substr(0, 3) + " " + mail.substr(8, 3) + " " + day + " " + mail.substr(17, 8) +
-           " " + mail.substr(12, 4);
-}
-
-std::string flags_text(std::uint8_t flags) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%02X", flags);
-    std::string text = hex;
-    if (flags & MSG_PRIVATE) text += " private";
-    if (flags & MSG_DELETED) text += " deleted";
-    return text;
+/// The hash slot of a name's bytes.
+std::size_t slot_of(std::string_view name, std::size_t slots) {
+    std::uint32_t hash = 2166136261U;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    return hash % slots;
 }
 
 }  // namespace
@@ -156,22 +144,53 @@ std::string mboxrd_quoted(std::string_view line) {
     return quoted.append(line);
 }
 
-void write_mbox_message(Output& out, const MessageHeader& header, const BodyLines& lines,
-                        const ThreadHeaders& thread, LocalOffsets* offsets) {
-    write_mbox_head(out, header, offsets);
-    write_mbox_thread(out, thread);
-    write_mbox_rest(out, header, lines);
+const MboxEntries::Name& MboxEntries::name(std::string_view cp437) {
+    Name& slot = names_[slot_of(cp437, name_slots)];
+    if (!slot.made || slot.field != cp437) {
+        slot.field.assign(cp437);
+        slot.address = mail_address(cp437);
+        slot.mailbox = display_name(cp437) + " <" + slot.address + ">";
+        slot.made = true;
+    }
+    return slot;
 }
 
-void write_mbox_head(Output& out, const MessageHeader& header, LocalOffsets* offsets) {
-    const auto to = header_text(header.to), from = header_text(header.from);
-    const std::string date = local_mail_date(header, offsets);
-    std::string head = "From " + mail_address(from) + " " + from_line_date(date) + "\n";
-    head += "From: " + mailbox(from) + "\n";
-    head += "To: " + mailbox(to) + "\n";
-    head += "Subject: " + mail_header_text(header_text(header.re)) + "\n";
-    if (!date.empty()) head += "Date: " + date + "\n";
-    out.write(head);
+void MboxEntries::write_message(Output& out, const MessageHeader& header, const BodyLines& lines,
+                                const ThreadHeaders& thread) {
+    write_head(out, header);
+    write_mbox_thread(out, thread);
+    write_rest(out, header, lines);
+}
+
+void MboxEntries::write_head(Output& out, const MessageHeader& header) {
+    const Name& from = name(header_text(header.from));
+    std::string& text = text_;
+    text = "From ";
+    text += from.address;
+    text += ' ';
+    // The Date: line in the local zone's offset for that moment; none when the date does not
+    // parse (a time that does not parse counts as midnight), and then the From_ line has the
+    // first second of the epoch.
+    const auto date = parse_header_date(header_text(header.date));
+    const int seconds = date ? parse_header_time(header_text(header.time)).value_or(0) : 0;
+    append_asctime_date(text, date.value_or(CalendarDate{1970, 1, 1}), seconds);
+    text += "\nFrom: ";
+    text += from.mailbox;
+    text += "\nTo: ";
+    text += name(header_text(header.to)).mailbox;
+    text += "\nSubject: ";
+    const std::string_view re = header_text(header.re);
+    if (is_printable_ascii(re))
+        text += re;
+    else
+        text += mail_header_text(re);
+    text += '\n';
+    if (date) {
+        text += "Date: ";
+        append_mail_date(text, *date, seconds, offsets_.at(*date, seconds));
+        text += '\n';
+    }
+    out.write(text);
 }
 
 void write_mbox_thread(Output& out, const ThreadHeaders& thread) {
@@ -183,15 +202,18 @@ void write_mbox_thread(Output& out, const ThreadHeaders& thread) {
     out.write(head);
 }
 
-void write_mbox_rest(Output& out, const MessageHeader& header, const BodyLines& lines) {
-    std::string head = "Status: O\n";
-    if (header.flags & MSG_DELETED) head += "X-Status: D\n";
-    head += "X-Papyron-Number: " + std::to_string(header.number) + "\n";
-    head += "X-Papyron-Flags: " + flags_text(header.flags) + "\n";
-    head +=
-        "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+void MboxEntries::write_rest(Output& out, const MessageHeader& header, const BodyLines& lines) {
+    std::string& text = text_;
+    text = "Status: O\n";
+    if (header.flags & MSG_DELETED) text += "X-Status: D\n";
+    text += "X-Papyron-Number: ";
+    append_number(text, header.number);
+    text += "\nX-Papyron-Flags: ";
+    append_flags_text(text, header.flags);
+    text +=
+        "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
         "Content-Transfer-Encoding: 8bit\n\n";
-    out.write(head);
+    out.write(text);
     // ">" and "From " are the same bytes in code page 437 and in UTF-8.
     for (const std::string_view line : lines) {
         if (mboxrd_needs_quote(line)) out.write('>');

@@ -1,6 +1,7 @@
 #pragma once
 // A message as one entry of an mbox file (the mboxrd form): the From_ line, the mail
 // headers, the text in UTF-8 with LF line ends and its "From " lines quoted.
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -25,13 +26,31 @@ std::string mboxrd_quoted(std::string_view utf8_line);
 /// Whether the line is one that mboxrd quotes.
 bool mboxrd_needs_quote(std::string_view line);
 
-/// The entry of one message: Date: in the local zone's offset for its date and time,
-/// Status: O, X-Status: D when it is marked deleted, the IDs of threads. offsets: the zone's
-/// offsets kept from earlier messages (null: asked of the system).
-void write_mbox_message(Output& out, const MessageHeader& header, const BodyLines& lines,
-                        const ThreadHeaders& thread, LocalOffsets* offsets = nullptr);
-/// The entry in its three parts, so that all but the thread's can be made apart from the
-/// messages before it: the From_ line to Date:, the IDs of threads, then the rest.
-void write_mbox_head(Output& out, const MessageHeader& header, LocalOffsets* offsets);
+/// The entries of one thread's messages, what they share made once: the addresses and
+/// display names of the names met lately (a few slots, so memory stays fixed whatever the
+/// base), the zone's offsets, and each entry's header lines put together in one buffer used
+/// again, so that an export of many messages allocates nothing per message.
+class MboxEntries {
+  public:
+    /// The entry of one message: Date: in the local zone's offset for its date and time,
+    /// Status: O, X-Status: D when it is marked deleted, the IDs of threads.
+    void write_message(Output& out, const MessageHeader& header, const BodyLines& lines,
+                       const ThreadHeaders& thread);
+    /// The entry in its three parts, so that all but the thread's can be made apart from the
+    /// messages before it: the From_ line to Date:, the IDs of threads, then the rest.
+    void write_head(Output& out, const MessageHeader& header);
+    void write_rest(Output& out, const MessageHeader& header, const BodyLines& lines);
+
+  private:
+    struct Name {
+        std::string field, address, mailbox;  // the name's bytes; "name" <address>
+        bool made = false;
+    };
+    const Name& name(std::string_view cp437);
+
+    static constexpr std::size_t name_slots = 64;
+    std::array<Name, name_slots> names_;
+    LocalOffsets offsets_;
+    std::string text_;
+};
 void write_mbox_thread(Output& out, const ThreadHeaders& thread);
-void write_mbox_rest(Output& out, const MessageHeader& header, const BodyLines& lines);

@@ -34,7 +34,13 @@ void Output::write(std::string_view bytes) {
         sink_->append(bytes);
         return;
     }
-    // In pieces no larger than the buffer, so that a long text needs no second buffer.
+    // A text as large as half the buffer (an export's block) goes to the descriptor as it is:
+    // copied into the buffer first it would cost a second pass over every byte.
+    if (bytes.size() >= buffer_limit / 2) {
+        flush();
+        put_out(bytes.data(), bytes.size());
+        return;
+    }
     while (!bytes.empty()) {
         const std::size_t piece = std::min(bytes.size(), buffer_limit);
         std::memcpy(room_for(piece), bytes.data(), piece);
@@ -90,17 +96,21 @@ std::size_t Output::columns() const {
     return 80;
 }
 
-void Output::flush() {
+void Output::put_out(const char* bytes, std::size_t size) {
     std::size_t done = 0;
-    while (done < used_) {
-        const ssize_t put = ::write(fd_, buffer_.get() + done, used_ - done);
+    while (done < size) {
+        const ssize_t put = ::write(fd_, bytes + done, size - done);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             const int error = put < 0 ? errno : ENOSPC;
-            used_ = 0;
             throw OutputError("Cannot write " + name_ + ": " + plain_reason(error));
         }
         done += static_cast<std::size_t>(put);
     }
+}
+
+void Output::flush() {
+    const std::size_t used = used_;
     used_ = 0;
+    put_out(buffer_.get(), used);
 }

@@ -41,6 +41,8 @@ class Output {
   private:
     /// Room for bytes at the buffer's end, flushing first where it has too little.
     char* room_for(std::size_t bytes);
+    /// Writes bytes to the descriptor whole, or throws the OutputError.
+    void put_out(const char* bytes, std::size_t size);
 
     static constexpr std::size_t buffer_limit = std::size_t{1} << 18;
     int fd_ = -1;

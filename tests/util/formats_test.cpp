@@ -51,7 +51,9 @@ TEST(UtilDates, HeaderDatesReadWithThePivot) {
 }
 
 // The stored time is the board's local time: its offset is the zone's on that date, on
-// either side of a change of the clocks.
+// either side of a change of the clocks. A time the clocks show twice (they go back) is the
+// first of the two, and a time they skip is read in standard time, whatever was asked before:
+// an export's messages are asked in any order, on several threads.
 TEST(UtilDates, LocalOffsetFollowsTheZonesRulesForTheDate) {
     const struct {
         const char* zone;
@@ -68,11 +70,19 @@ TEST(UtilDates, LocalOffsetFollowsTheZonesRulesForTheDate) {
         {"Australia/Lord_Howe", {2026, 1, 15}, 12 * 3600, 660},  // half an hour of summer time
         {"Australia/Lord_Howe", {2026, 7, 15}, 12 * 3600, 630},
         {"UTC", {2026, 7, 15}, 12 * 3600, 0},
+        {"America/New_York", {2022, 11, 6}, 3600 + 1800, -240},  // shown twice: summer time's
+        {"Europe/Berlin", {2022, 10, 30}, 2 * 3600 + 1800, 120},
+        {"Australia/Lord_Howe", {2022, 4, 3}, 3600 + 45 * 60, 660},
+        {"America/New_York", {2022, 3, 13}, 2 * 3600 + 1800, -240},  // skipped
+        {"Europe/Berlin", {2022, 3, 27}, 2 * 3600 + 1800, 120},
     };
     for (const auto& c : cases) {
         LocalZone zone(c.zone);
-        EXPECT_EQ(local_utc_offset(c.date, c.seconds), c.offset_minutes * 60)
-            << c.zone << " " << c.date.key();
+        for (const CalendarDate before : {CalendarDate{2022, 1, 15}, CalendarDate{2022, 7, 15}}) {
+            local_utc_offset(before, 12 * 3600);
+            EXPECT_EQ(local_utc_offset(c.date, c.seconds), c.offset_minutes * 60)
+                << c.zone << " " << c.date.key() << " after " << before.key();
+        }
     }
 }
 

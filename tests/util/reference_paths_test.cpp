@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "screen/cp437.h"
+#include "support/local_zone.h"
+#include "util/dates.h"
 #include "util/encoding.h"
+#include "util/local_clock.h"
 #include "util/mail_format.h"
 #include "util/mail_threads.h"
 #include "util/message_text.h"
@@ -130,15 +135,60 @@ std::string reference_text_export(const std::vector<ReferenceMessage>& messages)
     return result;
 }
 
+/// An mbox entry's header lines put together the first way: each piece its own string.
+std::string reference_mailbox(std::string_view name) {
+    std::string shown = "\"";
+    for (const char c : name) {
+        if (c == '"' || c == '\\') shown += '\\';
+        shown += c;
+    }
+    shown += '"';
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+    return (ascii ? shown : mail_header_text(name)) + " <" + mail_address(name) + ">";
+}
+
+std::string reference_mbox_entry(const MessageHeader& h, const BodyLines& lines,
+                                 const ThreadHeaders& thread) {
+    const auto date = parse_header_date(header_text(h.date));
+    const int seconds = parse_header_time(header_text(h.time)).value_or(0);
+    const std::string mail =
+        date ? mail_date(*date, seconds, local_utc_offset(*date, seconds)) : std::string();
+    // "Sat, 05 Mar 1988 14:07:09 +0000" -> "Sat Mar  5 14:07:09 1988"
+    const std::string stamp = date ? mail : "Thu, 01 Jan 1970 00:00:00 +0000";
+    std::string day = stamp.substr(5, 2);
+    if (day[0] == '0') day[0] = ' ';
+    std::string entry = "From " + mail_address(header_text(h.from)) + " " + stamp.substr(0, 3) +
+                        " " + stamp.substr(8, 3) + " " + day + " " + stamp.substr(17, 8) + " " +
+                        stamp.substr(12, 4) + "\n";
+    entry += "From: " + reference_mailbox(header_text(h.from)) + "\n";
+    entry += "To: " + reference_mailbox(header_text(h.to)) + "\n";
+    entry += "Subject: " + mail_header_text(header_text(h.re)) + "\n";
+    if (date) entry += "Date: " + mail + "\n";
+    entry += "Message-ID: " + thread.message_id + "\n";
+    if (!thread.in_reply_to.empty())
+        entry += "In-Reply-To: " + thread.in_reply_to + "\nReferences: " + thread.references + "\n";
+    entry += "Status: O\n";
+    if (h.flags & MSG_DELETED) entry += "X-Status: D\n";
+    char flags[8];
+    std::snprintf(flags, sizeof flags, "0x%02X", h.flags);
+    entry += "X-Papyron-Number: " + std::to_string(h.number) + "\nX-Papyron-Flags: " + flags +
+             (h.flags & MSG_PRIVATE ? " private" : "") + (h.flags & MSG_DELETED ? " deleted" : "") +
+             "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+             "Content-Transfer-Encoding: 8bit\n\n";
+    for (const std::string_view line : lines)
+        entry += (mboxrd_needs_quote(line) ? ">" : "") + cp437_to_utf8(line) + "\n";
+    return entry + "\n";
+}
+
 std::string reference_mbox_export(const std::vector<ReferenceMessage>& messages) {
     std::string result;
-    Output out(result);
     MailThreads threads;
     for (const ReferenceMessage& m : messages) {
         threads.seen(m.header);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(m.stored.data());
-        write_mbox_message(out, m.header, m.grid_body_lines(),
-                           threads.exported(m.header, {bytes, m.stored.size()}));
+        result += reference_mbox_entry(m.header, m.grid_body_lines(),
+                                       threads.exported(m.header, {bytes, m.stored.size()}));
     }
     return result;
 }
@@ -168,14 +218,30 @@ std::string generated_body(std::mt19937& random) {
     return body.substr(0, std::min<std::size_t>(body.size(), 65535));
 }
 
+/// Messages with what the headers' forms must get right: names and subjects with code page
+/// 437 letters and quotes, replies ("(N)-") to earlier messages, private and deleted marks,
+/// dates across the changes of the clocks and some that do not parse.
 void write_generated_base(TempBase& temp, unsigned count) {
     std::mt19937 random(21);
     std::vector<TestMessage> messages(count);
-    static const char* names[] = {"ALL", "SYSOP", "John Smith", "quantum leap", "Mary"};
-    for (TestMessage& message : messages) {
-        message.to = names[random() % 5];
-        message.from = names[random() % 5];
-        message.re = std::string("Re: ") + names[random() % 5];
+    static const char* names[] = {"ALL",  "SYSOP",   "John Smith",     "quantum leap",
+                                  "Mary", "REN\x90", "J\x94RG \"JR\"", "A  B"};
+    static const char* subjects[] = {"Re: modem", "Caf\x82 night", "file help",
+                                     "\x9b 5 for a disk"};
+    static const char* dates[] = {"03/05/88", "03/27/22", "10/30/22", "11/06/22",
+                                  "04/03/22", "12/31/99", "02/30/88", "3/5/88"};
+    static const char* times[] = {"14:07:09", "02:30:00", "01:59:59", "00:00:00", "24:00:00"};
+    for (unsigned i = 0; i < count; ++i) {
+        TestMessage& message = messages[i];
+        message.to = names[random() % 8];
+        message.from = names[random() % 8];
+        const std::string subject = subjects[random() % 4];
+        message.re = i > 0 && random() % 3 == 0
+                         ? "(" + std::to_string(1 + random() % i) + ")-" + subject
+                         : subject;
+        message.flags = static_cast<std::uint8_t>(random() % 4);
+        message.date = dates[random() % 8];
+        message.time = times[random() % 5];
         message.body = generated_body(random);
     }
     temp.write(messages);
@@ -215,6 +281,18 @@ constexpr SearchCase search_cases[] = {
     {"sysop.*quantum", true},
 };
 
+/// Two long outputs the same; where not, the first place they differ and a little around it
+/// (the whole of two exports would be megabytes of report).
+void expect_same_text(const std::string& got, const std::string& expected, const char* what) {
+    if (got == expected) return;
+    const auto differ = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
+    const auto at = static_cast<std::size_t>(differ.first - got.begin());
+    const std::size_t from = at < 200 ? 0 : at - 200;
+    ADD_FAILURE() << what << " differs at byte " << at << " of " << got.size() << " (expected "
+                  << expected.size() << ")\ngot:      " << got.substr(from, 400)
+                  << "\nexpected: " << expected.substr(from, 400);
+}
+
 void expect_same_search(TempBase& temp) {
     const std::vector<ReferenceMessage> messages = reference_messages(temp);
     for (const SearchCase& c : search_cases) {
@@ -224,26 +302,33 @@ void expect_same_search(TempBase& temp) {
         const UtilRun run = run_util_on(args);
         ASSERT_LE(run.status, 1) << c.pattern << ": " << run.err;
         const std::string cp437_pattern = cp437_argument(c.pattern, "PATTERN");
-        EXPECT_EQ(run.out, reference_search(messages, cp437_pattern, c.regex)) << c.pattern;
+        expect_same_text(run.out, reference_search(messages, cp437_pattern, c.regex), c.pattern);
     }
 }
 
 /// The exports to a file (through the output's own buffer) against the reference.
-void expect_same_export(TempBase& temp) {
-    const std::vector<ReferenceMessage> messages = reference_messages(temp);
-    const auto exported = [&](const char* format, std::vector<std::string> more = {}) {
-        const std::string file = temp.path(std::string("export.") + format);
-        std::vector<std::string> args = {"export", "-d", temp.dir(), "--format",
-                                         format,   "-o", file};
-        args.insert(args.end(), more.begin(), more.end());
-        const UtilRun run = run_util_on(args);
-        EXPECT_EQ(run.status, 0) << run.err;
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    EXPECT_EQ(exported("text"), reference_text_export(messages));
-    EXPECT_EQ(exported("mbox"), reference_mbox_export(messages));
-    const auto json = nlohmann::json::parse(exported("json", {"--with-text"}));
+std::string exported(TempBase& temp, const char* format, std::vector<std::string> more = {}) {
+    const std::string file = temp.path(std::string("export.") + format);
+    std::vector<std::string> args = {"export", "-d", temp.dir(), "--format", format, "-o", file};
+    args.insert(args.end(), more.begin(), more.end());
+    const UtilRun run = run_util_on(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// The mbox export, whose dates are in the local zone's offsets, in each of the zones.
+void expect_same_mbox(TempBase& temp, const std::vector<ReferenceMessage>& messages,
+                      std::initializer_list<const char*> zones) {
+    for (const char* zone : zones) {
+        const LocalZone local(zone);
+        expect_same_text(exported(temp, "mbox"), reference_mbox_export(messages), zone);
+    }
+}
+
+void expect_same_export(TempBase& temp, const std::vector<ReferenceMessage>& messages) {
+    expect_same_text(exported(temp, "text"), reference_text_export(messages), "text");
+    const auto json = nlohmann::json::parse(exported(temp, "json", {"--with-text"}));
     ASSERT_EQ(json["messages"].size(), messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i) {
         std::vector<std::string> utf8;
@@ -294,18 +379,26 @@ TEST(ReferencePaths, TextInUtf8IsEachBytesGlyph) {
     }
 }
 
+// The mbox export in zones with their own rules for the dates: none, the clocks changing by
+// an hour on different days, and by half an hour (the generated base's dates fall on New
+// York's and Lord Howe's changes).
 TEST(ReferencePaths, SearchAndExportGiveTheSameOutputOnTheAwkwardBase) {
     TempBase temp;
     write_awkward_base(temp);
     expect_same_search(temp);
-    expect_same_export(temp);
+    const std::vector<ReferenceMessage> messages = reference_messages(temp);
+    expect_same_export(temp, messages);
+    expect_same_mbox(temp, messages,
+                     {"UTC0", "America/New_York", "Europe/Berlin", "Australia/Lord_Howe"});
 }
 
 TEST(ReferencePaths, SearchAndExportGiveTheSameOutputOnAGeneratedBase) {
     TempBase temp;
     write_generated_base(temp, 10000);
     expect_same_search(temp);
-    expect_same_export(temp);
+    const std::vector<ReferenceMessage> messages = reference_messages(temp);
+    expect_same_export(temp, messages);
+    expect_same_mbox(temp, messages, {"America/New_York", "Australia/Lord_Howe"});
 }
 
 }  // namespace
