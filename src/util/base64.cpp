@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -40,6 +44,47 @@ std::uint32_t bits(int digit, int shift) {
     return static_cast<std::uint32_t>(digit) << shift;
 }
 
+#if defined(__x86_64__)
+/// Twelve bytes at a step into sixteen characters with byte shuffles, on processors that have
+/// them (an export's JSON is nearly all base64): each 32-bit lane takes three bytes, its four
+/// six-bit values moved apart by two multiplications, each value turned into its character by
+/// the offset of its range (A-Z, a-z, 0-9, + and /). Reads sixteen bytes a step, so it stops
+/// four short of the end; returns the bytes it took.
+__attribute__((target("ssse3"))) std::size_t encode_twelves(const unsigned char* data,
+                                                            std::size_t size, char* to) {
+    const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+    const __m128i range_offsets =
+        _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                      '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    std::size_t i = 0;
+    for (; i + 16 <= size; i += 12, to += 16) {
+        const __m128i lanes =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), spread);
+        const __m128i high = _mm_mulhi_epu16(_mm_and_si128(lanes, _mm_set1_epi32(0x0FC0FC00)),
+                                             _mm_set1_epi32(0x04000040));
+        const __m128i low = _mm_mullo_epi16(_mm_and_si128(lanes, _mm_set1_epi32(0x003F03F0)),
+                                            _mm_set1_epi32(0x01000010));
+        const __m128i values = _mm_or_si128(high, low);
+        // 0-51 to 0, 52-61 to 1-10, 62 to 11, 63 to 12; then 0-25 to 13.
+        __m128i range = _mm_subs_epu8(values, _mm_set1_epi8(51));
+        range = _mm_or_si128(
+            range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), values), _mm_set1_epi8(13)));
+        const __m128i characters = _mm_add_epi8(_mm_shuffle_epi8(range_offsets, range), values);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), characters);
+    }
+    return i;
+}
+
+std::size_t encode_fast(const unsigned char* data, std::size_t size, char* to) {
+    static const bool has_shuffles = __builtin_cpu_supports("ssse3");
+    return has_shuffles ? encode_twelves(data, size, to) : 0;
+}
+#else
+std::size_t encode_fast(const unsigned char*, std::size_t, char*) {
+    return 0;
+}
+#endif
+
 }  // namespace
 
 void append_base64(std::string& out, std::string_view bytes) {
@@ -49,7 +94,8 @@ void append_base64(std::string& out, std::string_view bytes) {
     out.resize(at + (bytes.size() + 2) / 3 * 4);
     char* to = out.data() + at;
     const char* pairs = pair_table().pairs.data();
-    std::size_t i = 0;
+    std::size_t i = encode_fast(data, whole, to);
+    to += i / 3 * 4;
     // Six bytes at a time from one eight-byte load (read big-endian: base64 takes the bits
     // from the first byte's highest down), eight characters by four look-ups.
     for (; i + 8 <= whole; i += 6, to += 8) {

@@ -83,26 +83,17 @@ std::optional<std::int64_t> date_time_key(std::string_view date_text, std::strin
     return std::int64_t{date->key()} * 100000 + parse_header_time(time_text).value_or(0);
 }
 
-std::string iso_date(const CalendarDate& date) {
-    std::string text;
-    append_digits(text, date.year, 4);
-    text += '-';
-    append_digits(text, date.month, 2);
-    text += '-';
-    append_digits(text, date.day, 2);
-    return text;
+void append_iso_date(std::string& out, const CalendarDate& date) {
+    append_digits(out, date.year, 4);
+    out += '-';
+    append_digits(out, date.month, 2);
+    out += '-';
+    append_digits(out, date.day, 2);
 }
 
-std::string iso_timestamp(const CalendarDate& date, int seconds, int offset_seconds) {
-    // Written digit by digit: an export writes one for every message.
-    std::string text = iso_date(date);
-    text += 'T';
-    append_digits(text, seconds / 3600, 2);
-    text += ':';
-    append_digits(text, seconds / 60 % 60, 2);
-    text += ':';
-    append_digits(text, seconds % 60, 2);
-    append_offset(text, offset_seconds, true);
+std::string iso_date(const CalendarDate& date) {
+    std::string text;
+    append_iso_date(text, date);
     return text;
 }
 
@@ -121,6 +112,21 @@ void append_clock(std::string& out, int seconds) {
 }
 
 }  // namespace
+
+void append_iso_timestamp(std::string& out, const CalendarDate& date, int seconds,
+                          int offset_seconds) {
+    // Written digit by digit: an export writes one for every message.
+    append_iso_date(out, date);
+    out += 'T';
+    append_clock(out, seconds);
+    append_offset(out, offset_seconds, true);
+}
+
+std::string iso_timestamp(const CalendarDate& date, int seconds, int offset_seconds) {
+    std::string text;
+    append_iso_timestamp(text, date, seconds, offset_seconds);
+    return text;
+}
 
 void append_mail_date(std::string& out, const CalendarDate& date, int seconds, int offset_seconds) {
     // Digit by digit: an mbox export writes one for every message.

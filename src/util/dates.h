@@ -33,6 +33,8 @@ std::optional<std::int64_t> date_time_key(std::string_view date, std::string_vie
 /// "1988-03-05T14:07:09-05:00": the date and time as stored, with offset_seconds, the zone's
 /// offset from UTC (east positive) at that moment.
 std::string iso_timestamp(const CalendarDate& date, int seconds, int offset_seconds);
+void append_iso_timestamp(std::string& out, const CalendarDate& date, int seconds,
+                          int offset_seconds);
 /// The form of a mail's Date: line, "Sat, 05 Mar 1988 14:07:09 -0500".
 std::string mail_date(const CalendarDate& date, int seconds, int offset_seconds);
 void append_mail_date(std::string& out, const CalendarDate& date, int seconds, int offset_seconds);
@@ -40,3 +42,4 @@ void append_mail_date(std::string& out, const CalendarDate& date, int seconds, i
 void append_asctime_date(std::string& out, const CalendarDate& date, int seconds);
 /// "1988-03-05".
 std::string iso_date(const CalendarDate& date);
+void append_iso_date(std::string& out, const CalendarDate& date);

@@ -50,7 +50,28 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t at, std::
     return c;
 }
 
+#if defined(__SSE2__)
+/// Whether the sixteen bytes at from are all printable ASCII.
+bool sixteen_printable(const char* from, __m128i& sixteen) {
+    sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // Signed: the upper half is below the blank too.
+    const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20)),
+                                         _mm_cmpgt_epi8(sixteen, _mm_set1_epi8(0x7E)));
+    return _mm_movemask_epi8(outside) == 0;
+}
+#endif
+
 }  // namespace
+
+std::size_t printable_ascii_prefix(std::string_view bytes) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    for (__m128i sixteen; at + 16 <= bytes.size() && sixteen_printable(bytes.data() + at, sixteen);)
+        at += 16;
+#endif
+    while (at < bytes.size() && bytes[at] >= 0x20 && bytes[at] < 0x7F) ++at;
+    return at;
+}
 
 char* put_cp437_as_utf8(char* to, std::string_view bytes) {
     // Printable ASCII is its own glyph, and most of what a base holds: sixteen such bytes are
@@ -59,18 +80,20 @@ char* put_cp437_as_utf8(char* to, std::string_view bytes) {
     const GlyphTable& table = glyph_table();
     for (std::size_t at = 0; at < bytes.size();) {
 #if defined(__SSE2__)
+        __m128i sixteen;
         if (at + 16 <= bytes.size()) {
-            const __m128i sixteen =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
-            // Signed: the upper half is below the blank too.
-            const __m128i outside = _mm_or_si128(_mm_cmplt_epi8(sixteen, _mm_set1_epi8(0x20)),
-                                                 _mm_cmpgt_epi8(sixteen, _mm_set1_epi8(0x7E)));
-            if (_mm_movemask_epi8(outside) == 0) {
+            if (sixteen_printable(bytes.data() + at, sixteen)) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(to), sixteen);
                 to += 16;
                 at += 16;
                 continue;
             }
+        } else if (const std::size_t back = at + 16 - bytes.size();
+                   bytes.size() >= 16 && sixteen_printable(bytes.data() + at - back, sixteen)) {
+            // The last sixteen bytes, those before at among them, are printable: each of
+            // those went over as one byte, so the sixteen go over again where they began.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to - back), sixteen);
+            return to + (bytes.size() - at);
         }
 #endif
         // Eight at once for the short texts of header fields.
@@ -101,8 +124,12 @@ char* put_cp437_as_utf8(char* to, std::string_view bytes) {
 }
 
 void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
-    // Through a buffer of room for the longest glyphs: growing the string by that room would
-    // fill it with zeros first, a cost as large as the conversion's.
+    // Printable ASCII goes over as it is; the rest through a buffer of room for the longest
+    // glyphs: growing the string by that room would fill it with zeros first, a cost as large
+    // as the conversion's.
+    const std::size_t plain = printable_ascii_prefix(bytes);
+    out.append(bytes.data(), plain);
+    bytes.remove_prefix(plain);
     constexpr std::size_t piece = 1024;
     char converted[3 * piece + 1];  // the last glyph is stored as four bytes
     for (std::size_t at = 0; at < bytes.size(); at += piece) {

@@ -13,6 +13,8 @@ void append_cp437_as_utf8(std::string& out, std::string_view bytes);
 /// The same into memory at to, which has room for 3 x bytes.size() + 1; returns the end.
 char* put_cp437_as_utf8(char* to, std::string_view bytes);
 std::string cp437_to_utf8(std::string_view bytes);
+/// How many of the first bytes are printable ASCII (0x20 to 0x7E), their own glyphs.
+std::size_t printable_ascii_prefix(std::string_view bytes);
 
 /// The byte whose glyph is the character: ASCII as itself, then the upper half (with the
 /// look-alikes a keyboard may send), then the glyphs of the control positions.

@@ -1,5 +1,6 @@
 // export: the messages the list's filters take, as text, as an mbox file or as lossless JSON.
 #include <memory>
+#include <vector>
 
 #include "util/base64.h"
 #include "util/export_file.h"
@@ -93,25 +94,41 @@ class MboxWriter : public ExportWriter {
             {message.position, sink.text.size(), message_id(message.header, body)});
         sink.kept.mbox.write_rest(sink.out, message.header, lines);
     }
+    /// The block's text written straight from where it lies, cut where each message's thread
+    /// headers go in; those are made into one text of their own first.
     void add_block(const BlockOutput& block) override {
-        const std::string_view text = block.text;
-        std::size_t written = 0;
+        threads_text_.clear();
+        std::vector<std::size_t> ends;  // of each message's thread headers in threads_text_
+        ends.reserve(block.places.size());
+        Output threads_out(threads_text_);
         auto place = block.places.begin();
         scan_messages(opened_, block.first, block.last, [&](const ScannedMessage& message) {
             threads_.seen(message.header);
             if (place == block.places.end() || place->position != message.position) return;
-            out_.write(text.substr(written, place->at - written));
-            write_mbox_thread(out_, threads_.exported(place->found));
-            written = place->at;
+            write_mbox_thread(threads_out, threads_.exported(place->found));
+            ends.push_back(threads_text_.size());
             ++place;
         });
-        out_.write(text.substr(written));
+        const std::string_view text = block.text, threads = threads_text_;
+        pieces_.clear();
+        std::size_t written = 0, thread_start = 0;
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            const std::size_t at = block.places[i].at;
+            pieces_.push_back(text.substr(written, at - written));
+            pieces_.push_back(threads.substr(thread_start, ends[i] - thread_start));
+            written = at;
+            thread_start = ends[i];
+        }
+        pieces_.push_back(text.substr(written));
+        out_.write_pieces(pieces_);
     }
 
   private:
     Output& out_;
     OpenedBase& opened_;
     MailThreads threads_;
+    std::string threads_text_;
+    std::vector<std::string_view> pieces_;
 };
 
 /// Every record's 128 bytes and every stored body byte, beside the readable fields, so the
@@ -125,11 +142,13 @@ class JsonWriter : public ExportWriter {
               const BodyLines& lines) const override {
         std::string& text = sink.text;
         if (!text.empty()) text += ',';
-        std::string fields = header_json_text(message.position, message.header, &sink.kept.offsets);
-        fields.pop_back();  // the closing brace: more members follow
-        text += fields;
-        text += R"(,"unused":[)" + std::to_string(message.header.unused[0]) + "," +
-                std::to_string(message.header.unused[1]) + "],";
+        append_header_json(text, message.position, message.header, &sink.kept.offsets);
+        text.pop_back();  // the closing brace: more members follow
+        text += R"(,"unused":[)";
+        append_decimal(text, message.header.unused[0]);
+        text += ',';
+        append_decimal(text, message.header.unused[1]);
+        text += "],";
         text += body.size() == message.header.body_length ? R"("body_complete":true)"
                                                           : R"("body_complete":false)";
         if (with_text_) text += R"(,"lines":)" + text_lines_json(lines).dump();

@@ -1,13 +1,11 @@
 #include "util/mail_format.h"
 
-#include <charconv>
-#include <iterator>
-
 #include "util/base64.h"
 #include "util/content_hash.h"
 #include "util/dates.h"
 #include "util/encoding.h"
 #include "util/local_clock.h"
+#include "util/message_fields.h"
 #include "util/text_lines.h"
 
 namespace {
@@ -83,12 +81,6 @@ void append_flags_text(std::string& out, std::uint8_t flags) {
     out += hex[flags & 0xF];
     if (flags & MSG_PRIVATE) out += " private";
     if (flags & MSG_DELETED) out += " deleted";
-}
-
-void append_number(std::string& out, unsigned value) {
-    char digits[12];
-    const auto end = std::to_chars(digits, std::end(digits), value).ptr;
-    out.append(digits, end);
 }
 
 /// The hash slot of a name's bytes.
@@ -207,7 +199,7 @@ void MboxEntries::write_rest(Output& out, const MessageHeader& header, const Bod
     text = "Status: O\n";
     if (header.flags & MSG_DELETED) text += "X-Status: D\n";
     text += "X-Papyron-Number: ";
-    append_number(text, header.number);
+    append_decimal(text, header.number);
     text += "\nX-Papyron-Flags: ";
     append_flags_text(text, header.flags);
     text +=

@@ -1,6 +1,8 @@
 #include "util/message_fields.h"
 
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 
 #include "util/dates.h"
 #include "util/encoding.h"
@@ -22,13 +24,21 @@ void append_member_name(std::string& out, const char* name) {
 
 void append_text_member(std::string& out, const char* name, std::string_view cp437) {
     append_member_name(out, name);
-    append_json_string(out, cp437_to_utf8(cp437));
+    // Every byte's glyph is a character that JSON takes as it is, but for the quote and the
+    // backslash: a field without them goes over straight, as most do.
+    if (cp437.find_first_of("\"\\") == std::string_view::npos) {
+        out += '"';
+        append_cp437_as_utf8(out, cp437);
+        out += '"';
+    } else {
+        append_json_string(out, cp437_to_utf8(cp437));
+    }
     out += ',';
 }
 
 void append_number_member(std::string& out, const char* name, std::uint64_t value) {
     append_member_name(out, name);
-    out += std::to_string(value);
+    append_decimal(out, value);
     out += ',';
 }
 
@@ -38,6 +48,11 @@ void append_bool_member(std::string& out, const char* name, bool value) {
 }
 
 }  // namespace
+
+void append_decimal(std::string& out, std::uint64_t value) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, std::end(digits), value).ptr);
+}
 
 void append_json_string(std::string& out, std::string_view text) {
     out += '"';
@@ -56,8 +71,9 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-std::string header_json_text(unsigned position, const MessageHeader& h, LocalOffsets* offsets) {
-    std::string out = "{";
+void append_header_json(std::string& out, unsigned position, const MessageHeader& h,
+                        LocalOffsets* offsets) {
+    out += '{';
     append_number_member(out, "position", position);
     append_number_member(out, "number", h.number);
     append_text_member(out, "to", header_text(h.to));
@@ -70,7 +86,9 @@ std::string header_json_text(unsigned position, const MessageHeader& h, LocalOff
     const auto time = parse_header_time(header_text(h.time));
     if (date && time) {
         const int offset = offsets ? offsets->at(*date, *time) : local_utc_offset(*date, *time);
-        append_json_string(out, iso_timestamp(*date, *time, offset));
+        out += '"';
+        append_iso_timestamp(out, *date, *time, offset);
+        out += '"';
     } else
         out += "null";
     out += ',';
@@ -80,6 +98,11 @@ std::string header_json_text(unsigned position, const MessageHeader& h, LocalOff
     append_number_member(out, "body_offset", h.body_offset);
     append_number_member(out, "body_length", h.body_length);
     out.back() = '}';
+}
+
+std::string header_json_text(unsigned position, const MessageHeader& h, LocalOffsets* offsets) {
+    std::string out;
+    append_header_json(out, position, h, offsets);
     return out;
 }
 

@@ -30,11 +30,16 @@ std::string_view shown_field(const std::array<char, N>& field, bool raw) {
 /// from earlier messages (null: each asked of the system).
 std::string header_json_text(unsigned position, const MessageHeader& header,
                              LocalOffsets* offsets = nullptr);
+/// The same object appended to out.
+void append_header_json(std::string& out, unsigned position, const MessageHeader& header,
+                        LocalOffsets* offsets);
 /// The same object with extra's members after the header's.
 std::string header_json_text(unsigned position, const MessageHeader& header, const Json& extra);
 /// The same as a value, for a command that picks fields out of it.
 Json header_json(unsigned position, const MessageHeader& header);
 
+/// Appends the number's decimal digits.
+void append_decimal(std::string& out, std::uint64_t value);
 /// Appends text (UTF-8) as a JSON string, quotes included.
 void append_json_string(std::string& out, std::string_view text);
 

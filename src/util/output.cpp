@@ -1,11 +1,14 @@
 #include "util/output.h"
 
 #include <sys/ioctl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "msgbase/failure.h"
 #include "util/encoding.h"
@@ -47,6 +50,36 @@ void Output::write(std::string_view bytes) {
         used_ += piece;
         bytes.remove_prefix(piece);
     }
+}
+
+void Output::write_pieces(std::span<const std::string_view> pieces) {
+    if (sink_) {
+        for (const std::string_view piece : pieces) sink_->append(piece);
+        return;
+    }
+    flush();
+    std::vector<iovec> left;
+    for (const std::string_view piece : pieces)
+        if (!piece.empty()) left.push_back({const_cast<char*>(piece.data()), piece.size()});
+    for (std::size_t first = 0; first < left.size();) {
+        const int count = static_cast<int>(std::min<std::size_t>(left.size() - first, IOV_MAX));
+        const ssize_t put = ::writev(fd_, left.data() + first, count);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) fail_write(put < 0 ? errno : ENOSPC);
+        // Past the pieces written whole, into the one written in part.
+        for (auto done = static_cast<std::size_t>(put); done > 0;) {
+            iovec& piece = left[first];
+            const std::size_t taken = std::min(done, piece.iov_len);
+            piece.iov_base = static_cast<char*>(piece.iov_base) + taken;
+            piece.iov_len -= taken;
+            done -= taken;
+            if (piece.iov_len == 0) ++first;
+        }
+    }
+}
+
+void Output::fail_write(int error) const {
+    throw OutputError("Cannot write " + name_ + ": " + plain_reason(error));
 }
 
 void Output::blanks(std::size_t count) {
@@ -101,10 +134,7 @@ void Output::put_out(const char* bytes, std::size_t size) {
     while (done < size) {
         const ssize_t put = ::write(fd_, bytes + done, size - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            const int error = put < 0 ? errno : ENOSPC;
-            throw OutputError("Cannot write " + name_ + ": " + plain_reason(error));
-        }
+        if (put <= 0) fail_write(put < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(put);
     }
 }

@@ -3,6 +3,7 @@
 // from the base is written as UTF-8 glyphs, or as the stored bytes in raw mode.
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ class Output {
     /// Writes bytes as they are (UTF-8 made by the program, or JSON).
     void write(std::string_view bytes);
     void write(char byte) { write(std::string_view(&byte, 1)); }
+    /// Writes the pieces one after another; to a descriptor in as few calls as the system
+    /// takes, straight from where they lie (an export's block cut where it inserts text).
+    void write_pieces(std::span<const std::string_view> pieces);
     /// Writes count blanks.
     void blanks(std::size_t count);
     /// Writes code page 437 bytes from the base: their glyphs in UTF-8, or as stored when raw.
@@ -43,6 +47,8 @@ class Output {
     char* room_for(std::size_t bytes);
     /// Writes bytes to the descriptor whole, or throws the OutputError.
     void put_out(const char* bytes, std::size_t size);
+    /// The OutputError for a write that failed with error.
+    [[noreturn]] void fail_write(int error) const;
 
     static constexpr std::size_t buffer_limit = std::size_t{1} << 18;
     int fd_ = -1;

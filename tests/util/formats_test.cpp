@@ -135,10 +135,10 @@ TEST(UtilBase64, EncodesAndDecodes) {
         EXPECT_EQ(base64(bytes), text);
         EXPECT_EQ(from_base64(text), bytes);
     }
-    // Every length around the six bytes a step takes, every byte value.
+    // Every length around the six and twelve bytes a step takes, every byte value.
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-    for (std::size_t length = 0; length <= 40; ++length)
+    for (std::size_t length = 0; length <= 100; ++length)
         for (std::size_t from = 0; from + length <= all.size(); from += 37)
             EXPECT_EQ(from_base64(base64(all.substr(from, length))), all.substr(from, length));
     for (const char* bad :

@@ -333,7 +333,20 @@ void expect_same_export(TempBase& temp, const std::vector<ReferenceMessage>& mes
     for (std::size_t i = 0; i < messages.size(); ++i) {
         std::vector<std::string> utf8;
         for (const std::string& line : messages[i].lines) utf8.push_back(cp437_to_utf8(line));
-        EXPECT_EQ(json["messages"][i]["lines"], utf8) << i;
+        const nlohmann::json& message = json["messages"][i];
+        EXPECT_EQ(message["lines"], utf8) << i;
+        const MessageHeader& h = messages[i].header;
+        EXPECT_EQ(message["to"], cp437_to_utf8(header_text(h.to))) << i;
+        EXPECT_EQ(message["from"], cp437_to_utf8(header_text(h.from))) << i;
+        EXPECT_EQ(message["subject"], cp437_to_utf8(header_text(h.re))) << i;
+        const auto date = parse_header_date(header_text(h.date));
+        const auto time = parse_header_time(header_text(h.time));
+        if (date && time)
+            EXPECT_EQ(message["timestamp"],
+                      iso_timestamp(*date, *time, local_utc_offset(*date, *time)))
+                << i;
+        else
+            EXPECT_TRUE(message["timestamp"].is_null()) << i;
     }
 }
 
