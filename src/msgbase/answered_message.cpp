@@ -38,10 +38,15 @@ bool subjects_agree(std::string_view a, std::string_view b) {
     return a.substr(0, shorter) == b.substr(0, shorter);
 }
 
+std::string_view AnsweredMessages::subject(std::size_t position) const {
+    const std::size_t start = position > 1 ? subject_ends_[position - 2] : 0;
+    return std::string_view(subjects_).substr(start, subject_ends_[position - 1] - start);
+}
+
 bool AnsweredMessages::agrees(std::size_t position, std::string_view reply_subject) const {
-    const std::string& subject = subjects_[position - 1];
-    const std::size_t shorter = std::min(subject.size(), reply_subject.size());
-    return std::string_view(subject).substr(0, shorter) == reply_subject.substr(0, shorter);
+    const std::string_view earlier = subject(position);
+    const std::size_t shorter = std::min(earlier.size(), reply_subject.size());
+    return earlier.substr(0, shorter) == reply_subject.substr(0, shorter);
 }
 
 std::optional<std::size_t> AnsweredMessages::find(const MessageHeader& reply) const {
@@ -49,7 +54,7 @@ std::optional<std::size_t> AnsweredMessages::find(const MessageHeader& reply) co
     const auto number = reply_prefix_number(re);
     if (!number) return std::nullopt;
     const std::string_view subject = subject_without_prefixes(re);
-    if (*number >= 1 && *number <= subjects_.size() && agrees(*number, subject)) return *number;
+    if (*number >= 1 && *number <= subject_ends_.size() && agrees(*number, subject)) return *number;
     const auto sender = by_sender_.find(std::string(header_text(reply.to)));
     if (sender == by_sender_.end()) return std::nullopt;
     const auto& positions = sender->second;
@@ -59,9 +64,10 @@ std::optional<std::size_t> AnsweredMessages::find(const MessageHeader& reply) co
 }
 
 void AnsweredMessages::add(const MessageHeader& header) {
-    subjects_.emplace_back(subject_without_prefixes(header_text(header.re)));
+    subjects_ += subject_without_prefixes(header_text(header.re));
+    subject_ends_.push_back(static_cast<std::uint32_t>(subjects_.size()));
     by_sender_[std::string(header_text(header.from))].push_back(
-        static_cast<std::uint32_t>(subjects_.size()));
+        static_cast<std::uint32_t>(subject_ends_.size()));
 }
 
 std::optional<std::size_t> answered_message(std::span<const MessageHeader> records,

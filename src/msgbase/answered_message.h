@@ -35,7 +35,11 @@ class AnsweredMessages {
 
   private:
     bool agrees(std::size_t position, std::string_view reply_subject) const;
-    std::vector<std::string> subjects_;  // by position - 1, without prefixes
+    std::string_view subject(std::size_t position) const;
+    // The subjects without prefixes back to back, each ending where the next starts: a few
+    // bytes a message, not a string each (an export threads a whole base).
+    std::string subjects_;
+    std::vector<std::uint32_t> subject_ends_;                                // by position - 1
     std::unordered_map<std::string, std::vector<std::uint32_t>> by_sender_;  // positions
 };
 

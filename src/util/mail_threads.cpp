@@ -18,15 +18,6 @@ std::string stamp_digits(const MessageHeader& header) {
     return digits;
 }
 
-/// The references with id behind them, the oldest dropped beyond the kept number.
-std::string references_with(const std::string& references, const std::string& id) {
-    std::string all = references.empty() ? id : references + " " + id;
-    std::size_t count = 0;
-    for (char c : all) count += c == '<';
-    while (count-- > references_kept) all.erase(0, all.find(' ') + 1);
-    return all;
-}
-
 }  // namespace
 
 std::string message_id(const MessageHeader& header, std::span<const std::uint8_t> body) {
@@ -48,6 +39,7 @@ std::string message_id(const MessageHeader& header, std::span<const std::uint8_t
 void MailThreads::seen(const MessageHeader& header) {
     const auto answered = answers_.find(header);
     answered_.push_back(static_cast<std::uint32_t>(answered.value_or(0)));
+    id_ends_.push_back(0);
     answers_.add(header);
 }
 
@@ -56,15 +48,33 @@ ThreadHeaders MailThreads::exported(const MessageHeader& header,
     return exported(message_id(header, body));
 }
 
+std::string_view MailThreads::id_at(std::uint32_t position) const {
+    const std::uint32_t end = id_ends_[position - 1];
+    if (end == 0) return {};
+    const std::size_t start = ids_.rfind('<', end - 1);  // each ID begins with its only '<'
+    return std::string_view(ids_).substr(start, end - start);
+}
+
 ThreadHeaders MailThreads::exported(std::string id) {
     ThreadHeaders headers{std::move(id), {}, {}};
     const auto position = static_cast<std::uint32_t>(answered_.size());
-    const auto parent = references_.find(answered_.back());
-    if (parent != references_.end()) {
-        const std::string& chain = parent->second;
-        headers.in_reply_to = chain.substr(chain.rfind(' ') + 1);  // npos + 1 is 0
-        headers.references = chain;
+    // The nearest exported ancestors, nearest first, as many as References keeps.
+    std::string_view chain[references_kept];
+    std::size_t count = 0;
+    for (std::uint32_t parent = answered_.back(); parent != 0 && count < references_kept;
+         parent = answered_[parent - 1]) {
+        const std::string_view parent_id = id_at(parent);
+        if (parent_id.empty()) break;  // the thread is cut where a message is not exported
+        chain[count++] = parent_id;
     }
-    references_[position] = references_with(headers.references, headers.message_id);
+    if (count > 0) {
+        headers.in_reply_to = chain[0];
+        for (std::size_t i = count; i-- > 0;) {
+            headers.references += chain[i];
+            if (i > 0) headers.references += ' ';
+        }
+    }
+    ids_ += headers.message_id;
+    id_ends_[position - 1] = static_cast<std::uint32_t>(ids_.size());
     return headers;
 }

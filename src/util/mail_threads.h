@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "msgbase/answered_message.h"
@@ -33,8 +33,13 @@ class MailThreads {
     ThreadHeaders exported(std::string message_id);
 
   private:
+    std::string_view id_at(std::uint32_t position) const;
+
     AnsweredMessages answers_;
     std::vector<std::uint32_t> answered_;  // by position - 1; 0: none
-    std::unordered_map<std::uint32_t, std::string>
-        references_;  // of exported messages, IDs included
+    // The IDs of exported messages back to back, and where each ends (0: not exported), by
+    // position - 1: a message's References are its nearest exported ancestors' IDs, found
+    // again through answered_ when a reply asks, not kept as a text for each message.
+    std::string ids_;
+    std::vector<std::uint32_t> id_ends_;
 };

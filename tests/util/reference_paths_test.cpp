@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
+#include "msgbase/answered_message.h"
 #include "screen/cp437.h"
 #include "support/local_zone.h"
 #include "util/dates.h"
@@ -181,14 +183,28 @@ std::string reference_mbox_entry(const MessageHeader& h, const BodyLines& lines,
     return entry + "\n";
 }
 
+/// The thread headers the first way: each exported message's References kept as a text, its
+/// answered message's with its own ID behind them, the oldest dropped past ten.
 std::string reference_mbox_export(const std::vector<ReferenceMessage>& messages) {
     std::string result;
-    MailThreads threads;
-    for (const ReferenceMessage& m : messages) {
-        threads.seen(m.header);
+    AnsweredMessages answers;
+    std::map<std::size_t, std::string> references;  // by position
+    for (std::size_t position = 1; position <= messages.size(); ++position) {
+        const ReferenceMessage& m = messages[position - 1];
+        const auto answered = answers.find(m.header);
+        answers.add(m.header);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(m.stored.data());
-        result += reference_mbox_entry(m.header, m.grid_body_lines(),
-                                       threads.exported(m.header, {bytes, m.stored.size()}));
+        ThreadHeaders thread{message_id(m.header, {bytes, m.stored.size()}), {}, {}};
+        std::string chain = thread.message_id;
+        if (const auto parent = references.find(answered.value_or(0)); parent != references.end()) {
+            thread.references = parent->second;
+            thread.in_reply_to = parent->second.substr(parent->second.rfind(' ') + 1);
+            chain = parent->second + " " + chain;
+            if (std::count(chain.begin(), chain.end(), '<') > 10)
+                chain.erase(0, chain.find(' ') + 1);
+        }
+        references[position] = chain;
+        result += reference_mbox_entry(m.header, m.grid_body_lines(), thread);
     }
     return result;
 }
