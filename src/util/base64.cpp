@@ -1,5 +1,6 @@
 #include "util/base64.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -75,9 +76,48 @@ __attribute__((target("ssse3"))) std::size_t encode_twelves(const unsigned char*
     return i;
 }
 
+/// The same 24 bytes into 32 characters a step, where the processor has vectors twice as wide:
+/// each half of a vector shuffles within itself, so the load starts four bytes early and the
+/// lower half finds its twelve bytes four places on. Starts at 4 or later; returns where it
+/// stopped.
+__attribute__((target("avx2"))) std::size_t encode_twentyfours(const unsigned char* data,
+                                                               std::size_t from, std::size_t size,
+                                                               char* to) {
+    const __m256i spread =
+        _mm256_setr_epi8(5, 4, 6, 5, 8, 7, 9, 8, 11, 10, 12, 11, 14, 13, 15, 14,  // lower half
+                         1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m256i range_offsets =
+        _mm256_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                         '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,
+                         'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                         '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    std::size_t i = from;
+    for (; i + 28 <= size; i += 24, to += 32) {
+        const __m256i lanes = _mm256_shuffle_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i - 4)), spread);
+        const __m256i high = _mm256_mulhi_epu16(
+            _mm256_and_si256(lanes, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
+        const __m256i low = _mm256_mullo_epi16(
+            _mm256_and_si256(lanes, _mm256_set1_epi32(0x003F03F0)), _mm256_set1_epi32(0x01000010));
+        const __m256i values = _mm256_or_si256(high, low);
+        __m256i range = _mm256_subs_epu8(values, _mm256_set1_epi8(51));
+        range =
+            _mm256_or_si256(range, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), values),
+                                                    _mm256_set1_epi8(13)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to),
+                            _mm256_add_epi8(_mm256_shuffle_epi8(range_offsets, range), values));
+    }
+    return i;
+}
+
 std::size_t encode_fast(const unsigned char* data, std::size_t size, char* to) {
     static const bool has_shuffles = __builtin_cpu_supports("ssse3");
-    return has_shuffles ? encode_twelves(data, size, to) : 0;
+    static const bool has_wide = __builtin_cpu_supports("avx2");
+    if (!has_shuffles) return 0;
+    // The first twelve by the narrow step, so that the wide one may load four bytes early.
+    std::size_t done = encode_twelves(data, std::min<std::size_t>(size, 16), to);
+    if (has_wide && done > 0) done = encode_twentyfours(data, done, size, to + done / 3 * 4);
+    return done + encode_twelves(data + done, size - done, to + done / 3 * 4);
 }
 #else
 std::size_t encode_fast(const unsigned char*, std::size_t, char*) {

@@ -1,5 +1,7 @@
 #include "util/message_blocks.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -97,6 +99,15 @@ class Crew {
     std::vector<std::unique_ptr<Worker>> workers_;
 };
 
+/// The processors this process may run on: fewer than the machine has where it is kept to
+/// some of them (taskset, a container's share of the machine).
+unsigned usable_processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
 Done next_done(Worker& worker) {
     std::unique_lock lock(worker.mutex);
     worker.changed.wait(lock, [&] { return !worker.done.empty(); });
@@ -114,8 +125,7 @@ void run_in_blocks(unsigned first, unsigned last, unsigned most_threads,
                    const std::function<void(BlockOutput&)>& take) {
     if (first > last) return;
     const unsigned blocks = (last - first) / block_messages + 1;
-    const unsigned threads = std::min(
-        {std::max(1U, most_threads), std::max(1U, std::thread::hardware_concurrency()), blocks});
+    const unsigned threads = std::min({std::max(1U, most_threads), usable_processors(), blocks});
     if (threads == 1) {
         BlockWork work = make_work();
         std::string text;

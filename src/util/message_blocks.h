@@ -37,7 +37,8 @@ constexpr unsigned block_threads = 4;
 /// make_work built for its thread,
 /// and calls take for each in order of position, on the caller's thread. A failure in a
 /// block is thrown from here when that block's turn comes, after the blocks before it were
-/// taken. A range of one block, or a machine with one processor, runs on the caller's thread.
+/// taken. No more threads than the processors the process may run on; a range of one block, or
+/// a process kept to one processor, runs on the caller's thread.
 void run_in_blocks(unsigned first, unsigned last, unsigned most_threads,
                    const std::function<BlockWork()>& make_work,
                    const std::function<void(BlockOutput&)>& take);
