@@ -36,7 +36,7 @@ bool check_file(const std::string& path, FileFailure& failure, const FileOps& op
     if (ops.path_status(path, status) != 0) {
         if (!link) return true;
         std::string where;
-        if (ops.read_link(path, where) != 0 || where.empty()) where = "?";
+        if (ops.read_link(path, where) != 0 || where.empty()) where.assign(1, '?');
         failure = not_openable(path, FileRefusal::link_leads_nowhere, where);
         return false;
     }

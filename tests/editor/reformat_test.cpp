@@ -155,7 +155,8 @@ TEST_F(EditorReformat, F2Cases) {
 }
 
 TEST_F(EditorReformat, F2StopsBeforeTheGridsLastLine) {
-    for (int l = 20; l < editor_lines; ++l) grid.put(l, 0, "w" + std::to_string(l));
+    for (int l = 20; l < editor_lines; ++l)
+        grid.put(l, 0, std::string("w").append(std::to_string(l)));
     at(20, 0);
     run({key::f2});
     EXPECT_EQ(grid.line(20), "w20 w21 w22 w23 w24 w25 w26 w27 w28");

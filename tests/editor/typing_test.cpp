@@ -201,7 +201,7 @@ TEST_F(EditorTyping, OverwritingALoadedFullLineWrapsItsLastWord) {
     grid.put(0, 0, loaded);
     at(0, 0);
     run({'Z'});
-    EXPECT_EQ(grid.line(0), "Z" + std::string(29, 'a'));
+    EXPECT_EQ(grid.line(0), std::string("Z").append(29, 'a'));
     EXPECT_EQ(grid.line(1), std::string(37, 'b'));
     EXPECT_EQ(cursor_line(), 0);
     EXPECT_EQ(cursor_col(), 1);
