@@ -1,5 +1,6 @@
 #include "util/purge_rules.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -81,37 +82,49 @@ PurgeDecision decide_purge(const std::vector<PurgeEntry>& entries, const PurgeRu
     const unsigned count = static_cast<unsigned>(entries.size());
     PurgeDecision decision;
     decision.marked.assign(count + 1, false);
-    std::vector<unsigned> candidates;
-    unsigned unmarked = 0;
-    for (unsigned n = 1; n <= count; ++n) {
-        const PurgeEntry& entry = entries[n - 1];
-        if (entry.flags & MSG_DELETED) continue;
-        ++unmarked;
-        if (!entry.selected) continue;
-        if (rules.keep_private && (entry.flags & MSG_PRIVATE)) continue;
-        candidates.push_back(n);
+    const auto candidate = [&](const PurgeEntry& entry) {
+        return !(entry.flags & MSG_DELETED) && entry.selected &&
+               !(rules.keep_private && (entry.flags & MSG_PRIVATE));
+    };
+    // Counted first rather than gathered: a whole base of positions is more to allocate and
+    // fill than a second walk over the entries costs.
+    unsigned unmarked = 0, candidates = 0;
+    for (const PurgeEntry& entry : entries) {
+        unmarked += !(entry.flags & MSG_DELETED);
+        candidates += candidate(entry);
     }
-    const std::size_t kept =
-        rules.keep_last ? std::min<std::size_t>(*rules.keep_last, candidates.size()) : 0;
-    candidates.resize(candidates.size() - kept);  // the newest are at the end
+    const unsigned kept = rules.keep_last ? std::min(*rules.keep_last, candidates) : 0;
+    const unsigned open = candidates - kept;  // the newest are kept: the first others are open
+    const auto for_each_open = [&](const auto& visit) {
+        for (unsigned n = 1, seen = 0; n <= count && seen < open; ++n)
+            if (candidate(entries[n - 1])) {
+                ++seen;
+                if (!visit(n)) return;
+            }
+    };
     const auto mark = [&](unsigned n) {
         decision.marked[n] = true;
         ++decision.marked_count;
     };
     if (!has_age_rule(rules) && !rules.max_messages) {
-        for (unsigned n : candidates) mark(n);
+        for_each_open([&](unsigned n) {
+            mark(n);
+            return true;
+        });
         return decision;
     }
     if (has_age_rule(rules))
-        for (unsigned n : candidates) {
+        for_each_open([&](unsigned n) {
             const auto old = old_enough(entries[n - 1], rules);
             if (!old) ++decision.undated;
             if (old.value_or(false)) mark(n);
-        }
+            return true;
+        });
     if (rules.max_messages)
-        for (unsigned n : candidates) {
-            if (unmarked - decision.marked_count <= *rules.max_messages) break;
+        for_each_open([&](unsigned n) {
+            if (unmarked - decision.marked_count <= *rules.max_messages) return false;
             if (!decision.marked[n]) mark(n);
-        }
+            return true;
+        });
     return decision;
 }
