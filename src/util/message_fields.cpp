@@ -138,9 +138,9 @@ std::string counted(std::uint64_t value, const std::string& noun, const std::str
     return count + " " + (value == 1 ? verb_one : verb_many);
 }
 
-std::string_view flag_marks(const MessageHeader& header) {
+std::string_view flag_marks(std::uint8_t flags) {
     static constexpr std::string_view marks[] = {"", "P", "  D", "P D"};  // by deleted, private
-    return marks[(header.flags & MSG_DELETED ? 2 : 0) | (header.flags & MSG_PRIVATE ? 1 : 0)];
+    return marks[(flags & MSG_DELETED ? 2 : 0) | (flags & MSG_PRIVATE ? 1 : 0)];
 }
 
 Json base_json(const MessageBase& base) {

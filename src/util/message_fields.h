@@ -54,7 +54,10 @@ std::string counted(std::uint64_t value, const std::string& noun, const std::str
                     const std::string& verb_many);
 
 /// The "P D" marks of a list line, blanks where a flag is clear and none after the last mark.
-std::string_view flag_marks(const MessageHeader& header);
+std::string_view flag_marks(std::uint8_t flags);
+inline std::string_view flag_marks(const MessageHeader& header) {
+    return flag_marks(header.flags);
+}
 
 /// One JSON object written member by member: the fixed members first, then one array whose
 /// elements are written one at a time, so a base of any size takes no more memory.

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <string>
 
 #include "util/encoding.h"
 #include "util/text_lines.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -24,6 +29,36 @@ std::string padded_number(unsigned number, std::size_t width) {
 
 namespace {
 
+/// A list line's fields wherever they lie: in a decoded header or in a record as stored, each
+/// as long as the header's field of that name.
+struct ListFields {
+    unsigned number;
+    std::uint8_t flags;
+    const char *to, *from, *re, *date, *time;
+};
+
+#if defined(__SSE2__)
+/// Bytes at..at + 8 of a field of N bytes, the bytes past its end zeros; N is at least 8.
+template <std::size_t N>
+std::uint64_t eight_of(const char* field, std::size_t at) {
+    std::uint64_t eight;
+    if (at + 8 <= N) {
+        std::memcpy(&eight, field + at, 8);
+        return eight;
+    }
+    if (at >= N) return 0;
+    std::memcpy(&eight, field + N - 8, 8);  // ending at the field's end, shifted into place
+    return eight >> (8 * (at + 8 - N));
+}
+
+/// Bytes 16 * i.. of a field of N bytes, in register loads that stay within the field.
+template <std::size_t N>
+__m128i sixteen_of(const char* field, std::size_t i) {
+    return _mm_set_epi64x(static_cast<long long>(eight_of<N>(field, 16 * i + 8)),
+                          static_cast<long long>(eight_of<N>(field, 16 * i)));
+}
+#endif
+
 /// One list line put together in memory and written in one piece: a listing of a whole
 /// base is tens of thousands of them.
 class ListLine {
@@ -36,20 +71,18 @@ class ListLine {
         blanks(width - std::min(width, length));
         text(std::string_view(digits, length));
     }
+    /// The field up to its NUL, padded with blanks to width.
     template <std::size_t N>
-    void field(const std::array<char, N>& bytes, std::size_t width) {
-        const std::string_view shown = shown_field(bytes, raw_);
-        if (raw_) {
-            text(shown);
-        } else {
-            end_ = put_cp437_as_utf8(end_, shown);
-        }
+    void field(const char* stored, std::size_t width) {
+        if (!raw_ && printable_field<N>(stored, width)) return;
+        const std::string_view shown = shown_text({stored, N}, raw_);
+        end_ = raw_ ? std::copy(shown.begin(), shown.end(), end_) : put_cp437_as_utf8(end_, shown);
         blanks(width - std::min(width, shown.size()));
     }
     /// The field cut at width characters (one byte is one glyph), padded to it.
     template <std::size_t N>
-    void cut_field(const std::array<char, N>& bytes, std::size_t width) {
-        const std::string_view shown = shown_field(bytes, raw_).substr(0, width);
+    void cut_field(const char* stored, std::size_t width) {
+        const std::string_view shown = shown_text({stored, N}, raw_).substr(0, width);
         end_ = raw_ ? std::copy(shown.begin(), shown.end(), end_) : put_cp437_as_utf8(end_, shown);
         blanks(width - shown.size());
     }
@@ -57,14 +90,95 @@ class ListLine {
     std::string_view done() const { return {line_, static_cast<std::size_t>(end_ - line_)}; }
 
   private:
-    void blanks(std::size_t count) { end_ = std::fill_n(end_, count, ' '); }
+    static std::string_view shown_text(std::string_view stored, bool raw) {
+        std::size_t length = stored.size();
+        if (raw) {
+            while (length > 0 && stored[length - 1] == 0) --length;
+        } else if (const void* nul = std::memchr(stored.data(), 0, stored.size())) {
+            length = static_cast<std::size_t>(static_cast<const char*>(nul) - stored.data());
+        }
+        return stored.substr(0, length);
+    }
 
-    // Every field at three bytes a glyph, the blanks between them, the number and the marks.
+    /// Most fields are printable ASCII up to their NUL, each byte its own glyph: such a field
+    /// goes over sixteen bytes at a time with the blanks behind it put in the same stores.
+    /// False, writing nothing, for any other.
+    template <std::size_t N>
+    bool printable_field([[maybe_unused]] const char* stored, [[maybe_unused]] std::size_t width) {
+#if defined(__SSE2__)
+        static_assert(N >= 8 && N < 64);
+        constexpr std::size_t chunks = (N + 15) / 16;
+        if (width > 16 * chunks) return false;
+        __m128i sixteens[chunks];
+        std::uint64_t nuls = 0, outside = 0;
+        for (std::size_t i = 0; i < chunks; ++i) {
+            sixteens[i] = sixteen_of<N>(stored, i);
+            const auto shift = static_cast<unsigned>(16 * i);
+            nuls |= std::uint64_t{static_cast<std::uint16_t>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(sixteens[i], _mm_setzero_si128())))}
+                    << shift;
+            // Signed: the upper half is below the blank too.
+            outside |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(
+                           _mm_or_si128(_mm_cmplt_epi8(sixteens[i], _mm_set1_epi8(0x20)),
+                                        _mm_cmpgt_epi8(sixteens[i], _mm_set1_epi8(0x7E)))))}
+                       << shift;
+        }
+        // The zeros past the field's end stand for a NUL there.
+        const auto length = static_cast<std::size_t>(__builtin_ctzll(nuls | std::uint64_t{1} << N));
+        if ((outside & ((std::uint64_t{1} << length) - 1)) != 0) return false;
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i ends = _mm_set1_epi8(static_cast<char>(length));
+        for (std::size_t i = 0; i < chunks; ++i) {
+            const __m128i at =
+                _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                             _mm_set1_epi8(static_cast<char>(16 * i)));
+            const __m128i text = _mm_cmplt_epi8(at, ends);
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(end_) + i,
+                _mm_or_si128(_mm_and_si128(text, sixteens[i]), _mm_andnot_si128(text, blank)));
+        }
+        end_ += std::max(length, width);
+        return true;
+#else
+        return false;
+#endif
+    }
+    void blanks(std::size_t count) {
+        end_ = std::fill_n(end_, count, ' ');
+    }
+
+    // Every field at three bytes a glyph, the blanks between them, the number and the marks;
+    // the whole stores of a printable field reach at most 47 bytes past its end.
     static constexpr std::size_t capacity = 3 * sizeof(MessageHeader) + 64;
     bool raw_;
     char line_[capacity];
     char* end_ = line_;
 };
+
+void write_list_fields(Output& out, const ListFields& f, const ListWidths& widths) {
+    ListLine line(out.raw());
+    line.number(f.number, 5);
+    const auto put = [&]<std::size_t N>(const std::array<char, N>&, const char* field,
+                                        std::size_t width) {
+        line.text(" ");
+        if (widths.cut)
+            line.template cut_field<N>(field, width);
+        else
+            line.template field<N>(field, width);
+    };
+    const MessageHeader sizes{};  // only the fields' sizes
+    put(sizes.to, f.to, widths.to);
+    put(sizes.from, f.from, widths.from);
+    put(sizes.re, f.re, widths.re);
+    put(sizes.date, f.date, 8);
+    put(sizes.time, f.time, widths.cut ? 8 : 0);
+    if (const std::string_view marks = flag_marks(f.flags); !marks.empty()) {
+        line.text(" ");
+        line.text(marks);
+    }
+    line.text("\n");
+    out.write(line.done());
+}
 
 }  // namespace
 
@@ -115,26 +229,22 @@ void write_list_heading(Output& out, const ListWidths& widths) {
 }
 
 void write_list_line(Output& out, const MessageHeader& h, const ListWidths& widths) {
-    ListLine line(out.raw());
-    line.number(h.number, 5);
-    const auto put = [&](const auto& field, std::size_t width) {
-        line.text(" ");
-        if (widths.cut)
-            line.cut_field(field, width);
-        else
-            line.field(field, width);
-    };
-    put(h.to, widths.to);
-    put(h.from, widths.from);
-    put(h.re, widths.re);
-    put(h.date, 8);
-    put(h.time, widths.cut ? 8 : 0);
-    if (const std::string_view marks = flag_marks(h); !marks.empty()) {
-        line.text(" ");
-        line.text(marks);
-    }
-    line.text("\n");
-    out.write(line.done());
+    write_list_fields(
+        out,
+        {h.number, h.flags, h.to.data(), h.from.data(), h.re.data(), h.date.data(), h.time.data()},
+        widths);
+}
+
+void write_list_record(Output& out, const std::uint8_t* record, std::uint8_t added_flags) {
+    namespace at = header_field;
+    const auto* bytes = reinterpret_cast<const char*>(record);
+    const auto number =
+        static_cast<unsigned>(record[at::number_at] | record[at::number_at + 1] << 8);
+    write_list_fields(
+        out,
+        {number, static_cast<std::uint8_t>(record[at::flags_at] | added_flags), bytes + at::to_at,
+         bytes + at::from_at, bytes + at::re_at, bytes + at::date_at, bytes + at::time_at},
+        {});
 }
 
 void write_viewer_header(Output& out, const MessageHeader& header) {

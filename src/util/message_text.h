@@ -19,6 +19,8 @@ ListWidths list_widths_for(std::size_t columns);
 /// The list's line: number, To, From, Re, date, time and the P and D marks, fields whole
 /// (or cut to widths).
 void write_list_line(Output& out, const MessageHeader& header, const ListWidths& widths = {});
+/// The same line, fields whole, straight from a record as stored, with added_flags set.
+void write_list_record(Output& out, const std::uint8_t* record, std::uint8_t added_flags = 0);
 /// The heading row over lines of those widths: "Msg #", "To", ... "P D".
 void write_list_heading(Output& out, const ListWidths& widths);
 void write_viewer_header(Output& out, const MessageHeader& header);

@@ -87,11 +87,11 @@ std::vector<PurgeEntry> read_entries(const MessageBase& base, const FilterOption
     DamageScan damage(base);
     std::vector<PurgeEntry> entries;
     entries.reserve(base.message_count);
+    MessageHeader header;
     if (!visit_record_runs(base, 1, base.message_count,
                            [&](unsigned first, const std::uint8_t* records, unsigned count) {
                                for (unsigned i = 0; i < count; ++i) {
-                                   const MessageHeader header =
-                                       decode_fields(records + i * header_record_size, fields);
+                                   decode_fields(records + i * header_record_size, fields, header);
                                    damage.add(first + i, header);
                                    entries.push_back(
                                        purge_entry(header, filter, text_size, fields));
@@ -118,12 +118,17 @@ class PurgeReport {
             if (!(entries[n - 1].flags & MSG_DELETED) && !decision.marked[n])
                 estimate_.add_kept(entries[n - 1].text_bytes);
     }
-    void list(unsigned position, MessageHeader header) {
-        header.flags |= MSG_DELETED;
-        if (document_)
+    /// A marked message, from its record as stored: the line as the list shows it once marked.
+    void list(unsigned position, const std::uint8_t* record) {
+        if (document_) {
+            HeaderBytes bytes;
+            std::memcpy(bytes.data(), record, bytes.size());
+            MessageHeader header = decode_header(bytes);
+            header.flags |= MSG_DELETED;
             document_->add(header_json(position, header));
-        else if (ctx_.details())
-            write_list_line(ctx_.out, header);
+        } else if (ctx_.details()) {
+            write_list_record(ctx_.out, record, MSG_DELETED);
+        }
     }
     void finish(const PurgeDecision& decision, bool dry_run, const Json& compressed) {
         if (document_) {
@@ -166,11 +171,8 @@ void report_marks(PurgeReport& report, const MessageBase& base,
     if (!visit_record_runs(base, first_n, last_n,
                            [&](unsigned first, const std::uint8_t* records, unsigned count) {
                                for (unsigned i = 0; i < count; ++i) {
-                                   if (!marked[first + i]) continue;
-                                   HeaderBytes record;
-                                   std::memcpy(record.data(), records + i * header_record_size,
-                                               record.size());
-                                   report.list(first + i, decode_header(record));
+                                   if (marked[first + i])
+                                       report.list(first + i, records + i * header_record_size);
                                }
                            }))
         throw_read_failure("header file", base.header_path, errno);

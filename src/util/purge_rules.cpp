@@ -47,27 +47,26 @@ std::int32_t days_before(const CalendarDate& today, unsigned days) {
     return civil_from_days(days_from_civil(today.year, today.month, today.day) - days).key();
 }
 
-MessageHeader decode_fields(const std::uint8_t* record, EntryFields fields) {
+void decode_fields(const std::uint8_t* record, EntryFields fields, MessageHeader& header) {
     if (fields.texts) {
         HeaderBytes bytes;
         std::memcpy(bytes.data(), record, bytes.size());
-        return decode_header(bytes);
+        header = decode_header(bytes);
+        return;
     }
     // The flags, the body's place and the date lie in the record's first nine bytes and at
-    // the date's place: only those are decoded, the rest stays zeros.
+    // the date's place: only those are decoded, the rest left as it was.
     const auto little_endian = [record](std::size_t at, std::size_t size) {
         std::uint32_t value = 0;
         for (std::size_t i = size; i-- > 0;) value = value << 8 | record[at + i];
         return value;
     };
-    MessageHeader header;
     header.number = static_cast<std::uint16_t>(little_endian(header_field::number_at, 2));
     header.body_offset = little_endian(header_field::body_offset_at, 4);
     header.body_length = static_cast<std::uint16_t>(little_endian(header_field::body_length_at, 2));
     header.flags = record[header_field::flags_at];
     if (fields.date)
         std::memcpy(header.date.data(), record + header_field::date_at, header.date.size());
-    return header;
 }
 
 PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter,

@@ -43,8 +43,10 @@ struct EntryFields {
     bool date = true;
     bool texts = true;
 };
-/// A record decoded only as far as the rules look at it (all of it for a text filter).
-MessageHeader decode_fields(const std::uint8_t* record, EntryFields fields);
+/// A record decoded into header only as far as the rules look at it (all of it for a text
+/// filter); the fields it does not look at are left as they were. One header is reused for
+/// a whole base: building and copying one for every record cost more than decoding it.
+void decode_fields(const std::uint8_t* record, EntryFields fields, MessageHeader& header);
 PurgeEntry purge_entry(const MessageHeader& header, const MessageFilter& filter,
                        std::uint64_t text_size, EntryFields fields = {});
 

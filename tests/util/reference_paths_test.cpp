@@ -3,7 +3,8 @@
 // The fast paths (lines taken from the stored bytes, a body passed over when its window holds
 // none of the pattern's needed texts, a regular expression run once over all of a body's
 // lines, output converted sixteen bytes at a time straight into its buffer) must give
-// byte-identical output, on the awkward base and on a generated base of 10,000 messages.
+// byte-identical output, on the awkward base and on a generated base of 10,000 messages; so
+// must purge --dry-run's lines, formatted straight from the records as stored.
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
@@ -366,6 +367,53 @@ void expect_same_export(TempBase& temp, const std::vector<ReferenceMessage>& mes
     }
 }
 
+/// purge --dry-run's line for a marked message, each field's bytes one glyph at a time.
+std::string reference_purge_line(const MessageHeader& h) {
+    const auto glyphs = [](std::string_view bytes, std::size_t width) {
+        std::string text;
+        for (const char byte : bytes)
+            append_utf8(text, cp437_glyph(static_cast<std::uint8_t>(byte)));
+        if (bytes.size() < width) text.append(width - bytes.size(), ' ');
+        return text;
+    };
+    const std::string number = std::to_string(h.number);
+    return std::string(5 - std::min<std::size_t>(5, number.size()), ' ') + number + " " +
+           glyphs(header_text(h.to), 30) + " " + glyphs(header_text(h.from), 30) + " " +
+           glyphs(header_text(h.re), 36) + " " + glyphs(header_text(h.date), 8) + " " +
+           glyphs(header_text(h.time), 0) + (h.flags & MSG_PRIVATE ? " P D\n" : "   D\n");
+}
+
+/// The dry run's listing (every line but the last, the count) against the reference lines of
+/// the positions its JSON form names.
+void expect_same_purge_listing(TempBase& temp, const std::string& max_messages) {
+    // A purge refuses a damaged base: the last body, cut short, ends where the file does.
+    std::string headers = temp.bytes(header_file_name);
+    const std::size_t last = headers.size() - header_record_size + header_field::body_length_at;
+    const std::uint64_t text_size = temp.bytes(text_file_name).size();
+    HeaderBytes record;
+    std::memcpy(record.data(), headers.data() + headers.size() - header_record_size, record.size());
+    const std::uint64_t fits = text_size - decode_header(record).body_offset;
+    headers[last] = static_cast<char>(fits & 0xFF);
+    headers[last + 1] = static_cast<char>(fits >> 8);
+    temp.write_file(header_file_name, headers);
+    const std::vector<ReferenceMessage> messages = reference_messages(temp);
+    const std::vector<std::string> args = {"purge",          "-d",         temp.dir(),
+                                           "--max-messages", max_messages, "--dry-run"};
+    std::vector<std::string> json_args = args;
+    json_args.push_back("--json");
+    const UtilRun listed = run_util_on(args), document = run_util_on(json_args);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    ASSERT_EQ(document.status, 0) << document.err;
+    std::string expected;
+    const auto marked = nlohmann::json::parse(document.out);
+    for (const auto& message : marked["messages"])
+        expected +=
+            reference_purge_line(messages.at(message["position"].get<std::size_t>() - 1).header);
+    ASSERT_FALSE(expected.empty());
+    const std::size_t count_line = listed.out.rfind('\n', listed.out.size() - 2) + 1;
+    EXPECT_EQ(listed.out.substr(0, count_line), expected);
+}
+
 TEST(ReferencePaths, BodyLinesAreTheGridsLines) {
     const std::string cases[] = {
         "",
@@ -419,6 +467,22 @@ TEST(ReferencePaths, SearchAndExportGiveTheSameOutputOnTheAwkwardBase) {
     expect_same_export(temp, messages);
     expect_same_mbox(temp, messages,
                      {"UTC0", "America/New_York", "Europe/Berlin", "Australia/Lord_Howe"});
+}
+
+TEST(ReferencePaths, PurgeListsTheMarkedAsTheyAreStored) {
+    TempBase awkward;
+    write_awkward_base(awkward);
+    // The third no longer deleted, so that it is listed (upper-half byte in Re), and the
+    // fourth's date and time without their NULs.
+    std::string headers = awkward.bytes(header_file_name);
+    headers[2 * header_record_size + header_field::flags_at] = MSG_PRIVATE;
+    headers[3 * header_record_size + header_field::date_at + 8] = 'X';
+    headers[3 * header_record_size + header_field::time_at + 8] = '\xb0';
+    awkward.write_file(header_file_name, headers);
+    expect_same_purge_listing(awkward, "0");
+    TempBase generated;
+    write_generated_base(generated, 10000);
+    expect_same_purge_listing(generated, "4000");
 }
 
 TEST(ReferencePaths, SearchAndExportGiveTheSameOutputOnAGeneratedBase) {
