@@ -86,16 +86,12 @@ std::uint16_t answered_by(Context& ctx, std::uint16_t n) {
     if (!read_message_header(ctx, n, reply) || !reply_prefix_number(header_text(reply.re)))
         return 0;
     AnsweredMessages earlier;
-    const auto add_run = [&earlier](unsigned, const std::uint8_t* records, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            HeaderBytes bytes;
-            std::copy_n(records + i * header_record_size, header_record_size, bytes.begin());
-            earlier.add(decode_header(bytes));
-        }
+    const auto add = [&earlier](unsigned, const HeaderBytes&, const MessageHeader& header) {
+        earlier.add(header);
         return true;
     };
     // Every earlier record or none: a position counted wrongly would name another message.
-    if (n > 1 && for_each_record_run(system_file_ops(), ctx.base.header_file, 1, n - 1u, add_run) !=
+    if (n > 1 && for_each_header(system_file_ops(), ctx.base.header_file, 1, n - 1u, add) !=
                      RunsEnd::all_read)
         return 0;
     return static_cast<std::uint16_t>(earlier.find(reply).value_or(0));

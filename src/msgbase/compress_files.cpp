@@ -188,12 +188,6 @@ bool copy_message(Copy& copy, MessageHeader& header) {
     return true;
 }
 
-MessageHeader record_in_run(const std::uint8_t* records, unsigned i) {
-    HeaderBytes bytes;
-    std::memcpy(bytes.data(), records + std::size_t{i} * header_record_size, bytes.size());
-    return decode_header(bytes);
-}
-
 /// The old header file's records first to last, read once.
 bool read_records(Copy& copy, unsigned first, unsigned last, std::vector<std::uint8_t>& records) {
     records.clear();
@@ -218,11 +212,11 @@ bool read_records(Copy& copy, unsigned first, unsigned last, std::vector<std::ui
 /// copied before.
 bool copy_kept(Copy& copy, const std::vector<std::uint8_t>& records) {
     const auto count = static_cast<unsigned>(records.size() / header_record_size);
-    for (unsigned i = 0; i < count; ++i) {
-        MessageHeader header = record_in_run(records.data(), i);
-        if (header.flags & MSG_DELETED) continue;
-        if (!copy_message(copy, header)) return false;
-    }
+    const auto copy_one = [&](unsigned, const HeaderBytes&, const MessageHeader& header) {
+        MessageHeader kept = header;
+        return (header.flags & MSG_DELETED) || copy_message(copy, kept);
+    };
+    if (!for_each_header_in_run(1, records.data(), count, copy_one)) return false;
     copy.records_copied += count;
     return true;
 }

@@ -2,7 +2,6 @@
 #include "msgbase/compress_late_arrivals.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -135,17 +134,12 @@ void carry_new_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
     const auto records =
         static_cast<unsigned>(std::max<off_t>(size, 0) / static_cast<off_t>(header_record_size));
     if (at.unseen || records < at.next_record) return;
-    const auto carry_run = [&](unsigned, const std::uint8_t* run, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            HeaderBytes bytes;
-            std::memcpy(bytes.data(), run + std::size_t{i} * header_record_size, bytes.size());
-            const MessageHeader header = decode_header(bytes);
-            if (header.flags & MSG_DELETED) continue;
+    const auto carry = [&](unsigned, const HeaderBytes&, const MessageHeader& header) {
+        if (!(header.flags & MSG_DELETED))
             ++(carry_one(old, fresh, header, at, ops) ? outcome.carried_over : outcome.not_carried);
-        }
         return true;
     };
-    for_each_record_run(ops, old.header_file, at.next_record, records, carry_run);
+    for_each_header(ops, old.header_file, at.next_record, records, carry);
     at.next_record = records + 1;
 }
 
@@ -161,17 +155,13 @@ std::vector<TailRecord> new_records_past_copies(const MessageBase& fresh, const 
     std::vector<TailRecord> tail;
     const auto records = static_cast<unsigned>(size_of(fresh.header_file, ops) /
                                                static_cast<off_t>(header_record_size));
-    const auto keep = [&](unsigned first, const std::uint8_t* run, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            HeaderBytes bytes;
-            std::memcpy(bytes.data(), run + std::size_t{i} * header_record_size, bytes.size());
-            const auto mine = at.ours.find(first + i);
-            tail.push_back(
-                {first + i, decode_header(bytes), mine != at.ours.end() && mine->second == bytes});
-        }
+    const auto keep = [&](unsigned position, const HeaderBytes& bytes,
+                          const MessageHeader& header) {
+        const auto mine = at.ours.find(position);
+        tail.push_back({position, header, mine != at.ours.end() && mine->second == bytes});
         return true;
     };
-    for_each_record_run(ops, fresh.header_file, at.copied.new_records + 1, records, keep);
+    for_each_header(ops, fresh.header_file, at.copied.new_records + 1, records, keep);
     return tail;
 }
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "msgbase/compress_files.h"
@@ -28,19 +27,13 @@ CopyLook look_at_copy(const std::string& path, const FileOps& ops) {
     return S_ISREG(status.st_mode) ? CopyLook::there : CopyLook::missing;
 }
 
-/// Checks one run of records against the numbering and the packing so far.
-bool run_fits(const std::uint8_t* records, std::size_t count, std::uint32_t& number,
-              std::uint64_t& offset, std::uint64_t text_size) {
-    for (std::size_t i = 0; i < count; ++i) {
-        HeaderBytes bytes;
-        std::memcpy(bytes.data(), records + i * header_record_size, bytes.size());
-        const MessageHeader header = decode_header(bytes);
-        if (header.number != number || header.body_offset != offset) return false;
-        offset += header.body_length;
-        if (offset > text_size) return false;
-        ++number;
-    }
-    return true;
+/// Checks one record against the numbering and the packing so far.
+bool record_fits(const MessageHeader& header, std::uint32_t& number, std::uint64_t& offset,
+                 std::uint64_t text_size) {
+    if (header.number != number || header.body_offset != offset) return false;
+    offset += header.body_length;
+    ++number;
+    return offset <= text_size;
 }
 
 /// How a header copy lies in the text file: its records numbered 1 to n with bodies back to
@@ -62,10 +55,10 @@ CopyPlace fit_of(int fd, std::uint64_t text_size, const CompressFileOps& ops) {
         return fit;
     fit.records = static_cast<unsigned>(size / header_record_size);
     std::uint32_t number = 1;
-    const auto check_run = [&](unsigned, const std::uint8_t* run, unsigned count) {
-        return run_fits(run, count, number, fit.end, text_size);
+    const auto check = [&](unsigned, const HeaderBytes&, const MessageHeader& header) {
+        return record_fits(header, number, fit.end, text_size);
     };
-    const RunsEnd end = for_each_record_run(ops, fd, 1, fit.records, check_run);
+    const RunsEnd end = for_each_header(ops, fd, 1, fit.records, check);
     fit.valid = end == RunsEnd::all_read;
     fit.failed = end == RunsEnd::read_failed;
     return fit;

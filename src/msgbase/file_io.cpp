@@ -286,16 +286,20 @@ RunsEnd for_each_record_run(const FileOps& ops, int fd, unsigned first, unsigned
     return RunsEnd::all_read;
 }
 
+bool for_each_header_in_run(unsigned first, const std::uint8_t* records, unsigned count,
+                            const HeaderVisitor& visit) {
+    for (unsigned i = 0; i < count; ++i) {
+        HeaderBytes record;
+        std::memcpy(record.data(), records + std::size_t{i} * header_record_size, record.size());
+        if (!visit(first + i, record, decode_header(record))) return false;
+    }
+    return true;
+}
+
 RunsEnd for_each_header(const FileOps& ops, int fd, unsigned first, unsigned last,
                         const HeaderVisitor& visit) {
     const auto visit_run = [&](unsigned run_first, const std::uint8_t* records, unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            HeaderBytes record;
-            std::memcpy(record.data(), records + std::size_t{i} * header_record_size,
-                        record.size());
-            if (!visit(run_first + i, record, decode_header(record))) return false;
-        }
-        return true;
+        return for_each_header_in_run(run_first, records, count, visit);
     };
     return for_each_record_run(ops, fd, first, last, visit_run);
 }

@@ -132,3 +132,7 @@ using HeaderVisitor =
 /// The same walk, record by record, each decoded.
 RunsEnd for_each_header(const FileOps& ops, int fd, unsigned first, unsigned last,
                         const HeaderVisitor& visit);
+/// The records of a run already read (count of them, the first at position first) handed to
+/// visit one by one, decoded; false when visit stopped.
+bool for_each_header_in_run(unsigned first, const std::uint8_t* records, unsigned count,
+                            const HeaderVisitor& visit);
