@@ -352,6 +352,7 @@ CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
     }
     outcome.carried_over = late.carried_over;
     outcome.not_carried = late.not_carried;
+    outcome.old_pair_kept = std::move(late.old_pair_kept);
     outcome.replaced_files = std::move(late.replaced_files);
     outcome.result = CompressResult::compressed;
     outcome.message_count = copy.base.message_count;
@@ -360,7 +361,7 @@ CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
 
 }  // namespace
 
-CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
+CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops, CompressCheck check) {
     // Held through both renames and the reopening: another instance waits, then finds the
     // new files at the paths and locks those.
     const BaseWriteLock lock(base, ops);
@@ -370,7 +371,7 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops) {
     // A pair that is already what the copy would be keeps its files: a night with nothing to
     // drop rewrites nothing.
     CompressOutcome outcome;
-    if (!compress_would_change(base, ops)) {
+    if (check == CompressCheck::look_first && !compress_would_change(base, ops)) {
         outcome.result = CompressResult::compressed;
         outcome.message_count = base.message_count;
         outcome.left_alone = true;

@@ -10,6 +10,7 @@
 
 #include "msgbase/failure.h"
 #include "msgbase/file_holders.h"
+#include "msgbase/kept_old_pair.h"
 #include "msgbase/message_base.h"
 #include "msgbase/pair_of_copies.h"
 
@@ -32,6 +33,7 @@ struct CompressOutcome {
     // into the new pair by an ordinary append, and those that could not be.
     unsigned carried_over = 0;
     unsigned not_carried = 0;
+    KeptOldPair old_pair_kept;  // with not_carried: the old pair's copy, which holds them
     // From the last look for growth to the second rename: the time in which a board's append
     // split across the renames can still go astray.
     std::chrono::microseconds unguarded{0};
@@ -39,17 +41,25 @@ struct CompressOutcome {
     std::shared_ptr<const ReplacedFiles> replaced_files;
 };
 
+/// Whether compress_files first asks if the pair already is what it would write.
+enum class CompressCheck {
+    look_first,         // and leaves it alone when it is (the menu's Compress)
+    decided_to_change,  // the caller asked (compress_would_change, or the marks it has just
+                        // written) under a write lock it still holds: not asked again
+};
+
 /// Under the base's write lock (which brings the base up to date with another instance's
 /// writes), and unless another program holds a message file open (then it is refused with
 /// the holders, nothing changed) or the new text file would pass the format's 2 GB, and
-/// unless the pair already is what it would write (then left alone, left_alone set), rebuilds
-/// both files from the messages not marked for deletion, numbered 1 to n in file order with
-/// their bodies packed back to back, replaces the message files and reopens the base. A
-/// board appends without the lock: after copying, the old files are looked at again and what
-/// grew is copied too, until a look finds no growth; after the renames the old files stay
-/// open until no other program holds them, and what still arrived in them is carried into
-/// the new pair by an ordinary append. When unfinished the base is closed and its
-/// message_count 0: nothing may be read or written through the old handles until a start of
-/// the program finishes the job.
+/// unless the pair already is what it would write (then left alone, left_alone set; asked
+/// only with look_first), rebuilds both files from the messages not marked for deletion,
+/// numbered 1 to n in file order with their bodies packed back to back, replaces the message
+/// files and reopens the base. A board appends without the lock: after copying, the old files
+/// are looked at again and what grew is copied too, until a look finds no growth; after the
+/// renames the old files stay open until no other program holds them, and what still arrived
+/// in them is carried into the new pair by an ordinary append. When unfinished the base is
+/// closed and its message_count 0: nothing may be read or written through the old handles
+/// until a start of the program finishes the job.
 CompressOutcome compress_files(MessageBase& base,
-                               const CompressFileOps& ops = system_compress_ops());
+                               const CompressFileOps& ops = system_compress_ops(),
+                               CompressCheck check = CompressCheck::look_first);

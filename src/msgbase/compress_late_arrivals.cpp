@@ -42,6 +42,7 @@ struct Cursors {
     std::set<unsigned> judged;             // the board's records in it already looked at
     LetGoWatch watch;                      // the screen's waiter, which may stop the waiting
     bool unseen = false;  // the old header file's last look failed: its growth is not known
+    unsigned unread = 0;  // records of its growth that the last read did not reach
 };
 
 /// Reads a body of the given length at offset; false when the file holds less.
@@ -133,14 +134,18 @@ void carry_new_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
     at.unseen = size < 0;
     const auto records =
         static_cast<unsigned>(std::max<off_t>(size, 0) / static_cast<off_t>(header_record_size));
-    if (at.unseen || records < at.next_record) return;
-    const auto carry = [&](unsigned, const HeaderBytes&, const MessageHeader& header) {
+    if (at.unseen) return;
+    at.unread = 0;
+    if (records < at.next_record) return;
+    const auto carry = [&](unsigned position, const HeaderBytes&, const MessageHeader& header) {
         if (!(header.flags & MSG_DELETED))
             ++(carry_one(old, fresh, header, at, ops) ? outcome.carried_over : outcome.not_carried);
+        at.next_record = position + 1;
         return true;
     };
+    // A read that fails is taken again at the next look, from the first record not reached.
     for_each_header(ops, old.header_file, at.next_record, records, carry);
-    at.next_record = records + 1;
+    at.unread = records + 1 - at.next_record;
 }
 
 /// A record of the new header file past the copies, with where it lies.
@@ -297,13 +302,15 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
         carry_all();
         // A failed look is not "nothing new": looked at again after a pause.
         const bool held = pause_while_held(old_files, ops, &at.watch);
-        if (!held && !at.unseen) break;
+        if (!held && !at.unseen && at.unread == 0) break;
         if (!held) ops.pause();
     }
     // A board that closed the old files in the last pause wrote its message before.
     carry_all();
-    // Still not looked at: what the board may have written there is counted as not carried.
+    // Still not looked at or read: what the board may have written there is counted as not
+    // carried (a deleted record among those not read counts too).
     if (at.unseen) ++outcome.not_carried;
+    outcome.not_carried += at.unread;
     keep_carried(old, fresh, at, ops, outcome);
     mend_split_records(old, fresh, at, ops, outcome);
     if (at.watch.waited) at.watch.waiter->stop_waiting();
@@ -317,6 +324,9 @@ bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const Compress
         return false;
     }
     carry_late_arrivals(base, fresh, copied, ops, outcome);
+    // The old handles are the last that reach what was not carried: copied before they go.
+    if (outcome.not_carried > 0)
+        outcome.old_pair_kept = keep_old_pair(base, outcome.not_carried, ops);
     // Let go of by the outcome, so that a caller can show the new pair first.
     outcome.replaced_files =
         std::make_shared<const ReplacedFiles>(base.header_file, base.text_file, ops);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "msgbase/kept_old_pair.h"
 #include "msgbase/message_base.h"
 #include "msgbase/pair_of_copies.h"
 
@@ -25,6 +26,7 @@ struct CopiedExtent {
 struct LateArrivals {
     unsigned carried_over = 0;
     unsigned not_carried = 0;
+    KeptOldPair old_pair_kept;  // with not_carried: the old pair's copy, which holds them
     std::shared_ptr<const ReplacedFiles> replaced_files;
 };
 
@@ -42,6 +44,7 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
 
 /// After both renames, with the old files still open in base: opens the new pair at the
 /// paths, carries the late arrivals into it and closes the old files, base then being the
-/// new pair. False, with failure, when the new pair does not open (the base is closed).
+/// new pair. With messages not carried, the old pair is first copied beside the base
+/// (keep_old_pair). False, with failure, when the new pair does not open (the base is closed).
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
                    LateArrivals& outcome, FileFailure& failure);

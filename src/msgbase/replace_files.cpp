@@ -107,5 +107,6 @@ ReplaceOutcome replace_message_files(MessageBase& base, const PairWriter& write_
     outcome.message_count = base.message_count;
     outcome.carried_over = late.carried_over;
     outcome.not_carried = late.not_carried;
+    outcome.old_pair_kept = std::move(late.old_pair_kept);
     return outcome;
 }

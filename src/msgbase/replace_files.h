@@ -9,6 +9,7 @@
 
 #include "msgbase/failure.h"
 #include "msgbase/file_holders.h"
+#include "msgbase/kept_old_pair.h"
 #include "msgbase/message_base.h"
 #include "msgbase/pair_of_copies.h"
 
@@ -32,6 +33,7 @@ struct ReplaceOutcome {
     std::vector<FileHolder> holders;
     unsigned carried_over = 0;
     unsigned not_carried = 0;
+    KeptOldPair old_pair_kept;  // with not_carried: the old pair's copy, which holds them
 };
 
 /// Under the base's write lock, and unless another program keeps a message file open (then

@@ -78,4 +78,8 @@ void compress_messages(Context& ctx, const CompressFileOps& ops) {
     // The rebuilt list is on the screen before the outcome lets the replaced files go: their
     // final close frees their blocks, tens of milliseconds for a large base.
     ctx.console.present();
+    if (outcome.not_carried > 0)
+        show_notice(ctx.console, warning_notice_look,
+                    "Compress done, but " +
+                        not_carried_words(outcome.not_carried, outcome.old_pair_kept) + ".");
 }

@@ -8,10 +8,13 @@ std::string record_words(const Finding& finding, const std::string& what) {
     return "record " + std::to_string(finding.record) + ": " + what;
 }
 
-std::string refusal_words(const Finding& finding) {
+/// A finding as a command's refusal gives it: in the file layer's own words where it has them
+/// (a Compress not finished, 65,535 records, the reason a file cannot be read), else the
+/// damage named.
+std::string damage_words(const Finding& finding) {
     switch (finding.kind) {
         case FindingKind::compress_unfinished:
-            return "the copies of a Compress that did not finish are left beside it";
+            return refusal_words(FileRefusal::compress_unfinished);
         case FindingKind::partial_record:
             return "the header file ends in a partial record";
         case FindingKind::too_many_records:
@@ -42,6 +45,6 @@ bool refused(const Finding& finding, Overlaps overlaps) {
 
 std::optional<std::string> first_refusal(const std::vector<Finding>& findings, Overlaps overlaps) {
     for (const Finding& finding : findings)
-        if (refused(finding, overlaps)) return refusal_words(finding);
+        if (refused(finding, overlaps)) return damage_words(finding);
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "util/message_fields.h"
 #include "util/message_text.h"
 #include "util/opened_base.h"
+#include "util/pair_outcome.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
 
@@ -66,7 +67,7 @@ int run_compress(UtilContext& ctx, const CompressOptions& options, WritableBase&
     }
     flush_after_change(ctx.out, report.left_alone ? "the files were left as they were"
                                                   : "the base was compressed");
-    return exit_status::done;
+    return carried_status(ctx, report.not_carried, report.old_pair_kept);
 }
 
 }  // namespace

@@ -14,9 +14,10 @@
 
 namespace {
 
-void sizes_of(const MessageBase& base, std::uint64_t& header, std::uint64_t& text) {
-    header = open_file_size(base.header_file);
-    text = open_file_size(base.text_file);
+void sizes_of(const MessageBase& base, std::uint64_t& header, std::uint64_t& text,
+              const std::string& what_failed = size_look_failed) {
+    header = open_file_size(base, base.header_file, what_failed);
+    text = open_file_size(base, base.text_file, what_failed);
 }
 
 std::int64_t freed(std::uint64_t before, std::uint64_t after) {
@@ -33,6 +34,7 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request) 
     } else {
         prepare_compress(base, request.backup_dir, report);
         compress_prepared(base, report, request.progress);
+        measure_compressed(base, report, "The base was compressed");
     }
     report.backups_removed = remove_older_backups(base, request.backup_dir, request.keep_backups);
     return report;
@@ -59,11 +61,18 @@ void compress_prepared(MessageBase& base, CompressReport& report, bool progress)
                            "bytes");
     const CountingCompressOps ops(
         [&progress_line](std::uint64_t bytes) { progress_line.advance(bytes); });
-    const CompressOutcome outcome = compress_files(base, ops);
+    // Whether it would change anything was asked before the backup, under the same lock.
+    const CompressOutcome outcome = compress_files(base, ops, CompressCheck::decided_to_change);
     refuse_unless_compressed(base, outcome, {"Compress", "compressed"});
     report.kept = outcome.message_count;
-    report.left_alone = outcome.left_alone;
-    sizes_of(base, report.header_after, report.text_after);
+    report.not_carried = outcome.not_carried;
+    report.old_pair_kept = outcome.old_pair_kept;
+}
+
+void measure_compressed(const MessageBase& base, CompressReport& report,
+                        const std::string& changed) {
+    sizes_of(base, report.header_after, report.text_after,
+             changed + ", but a message file's size cannot be looked at");
 }
 
 std::string compress_summary(const CompressReport& report) {
@@ -89,5 +98,6 @@ Json compress_json(const CompressReport& report) {
             {"text_bytes_freed", freed(report.text_before, report.text_after)},
             {"backup", report.backup.empty() ? Json(nullptr) : Json(report.backup)},
             {"left_alone", report.left_alone},
-            {"backups_removed", report.backups_removed}};
+            {"backups_removed", report.backups_removed},
+            {"not_carried", report.not_carried}};
 }

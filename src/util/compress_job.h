@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "msgbase/kept_old_pair.h"
 #include "msgbase/message_base.h"
 #include "util/command.h"
 #include "util/message_fields.h"
@@ -21,6 +22,8 @@ struct CompressReport {
     std::string backup;       // the backup's path, when one was made
     bool left_alone = false;  // nothing to drop or pack: the files were not rewritten
     unsigned backups_removed = 0;
+    unsigned not_carried = 0;   // a board's messages written meanwhile that were not carried
+    KeptOldPair old_pair_kept;  // with not_carried: where the old files that hold them are
 };
 
 /// Compresses the open base under the caller's write lock, its damage refused (busy: a
@@ -34,9 +37,15 @@ CompressReport compress_base(MessageBase& base, const CompressRequest& request);
 /// is given, is taken of the files as they are (its path in the report).
 void prepare_compress(const MessageBase& base, const std::string& backup_dir,
                       CompressReport& report);
-/// The Compress itself, under the caller's lock; the sizes before and after and the count kept
-/// go into the report; progress: a progress line on a terminal.
+/// The Compress itself, under the caller's lock, once the caller has found under that lock
+/// that it would change the base (compress_would_change, or marks it wrote): compress_files
+/// does not ask again. The sizes before and the count kept go into the report; progress: a
+/// progress line on a terminal.
 void compress_prepared(MessageBase& base, CompressReport& report, bool progress);
+/// The sizes after a Compress into the report; a size that cannot be looked at is a UtilError
+/// (3) that starts with changed ("The base was compressed").
+void measure_compressed(const MessageBase& base, CompressReport& report,
+                        const std::string& changed);
 /// The report of a base a Compress would leave as it is: every message kept, nothing freed.
 void leave_uncompressed(const MessageBase& base, CompressReport& report);
 

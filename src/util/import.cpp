@@ -185,7 +185,7 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
     Imported imported;
     std::optional<DuplicateIndex> duplicates;
     if (!options.allow_duplicates) duplicates.emplace(opened.base);
-    std::uint64_t text = open_file_size(opened.base.text_file);
+    std::uint64_t text = open_file_size(opened.base, opened.base.text_file);
     read_messages(options, input, imported.cut, [&](std::vector<ImportedMessage>& run) {
         const auto stored =
             stored_run(run, duplicates ? content_hashes(run) : std::vector<std::uint64_t>{},

@@ -5,6 +5,7 @@
 
 #include "util/exit_status.h"
 #include "util/failure_words.h"
+#include "util/hints.h"
 #include "util/holders.h"
 #include "util/writable_base.h"
 
@@ -34,4 +35,13 @@ void refuse_unless_replaced(const MessageBase& base, const ReplaceOutcome& outco
                             const PairJob& job) {
     refuse_unless_done(base, outcome.holders, outcome.result == ReplaceResult::replaced,
                        outcome.result == ReplaceResult::unfinished, outcome.failure, job);
+}
+
+int carried_status(UtilContext& ctx, unsigned not_carried, const KeptOldPair& kept) {
+    if (not_carried == 0) return exit_status::done;
+    std::string line = "papyron-util: " + sentence_start(not_carried_words(not_carried, kept));
+    if (!kept.path.empty())
+        line += " ('papyron-util list -d " + shell_word(kept.path) + "' lists what they hold)";
+    ctx.errors += line + "\n";
+    return exit_status::unreadable;
 }

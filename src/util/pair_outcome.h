@@ -4,6 +4,7 @@
 #include "msgbase/compress_files.h"
 #include "msgbase/message_base.h"
 #include "msgbase/replace_files.h"
+#include "util/command.h"
 
 /// The job in words: "Compress" for "The Compress stopped ...", "compressed" for "Nothing was
 /// compressed ...".
@@ -20,3 +21,8 @@ void refuse_unless_compressed(const MessageBase& base, const CompressOutcome& ou
 /// The same for restore and repair, whose pair is put in place by replace_message_files.
 void refuse_unless_replaced(const MessageBase& base, const ReplaceOutcome& outcome,
                             const PairJob& job);
+
+/// The exit status once a new pair is in place: done, or where a board's messages written
+/// meanwhile could not be carried into it, unreadable (3) with a line on standard error that
+/// says how many and where the old files that hold them are.
+int carried_status(UtilContext& ctx, unsigned not_carried, const KeptOldPair& kept);

@@ -15,6 +15,7 @@
 #include "util/message_fields.h"
 #include "util/message_text.h"
 #include "util/opened_base.h"
+#include "util/pair_outcome.h"
 #include "util/purge_rules.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
@@ -211,11 +212,13 @@ std::string marks_words(std::size_t count) {
 std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions& options,
                                             MessageBase& base, PurgeDecision& decision,
                                             CompressReport& compressed) {
-    const std::vector<PurgeEntry> entries = read_entries(
-        base, options.filter, options.rules, open_file_size(base.text_file), overlaps_for(options));
+    const std::vector<PurgeEntry> entries =
+        read_entries(base, options.filter, options.rules, open_file_size(base, base.text_file),
+                     overlaps_for(options));
     decision = decide_purge(entries, options.rules);
-    auto report = std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base.header_file),
-                                                open_file_size(base.text_file));
+    auto report =
+        std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base, base.header_file),
+                                      open_file_size(base, base.text_file));
     report_marks(*report, base, entries, decision);
     // A night with nothing to mark on a base a Compress would leave as it is writes nothing,
     // and needs neither the files to itself nor a backup.
@@ -259,12 +262,14 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options, WritableBase& writa
     } catch (const UtilError& e) {
         throw UtilError(e.status(), changed + ", but the base was not compressed: " + e.what());
     }
+    if (!compressed.left_alone)
+        measure_compressed(base, compressed, changed + " and the base compressed");
     compressed.backups_removed =
         remove_older_backups(base, options.backup_dir, options.keep_backups);
     report->finish(decision, false, compress_json(compressed));
     if (!ctx.json) ctx.out.write(compress_summary(compressed));
     flush_after_change(ctx.out, changed + " and the base compressed");
-    return exit_status::done;
+    return carried_status(ctx, compressed.not_carried, compressed.old_pair_kept);
 }
 
 }  // namespace

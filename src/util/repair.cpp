@@ -180,7 +180,8 @@ int run_repair(UtilContext& ctx, const RepairOptions& options, WritableBase& wri
     refuse_what_cannot_be_mended(base, plan, options.renumber);
     const std::string backup = back_up_before_repair(base, options);
     Progress progress(!ctx.quiet, "Repairing",
-                      open_file_size(base.header_file) + open_file_size(base.text_file), "bytes");
+                      open_file_size(base, base.header_file) + open_file_size(base, base.text_file),
+                      "bytes");
     const CountingCompressOps ops([&progress](std::uint64_t bytes) { progress.advance(bytes); });
     const ReplaceOutcome outcome = write_repaired_base(base, options.renumber, ops);
     refuse_unless_replaced(base, outcome, {"repair", "repaired"});
@@ -189,7 +190,7 @@ int run_repair(UtilContext& ctx, const RepairOptions& options, WritableBase& wri
     if (removed > 0 && !ctx.json)
         ctx.out.write("repair: " + counted(removed, "older backup") + " removed\n");
     flush_after_change(ctx.out, "the base was repaired");
-    return exit_status::done;
+    return carried_status(ctx, outcome.not_carried, outcome.old_pair_kept);
 }
 
 }  // namespace

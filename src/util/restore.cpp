@@ -126,7 +126,7 @@ int run_restore(UtilContext& ctx, const RestoreOptions& options, WritableBase& t
         ctx.out.write("restored: " + pair_words(base) + "\n");
     }
     flush_after_change(ctx.out, "the backup " + options.backup + " was put in place");
-    return exit_status::done;
+    return carried_status(ctx, outcome.not_carried, outcome.old_pair_kept);
 }
 
 }  // namespace

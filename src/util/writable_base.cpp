@@ -232,8 +232,14 @@ void flush_after_change(Output& out, const std::string& changed) {
     }
 }
 
-std::uint64_t open_file_size(int fd) {
-    return static_cast<std::uint64_t>(std::max<off_t>(file_size(system_file_ops(), fd), 0));
+std::uint64_t open_file_size(const MessageBase& base, int fd, const std::string& what_failed) {
+    const off_t size = file_size_looked_twice(system_file_ops(), fd);
+    if (size < 0)
+        throw_file_failure(
+            base, what_failed,
+            call_failure(errno, fd == base.header_file ? base.header_path : base.text_path,
+                         FileStep::reading));
+    return static_cast<std::uint64_t>(size);
 }
 
 bool visit_headers(const MessageBase& base,

@@ -128,8 +128,12 @@ bool visit_headers(const MessageBase& base,
 bool visit_headers(const MessageBase& base, unsigned first, unsigned last,
                    const std::function<void(unsigned, const MessageHeader&)>& visit);
 
-/// The size of an open file; 0 when it cannot be asked.
-std::uint64_t open_file_size(int fd);
+/// The size of one of the base's open files (fd: its header or text file), looked at again
+/// once when the look fails. A look that fails twice is a UtilError (3): what_failed, the
+/// file and the file layer's words for why; never a size of 0.
+constexpr const char* size_look_failed = "A message file's size cannot be looked at";
+std::uint64_t open_file_size(const MessageBase& base, int fd,
+                             const std::string& what_failed = size_look_failed);
 
 /// True when a command that can change many messages should only show what it would do:
 /// with --dry-run, and without --yes wherever its output goes.

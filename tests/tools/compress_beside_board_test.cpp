@@ -7,14 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <utility>
 
 #include "msgbase/compress_files.h"
 #include "screen/services.h"
 #include "support/board_hooks.h"
 #include "support/board_writer.h"
+#include "support/failing_ops.h"
 #include "support/program_fixture.h"
 #include "support/stored_bodies.h"
 #include "tools/compress.h"
@@ -295,6 +298,99 @@ TEST_F(CompressBesideBoardTest, ABoardKeepingTheFilesOpenIsNamedAndNothingChange
     for (const std::string& body : board.bodies()) expected.push_back(body);
     // A kill between the board's body and its record leaves at most one body unreferenced.
     EXPECT_EQ(bodies(), expected);
+}
+
+/// The rows a notice may take, as one text.
+std::string notice_rows(ProgramTest& test) {
+    std::string rows;
+    for (int r = 9; r <= 16; ++r) rows += test.row(r, 7, 66) + "|";
+    return rows;
+}
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A board's message written into the old files between the renames, with each file call
+// after the second rename failing in turn: where it could not be carried into the new pair,
+// the Compress says so and where the old files that hold it are kept. Never a plain success
+// with the message gone.
+TEST_F(CompressBesideBoardTest, AMessageThatCouldNotBeCarriedIsToldOfAndKept) {
+    const std::string late = "between the renames";
+    int before_second = 0;  // the calls before the second rename, from a run where none fails
+    int kept_runs = 0;
+    for (int n = 0;; ++n) {
+        SCOPED_TRACE("failing call " + std::to_string(before_second + n));
+        // What an unfinished run left is no part of the next.
+        for (const char* copy : {"PCHDR.TMP", "PCMSG.TMP"}) fs::remove(base_dir() / copy);
+        start_with_one_deleted(3);
+        auto old_files = std::make_unique<BoardHandles>(ctx.base.header_path, ctx.base.text_path);
+        FailingOps ops;
+        ops.fail_at = n == 0 ? 0 : before_second + n;
+        int renames = 0;
+        ops.before_rename = [&] {
+            if (++renames != 2) return;
+            board_writes(old_files->header, old_files->text, late);
+            if (n == 0) before_second = ops.calls;
+        };
+        std::string notice;
+        platform.on_keys_exhausted = [&]() -> KeyCode {
+            notice += notice_rows(*this);
+            return ' ';
+        };
+        platform.push_key('Y');
+        compress_messages(ctx, ops);
+        platform.on_keys_exhausted = nullptr;
+        old_files.reset();
+        if (n > 0 && !ops.fired()) break;
+        if (ctx.base.header_file < 0) continue;  // not finished: the notice says so
+        const std::vector<std::string> now = bodies();
+        close_message_base(ctx.base);
+        ctx.list = {};
+        if (std::find(now.begin(), now.end(), late) != now.end()) continue;
+        ++kept_runs;
+        EXPECT_NE(notice.find("Compress done, but 1 board message written meanwhile could"),
+                  std::string::npos)
+            << notice;
+        EXPECT_NE(notice.find("pcplus-not-carried"), std::string::npos) << notice;
+        const fs::path kept = base_dir() / "pcplus-not-carried";
+        EXPECT_NE(file_text(kept / "pcplus.msg").find(late), std::string::npos);
+        fs::remove_all(kept);
+    }
+    EXPECT_GT(kept_runs, 0);
+}
+
+// The old header file stops answering after the renames: what a board may have written into
+// it is counted as not carried, and the old pair cannot be kept either. The words say the
+// message is lost, and nothing half-made is left beside the base.
+TEST_F(CompressBesideBoardTest, AnOldPairThatCannotBeKeptIsToldOfAsLost) {
+    start_with_one_deleted(3);
+    struct UnseenAfterRenames : CompressFileOps {
+        int old_header = -1;
+        mutable int renames = 0;
+        int status(int fd, struct stat& status) const override {
+            if (renames >= 2 && fd == old_header) return errno = EIO, -1;
+            return CompressFileOps::status(fd, status);
+        }
+        int rename_file(const std::string& from, const std::string& to) const override {
+            ++renames;
+            return CompressFileOps::rename_file(from, to);
+        }
+    } ops;
+    ops.old_header = ctx.base.header_file;
+    // A file that cannot be looked at counts as held: the status row says whom it waits for.
+    platform.on_keys_exhausted = [] { return KeyCode{' '}; };
+    const CompressOutcome outcome = compress_files(ctx.base, ops);
+    ASSERT_EQ(outcome.result, CompressResult::compressed) << outcome.failure.reason();
+    EXPECT_EQ(outcome.not_carried, 1u);
+    EXPECT_TRUE(outcome.old_pair_kept.path.empty());
+    EXPECT_EQ(not_carried_words(outcome.not_carried, outcome.old_pair_kept),
+              "1 board message written meanwhile could not be carried into the new files; the "
+              "old files that hold it could not be kept (the disk reported an error), so it is "
+              "lost");
+    for (const auto& entry : fs::directory_iterator(base_dir()))
+        EXPECT_EQ(entry.path().filename().string().find("not-carried"), std::string::npos);
 }
 
 // 32,769 records that share one 65,535-byte body: copied apart they would make a text file

@@ -2,6 +2,7 @@
 // nothing; --backup holds the pair as it was, and nothing is left beside the base.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "msgbase/compress_files.h"
 #include "support/util_run.h"
 #include "support/util_write.h"
+#include "util/pair_outcome.h"
 
 namespace {
 
@@ -149,6 +151,14 @@ TEST(UtilCompress, APairAlreadyCompressedIsLeftAloneWithNoBackup) {
     EXPECT_EQ(identity_of(temp.path(header_file_name)), header);
     EXPECT_EQ(identity_of(temp.path(text_file_name)), text);
     EXPECT_FALSE(fs::exists(temp.path("b")));
+    // A caller that has decided is not asked again: the same bytes, written anew.
+    temp.open();
+    EXPECT_FALSE(compress_files(temp.base, system_compress_ops(), CompressCheck::decided_to_change)
+                     .left_alone);
+    close_message_base(temp.base);
+    EXPECT_EQ(temp.bytes(header_file_name), before.header);
+    EXPECT_EQ(temp.bytes(text_file_name), before.text);
+    EXPECT_NE(identity_of(temp.path(header_file_name)).first, header.first);
     // Anything a Compress would change is rewritten: a gap between bodies, a number, a mark.
     const std::vector<std::function<void(TempBase&)>> changes = {
         [](TempBase& t) { t.write_file(text_file_name, t.bytes(text_file_name) + "stray"); },
@@ -165,6 +175,38 @@ TEST(UtilCompress, APairAlreadyCompressedIsLeftAloneWithNoBackup) {
         change(other);
         other.open();
         EXPECT_FALSE(compress_files(other.base).left_alone);
+    }
+}
+
+// Compress, purge --compress, restore and repair end so once a new pair is in place: a board's
+// messages not carried into it are told of on standard error, with status 3.
+TEST(UtilCompress, MessagesNotCarriedOverAreToldWithWhereTheyAreAndStatusThree) {
+    const struct {
+        unsigned not_carried;
+        KeptOldPair kept;
+        int status;
+        std::string told;
+    } cases[] = {
+        {0, {}, 0, ""},
+        {2,
+         {"/b/pcplus-not-carried", {}},
+         3,
+         "papyron-util: 2 board messages written meanwhile could not be carried into the new "
+         "files; the old files, which hold them, are kept in /b/pcplus-not-carried "
+         "('papyron-util list -d /b/pcplus-not-carried' lists what they hold)\n"},
+        {1,
+         {"", call_failure(ENOSPC, "/b")},
+         3,
+         "papyron-util: 1 board message written meanwhile could not be carried into the new "
+         "files; the old files that hold it could not be kept (the disk is full), so it is "
+         "lost\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out, errors;
+        Output output(out);
+        UtilContext ctx(output, errors, nullptr);
+        EXPECT_EQ(carried_status(ctx, c.not_carried, c.kept), c.status);
+        EXPECT_EQ(errors, c.told);
     }
 }
 
