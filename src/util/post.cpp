@@ -75,6 +75,8 @@ int run_post(UtilContext& ctx, PostOptions& options, WritableBase& writable) {
     } else {
         ctx.out.write(std::to_string(header.number) + "\n");
     }
+    // A script told only of the failed output would post the message again.
+    flush_after_change(ctx.out, "message " + std::to_string(header.number) + " was posted");
     return exit_status::done;
 }
 

@@ -238,6 +238,18 @@ TEST(UtilPreviewRule, OneMarkAndAPostActWithoutYes) {
     EXPECT_EQ(post.out, "6\n");
 }
 
+TEST(UtilPreviewRule, APostWhoseNumberCannotBeWrittenOutSaysItWasPosted) {
+    TempBase temp;
+    temp.write(five_messages());
+    temp.write_file("text.txt", "Hello\n");
+    const Ran ran = run_binary({"post", "--to", "A", "--from", "B", "--subject", "C",
+                                temp.path("text.txt"), "-d", temp.dir()},
+                               Output::closed_pipe);
+    EXPECT_EQ(ran.status, 3);
+    EXPECT_NE(ran.err.find("broken pipe; message 6 was posted"), std::string::npos) << ran.err;
+    EXPECT_EQ(temp.bytes(header_file_name).size(), 6 * header_record_size);
+}
+
 /// The base's files as they are, and as a later restore must give them back.
 struct Pair {
     std::string header, text;
