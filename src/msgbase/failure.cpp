@@ -26,6 +26,12 @@ constexpr ReasonForErrno plain_reasons[] = {
     {ELOOP, "a temporary file's name is a symbolic link"},
 };
 
+// A permission refused while only reading: nothing was to be changed.
+constexpr ReasonForErrno reading_reasons[] = {
+    {EACCES, "the files may not be read (permission denied)"},
+    {EPERM, "the files may not be read (operation not permitted)"},
+};
+
 /// A refusal's words: before, then the detail and after where it takes one.
 struct RefusalWording {
     FileRefusal refusal;
@@ -62,6 +68,9 @@ bool is_upper(char ch) {
 
 std::string FileFailure::reason() const {
     if (refusal != FileRefusal::none) return refusal_words(refusal, detail);
+    if (step == FileStep::reading)
+        for (const auto& entry : reading_reasons)
+            if (entry.code == error) return entry.reason;
     return error != 0 ? plain_reason(error) : std::string();
 }
 

@@ -62,14 +62,15 @@ constexpr int read_only_flags = O_RDONLY | O_NONBLOCK;
 
 /// Opens both files with flags and counts the messages; on failure nothing stays open.
 bool open_both(MessageBase& base, FileFailure& failure, int flags, const FileOps& ops) {
+    const FileStep step = flags == read_only_flags ? FileStep::reading : FileStep::opening;
     base.header_file = ops.open_file(base.header_path, flags);
     if (base.header_file < 0) {
-        failure = call_failure(errno, base.header_path, FileStep::opening);
+        failure = call_failure(errno, base.header_path, step);
         return false;
     }
     base.text_file = ops.open_file(base.text_path, flags);
     if (base.text_file < 0) {
-        failure = call_failure(errno, base.text_path, FileStep::opening);
+        failure = call_failure(errno, base.text_path, step);
         close_message_base(base, ops);
         return false;
     }

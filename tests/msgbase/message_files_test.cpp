@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "msgbase/message_base.h"
@@ -169,6 +171,31 @@ TEST(MessageFiles, ReadOnlyFileFailsToOpen) {
     EXPECT_FALSE(open_message_base(base, error));
     EXPECT_EQ(error.path, base.header_path);
     EXPECT_EQ(error.reason(), "the files may not be changed (permission denied)");
+}
+
+// Opens refused as for a user without the permission, root included.
+struct DeniedOpens : FileOps {
+    int open_file(const std::string&, int) const override {
+        errno = EACCES;
+        return -1;
+    }
+};
+
+TEST(MessageFiles, APermissionRefusedSaysWhetherReadingOrChanging) {
+    TempBase temp;
+    temp.write_numbered(1);
+    const DeniedOpens ops;
+    const std::pair<bool (*)(MessageBase&, FileFailure&, const FileOps&), const char*> opens[] = {
+        {open_message_base, "the files may not be changed (permission denied)"},
+        {open_message_base_read_only, "the files may not be read (permission denied)"},
+    };
+    for (const auto& [open, reason] : opens) {
+        MessageBase base;
+        locate_message_files_in(base, temp.dir());
+        FileFailure error;
+        EXPECT_FALSE(open(base, error, ops));
+        EXPECT_EQ(error.reason(), reason);
+    }
 }
 
 TEST(MessageFiles, HeadersAreReadAndRewrittenInPlace) {
