@@ -33,7 +33,14 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string& o
     app.set_version_flag("--version", version_line(program_name));
     app.add_option("DIR", line.directory,
                    "The message base's directory, instead of the current one and PCPLUS")
-        ->type_name("");
+        ->type_name("")
+        ->check(CLI::Validator(
+            // An empty name is no directory: taken for none, it would make a base elsewhere.
+            [](const std::string& value) {
+                return value.empty() ? std::string("an empty text names no directory")
+                                     : std::string();
+            },
+            ""));
     app.footer(footer);
     app.get_formatter()->column_width(14);
     try {

@@ -17,7 +17,8 @@ void add_shared_options(CLI::App& command, UtilContext& ctx) {
         .add_option("-d,--directory", ctx.directory,
                     "The directory of pcplus.hdr and pcplus.msg (default: the current "
                     "directory, else $PCPLUS)")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(non_empty_value("a directory"));
     command.add_flag("--json", ctx.json, "One JSON document on standard output");
     command.add_flag("-q,--quiet", ctx.quiet,
                      "Only the summary line and errors: no line for each message, no progress");

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "util/exit_status.h"
+#include "util/message_fields.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ const char* doing_of(BackupStep step) {
     if (backup.step == BackupStep::no_room)
         throw UtilError(exit_status::unreadable,
                         "There is no room for the backup in " + backup.path + ": it needs " +
-                            std::to_string(backup.needed) + " bytes and " +
-                            std::to_string(backup.free) + " are free" + unchanged);
+                            with_commas(backup.needed) + " bytes and " + with_commas(backup.free) +
+                            " are free" + unchanged);
     throw UtilError(exit_status::unreadable, std::string("Cannot ") + doing_of(backup.step) + " " +
                                                  backup.path + ": " + plain_reason(backup.error) +
                                                  unchanged);

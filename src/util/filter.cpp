@@ -4,6 +4,7 @@
 
 #include "util/dates.h"
 #include "util/exit_status.h"
+#include "util/parse_errors.h"
 #include "util/positions.h"
 #include "util/text_match.h"
 
@@ -28,12 +29,16 @@ void add_filter_options(CLI::App& command, FilterOptions& options) {
     command.add_flag("--not-deleted", options.not_deleted, "Only messages not marked for deletion")
         ->excludes(deleted);
     command.add_option("--since", options.since, "Dated DATE or later (YYYY-MM-DD or MM/DD/YY)")
-        ->type_name("DATE");
-    command.add_option("--until", options.until, "Dated DATE or earlier")->type_name("DATE");
+        ->type_name("DATE")
+        ->check(non_empty_value("a date"));
+    command.add_option("--until", options.until, "Dated DATE or earlier")
+        ->type_name("DATE")
+        ->check(non_empty_value("a date"));
     command
         .add_option("--range", options.range,
                     std::string("Messages by position: ") + positions_syntax)
-        ->type_name("N...");
+        ->type_name("N...")
+        ->check(non_empty_value("message positions"));
 }
 
 MessageFilter::MessageFilter(const FilterOptions& options, unsigned message_count)

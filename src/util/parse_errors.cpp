@@ -78,6 +78,14 @@ const Rule rules[] = {
      [](const CLI::App& c, const std::smatch& m) {
          return command_name(c) + " takes no further argument: \"" + m[1].str() + "\"";
      }},
+    {"(.+): At Most 1 required but received \\d+",
+     [](const CLI::App& c, const std::smatch& m) {
+         return with_value(c, m[1]) + " is given only once";
+     }},
+    {"(.+): takes (.+), not an empty text",
+     [](const CLI::App& c, const std::smatch& m) {
+         return with_value(c, m[1]) + " takes " + m[2].str() + ", not an empty text";
+     }},
     {"(.+) excludes (.+)",
      [](const CLI::App&, const std::smatch& m) {
          return m[1].str() + " and " + m[2].str() + " cannot be given together";
@@ -95,4 +103,12 @@ std::string plain_parse_error(const CLI::App& command, const std::string& raw) {
     for (const Rule& rule : rules)
         if (std::regex_match(raw, match, std::regex(rule.pattern))) return rule.say(command, match);
     return raw;
+}
+
+CLI::Validator non_empty_value(const std::string& what) {
+    return CLI::Validator(
+        [what](const std::string& value) {
+            return value.empty() ? "takes " + what + ", not an empty text" : std::string();
+        },
+        "");
 }

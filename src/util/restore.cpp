@@ -13,6 +13,7 @@
 #include "util/holders.h"
 #include "util/message_fields.h"
 #include "util/pair_outcome.h"
+#include "util/parse_errors.h"
 #include "util/progress.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
@@ -137,7 +138,8 @@ WriteSteps add_restore_options(CLI::App& command, UtilContext& ctx) {
         .add_option("BACKUP", options->backup,
                     "The backup's directory (DIR/pcplus-YYYYMMDD-HHMMSS)")
         ->required()
-        ->type_name("DIR/BACKUP");
+        ->type_name("DIR/BACKUP")
+        ->check(non_empty_value("a backup's directory"));
     add_preview_flags(command, options->dry_run, options->yes, "Say what it would replace",
                       "Put the backup in place");
     return {[&ctx, options] { return restore_preview(ctx, *options); },

@@ -39,6 +39,11 @@ for wrong in --frobnicate "-x" "$work $work"; do
         fail "'$wrong': $(cat "$work/err")"
 done
 
+# An empty DIR (an unset variable's) is refused, not taken for none.
+run ""
+[ "$status" = 2 ] && grep -qF "an empty text names no directory" "$work/err" ||
+    fail "an empty directory: exit $status, $(cat "$work/err")"
+
 run "$work/nowhere"
 [ "$status" = 1 ] || fail "a missing directory: exit $status"
 grep -qF "$work/nowhere" "$work/err" || fail "the missing directory is not named: $(cat "$work/err")"

@@ -103,6 +103,25 @@ TEST(UtilList, UsageErrorsExitTwoWithTheUsageLine) {
     }
 }
 
+TEST(UtilList, AnEmptyOrRepeatedValueIsAUsageErrorNotTheOptionLeftOut) {
+    TempBase temp;
+    temp.write(three_messages());
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"list", "-d", ""}, "--directory DIR takes a directory, not an empty text"},
+        {{"list", "--since", ""}, "--since DATE takes a date, not an empty text"},
+        {{"list", "--until", ""}, "--until DATE takes a date, not an empty text"},
+        {{"list", "--range", ""}, "--range N... takes message positions, not an empty text"},
+        {{"restore", ""}, "takes a backup's directory, not an empty text"},
+        {{"list", "-d", temp.dir(), "-d", temp.dir()}, "--directory DIR is given only once"},
+    };
+    for (const auto& [args, words] : cases) {
+        // PCPLUS names the base, so a value taken for none would find it and go on.
+        const UtilRun run = run_util_on(args, temp.dir().c_str());
+        EXPECT_EQ(run.status, 2) << args[1] << ": " << run.out;
+        EXPECT_NE(run.err.find(words), std::string::npos) << run.err;
+    }
+}
+
 TEST(UtilList, AMissingBaseExitsThreeAndCreatesNothing) {
     TempBase temp;
     temp.write_file(header_file_name, "");
