@@ -15,6 +15,15 @@ void redraw_page(MessageList l) {
     paint_list_bar(l);
 }
 
+/// The page drawn again from the files: a mark set or cleared by another program (a second
+/// instance, papyron-util mark) shows, so that D or P here is pressed on what is on disk.
+bool redraw_if_marks_changed(MessageList l) {
+    if (l.state.top_message == 0) return false;
+    const ScreenCells before = l.console.cells();
+    redraw_page(l);
+    return l.console.cells() != before;
+}
+
 }  // namespace
 
 bool follow_the_base(MessageList l) {
@@ -23,7 +32,7 @@ bool follow_the_base(MessageList l) {
     if (!follow_files_at_paths(base)) return false;
     if (redraw_if_replaced(l)) return true;  // moved or went: drawn afresh, clamped
     const std::uint16_t count = base.message_count;
-    if (count == old_count) return false;
+    if (count == old_count) return redraw_if_marks_changed(l);
     if (count < old_count) {  // rows past the new end are on the screen
         redraw_page(l);
         return true;
@@ -33,7 +42,8 @@ bool follow_the_base(MessageList l) {
         redraw_page(l);
         return true;
     }
-    if (old_count >= page_end(l.state)) return false;  // a full page: the new rows lie below
+    // A full page: the new rows lie below.
+    if (old_count >= page_end(l.state)) return redraw_if_marks_changed(l);
     redraw_page(l);
     return true;
 }

@@ -1,6 +1,7 @@
 // The main screen's list following messages appended by another program.
 #include "shell/live_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,6 +30,24 @@ TEST_F(LiveListTest, NewMessagesFillThePageAndKeepTheHighlight) {
     EXPECT_EQ(ctx.list.current_message, 2);
     EXPECT_EQ(bar_row(), list_first_row + 1);
     EXPECT_FALSE(follow_the_base(list())) << "nothing new";
+}
+
+TEST_F(LiveListTest, AMarkSetElsewhereShowsOnThePageAndTheHighlightStays) {
+    for (const int count : {5, 30}) {  // with room on the page, and a full page
+        write_base(numbered_messages(count));
+        start();
+        ASSERT_TRUE(handle_list_key(list(), key::down));
+        // Another instance (or papyron-util mark) sets message 2's Delete mark in place.
+        const int fd = ::open(temp.path(header_file_name).c_str(), O_WRONLY);
+        const std::uint8_t deleted = MSG_DELETED;
+        ASSERT_EQ(pwrite(fd, &deleted, 1, header_record_size + header_field::flags_at), 1);
+        ::close(fd);
+        EXPECT_TRUE(follow_the_base(list())) << count;
+        EXPECT_EQ(row(list_first_row + 1, 78, 1), "D") << list_row(list_first_row + 1);
+        EXPECT_EQ(bar_row(), list_first_row + 1);
+        EXPECT_FALSE(follow_the_base(list())) << "nothing new";
+        close_message_base(ctx.base);
+    }
 }
 
 TEST_F(LiveListTest, AFullPageStaysAsItIsAndEndFindsTheNewMessages) {
