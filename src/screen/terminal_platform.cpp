@@ -98,6 +98,15 @@ void TerminalPlatform::open_terminal() {
         throw std::runtime_error("unknown terminal type (check TERM)");
     }
     set_term(screen);
+    // A terminal that cannot place its cursor (TERM=dumb) would show the screen as a scroll
+    // of stray lines.
+    if (capability("cup") == nullptr) {
+        endwin();
+        delscreen(screen);
+        stop_emergency_restore();
+        throw std::runtime_error("the terminal type " + type +
+                                 " cannot place the cursor (check TERM)");
+    }
     open_ = true;
     raw();  // Ctrl-C, Ctrl-S, Ctrl-Z are keys, as on the PC
     noecho();

@@ -94,4 +94,15 @@ wait_for "$ready"
 screen_text | grep -q "No message base" && fail "the notice again for a base that is there"
 send q
 [ "$(wait_exit)" = 0 ] || fail "exit status"
+tmux -L "$TMUX_SOCKET" kill-session -t e2e
+
+# A terminal that cannot place the cursor is refused with its type named, the base untouched.
+# (script gives it a terminal: tmux may drop what a pane writes just before it ends.)
+set +e
+TERM=dumb script -qec "$(printf '%q %q' "$papyron" "$work/fresh")" "$work/typescript" </dev/null
+status=$?
+set -e
+[ "$status" = 1 ] || fail "TERM=dumb: exit status $status"
+grep -qF "the terminal type dumb cannot place the cursor (check TERM)" "$work/typescript" ||
+    fail "TERM=dumb: $(cat "$work/typescript")"
 echo "command line: all checks passed"
