@@ -98,7 +98,9 @@ ExportFile::ExportFile(const std::string& path, const OpenedBase& opened) : path
     if (path.empty()) throw UsageError("-o needs a file name (- for standard output)");
     const std::string target = end_of_links(path);
     struct stat status;
-    const bool exists = stat(target.c_str(), &status) == 0;
+    // /dev/stdout on a pipe ends at a link of the system's own that names no path
+    // ("pipe:[...]"): the path itself leads to the pipe.
+    const bool exists = stat(target.c_str(), &status) == 0 || stat(path.c_str(), &status) == 0;
     if (exists &&
         (same_file(status, opened.base.header_file) || same_file(status, opened.base.text_file)))
         throw UsageError("-o " + path + " is a file of the message base itself");

@@ -103,4 +103,21 @@ TEST(UtilExportOutput, ANewFileIsPrivateWhenTheExportHoldsAPrivateMessage) {
     EXPECT_EQ(mode_of(temp.path("public.txt")), 0644);
 }
 
+// /dev/stdout and /proc/self/fd/N are links of the system's own that lead to no path when
+// the output is a pipe: the pipe is written through them.
+TEST(UtilExportOutput, ALinkToAPipeIsWrittenThrough) {
+    TempBase temp;
+    write_capital_base(temp);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const UtilRun run = export_to(temp, "/proc/self/fd/" + std::to_string(pipe_ends[1]));
+    close(pipe_ends[1]);
+    std::string written(4096, '\0');
+    const ssize_t got = read(pipe_ends[0], written.data(), written.size());
+    close(pipe_ends[0]);
+    EXPECT_EQ(run.status, 0) << run.err;
+    written.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_NE(written.find("To: BOB"), std::string::npos) << written;
+}
+
 }  // namespace
