@@ -29,7 +29,8 @@ template <std::size_t N>
 void set_field(std::array<char, N>& field, const std::string& utf8, const char* option,
                bool required, bool lossy) {
     const std::string bytes = post_field_to_cp437(utf8, option, lossy);
-    if (required && bytes.empty()) throw UsageError(std::string(option) + ": empty");
+    if (required && bytes.empty())
+        throw UsageError(std::string(option) + " NAME takes a name, not an empty text");
     if (bytes.size() > N - 1)
         throw UsageError(std::string(option) + ": " + std::to_string(bytes.size()) +
                          " characters, more than the " + std::to_string(N - 1) +

@@ -16,6 +16,7 @@
 #include "util/message_text.h"
 #include "util/opened_base.h"
 #include "util/pair_outcome.h"
+#include "util/parse_errors.h"
 #include "util/purge_rules.h"
 #include "util/writable_base.h"
 #include "util/write_commands.h"
@@ -283,7 +284,8 @@ WriteSteps add_purge_options(CLI::App& command, UtilContext& ctx) {
     command
         .add_option("--before", options->before,
                     "Mark messages dated before DATE (YYYY-MM-DD or MM/DD/YY)")
-        ->type_name("DATE");
+        ->type_name("DATE")
+        ->check(non_empty_value("a date"));
     command
         .add_option("--keep-last", options->keep_last,
                     "Keep the newest N of the messages the rules take")

@@ -112,8 +112,8 @@ void refuse_what_cannot_be_mended(const MessageBase& base, const RepairPlan& pla
     if (!plan.numbered_in_order && !renumber)
         throw UtilError(
             exit_status::unreadable,
-            "The messages are not numbered 1 to N, and a mended pair must be for a start "
-            "after a cut-off to finish it: " +
+            "The messages are not numbered 1 to N, as a mended pair must be (a start of "
+            "papyron after a cut-off finishes only such a pair): " +
                 quoted_command(base, "repair --renumber") +
                 " numbers them "
                 "1 to N as it mends the base; nothing was changed");

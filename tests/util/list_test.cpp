@@ -112,6 +112,7 @@ TEST(UtilList, AnEmptyOrRepeatedValueIsAUsageErrorNotTheOptionLeftOut) {
         {{"list", "--until", ""}, "--until DATE takes a date, not an empty text"},
         {{"list", "--range", ""}, "--range N... takes message positions, not an empty text"},
         {{"restore", ""}, "takes a backup's directory, not an empty text"},
+        {{"purge", "--before", "", "--older-than", "1"}, "--before DATE takes a date"},
         {{"list", "-d", temp.dir(), "-d", temp.dir()}, "--directory DIR is given only once"},
     };
     for (const auto& [args, words] : cases) {

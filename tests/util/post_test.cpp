@@ -142,7 +142,7 @@ TEST(UtilPost, RefusalsLeaveTheFilesAsTheyWere) {
         {"a text longer than the grid", std::string(30, '\n') + "x", "A", "B",
          "overflows at line 31"},
         {"a To longer than its field", "x", std::string(31, 'T'), "B", "--to: 31 characters"},
-        {"an empty From", "x", "A", "", "--from: empty"},
+        {"an empty From", "x", "A", "", "--from NAME takes a name, not an empty text"},
     };
     for (const Case& c : cases) {
         TempBase temp;
