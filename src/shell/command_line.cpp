@@ -32,7 +32,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, std::string& o
     CLI::App app(description, program_name);
     app.set_version_flag("--version", version_line(program_name));
     app.add_option("DIR", line.directory,
-                   "The message base's directory, instead of the current one and PCPLUS")
+                   "The base's directory, instead of the current one and PCPLUS")
         ->type_name("")
         ->check(CLI::Validator(
             // An empty name is no directory: taken for none, it would make a base elsewhere.

@@ -20,6 +20,8 @@ for help in --help -h; do
     run "$help"
     [ "$status" = 0 ] || fail "$help: exit $status"
     [ ! -s "$work/err" ] || fail "$help wrote to standard error: $(cat "$work/err")"
+    # Laid out for an 80-column terminal: no line wraps there.
+    [ -z "$(awk 'length > 80' "$work/out")" ] || fail "$help: lines wider than 80 columns"
     for word in "[DIR]" PCPLUS papyron-util "papyron(1)"; do
         grep -qF -- "$word" "$work/out" || fail "$help does not mention $word: $(cat "$work/out")"
     done
