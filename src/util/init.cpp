@@ -11,20 +11,24 @@
 
 namespace {
 
-bool exists(const std::string& path) {
+/// A UtilError when path is there, or when it cannot be looked at (a file given as the
+/// directory, a name too long): nothing is created where the look does not say "none".
+void refuse_if_there(const MessageBase& base, const std::string& path) {
     struct stat status;
-    return system_file_ops().link_status(path, status) == 0 || errno != ENOENT;
+    if (system_file_ops().link_status(path, status) == 0)
+        throw UtilError(exit_status::unreadable,
+                        "A message base is in " + base_place(base) + " already (" + path +
+                            " is there); init creates one only where there is none");
+    if (errno != ENOENT)
+        throw UtilError(exit_status::unreadable, "Cannot look at " + path + ": " +
+                                                     plain_reason(errno) + "; nothing was created");
 }
 
 int run_init(UtilContext& ctx) {
     MessageBase base;
     locate_message_files_in(base, ctx.directory);
     refuse_missing_directory(base);
-    for (const std::string& path : {base.header_path, base.text_path})
-        if (exists(path))
-            throw UtilError(exit_status::unreadable,
-                            "A message base is in " + base_place(base) + " already (" + path +
-                                " is there); init creates one only where there is none");
+    for (const std::string& path : {base.header_path, base.text_path}) refuse_if_there(base, path);
     FileFailure failure;
     if (!open_message_base(base, failure)) throw_open_failure(base, failure);
     close_message_base(base);

@@ -90,6 +90,9 @@ has err "A message base is in $work/with space/ already"
 touch "$work/empty/PCPLUS.MSG"
 expect 3 init -d "$work/empty"; has err "already"
 expect 3 init -d "$work/nowhere"; has err "There is no directory"
+# A file given as the directory: the look fails, and that is no base found there.
+expect 3 init -d "$work/with space/pcplus.hdr"
+has err "Cannot look at $work/with space/pcplus.hdr/pcplus.hdr: not a directory; nothing was created"
 (cd "$work/empty" && rm PCPLUS.MSG && expect 0 init --json)
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["message_count"] == 0 and d["header_file"].endswith("pcplus.hdr")' "$work/out" ||
     fail "init --json: $(cat "$work/out")"
