@@ -26,6 +26,21 @@ expect 0 show -d "$base" 401
 grep -q '^Café opens at nine.$' "$work/out" || fail "the posted text does not show: $(cat "$work/out")"
 clean
 
+# post past a file size limit: the write fails (EFBIG), is taken back and told of. The shell
+# leaves SIGXFSZ at its default, which would end the command halfway through the body.
+cp -r "$base" "$work/limited"
+pair_sum() { cat "$work/limited/pcplus.hdr" "$work/limited/pcplus.msg" | md5sum; }
+before=$(pair_sum)
+for line in $(seq 25); do echo "A line of the text that takes up most of the width of a line"; done \
+    >"$work/long"
+blocks=$(($(stat -c %s "$work/limited/pcplus.msg") / 1024 + 1))
+(
+    ulimit -f "$blocks"
+    INPUT="$work/long" expect 3 post -d "$work/limited" --to ALL --from SYSOP --subject Big -
+)
+has err "the file has reached the largest size allowed"
+[ "$(pair_sum)" = "$before" ] || fail "post past a file size limit left bytes behind"
+
 # mark, then a purge previewed (nothing written, times too) and run.
 expect 0 mark -d "$base" 1-3 --deleted --yes
 expect 0 list -d "$base" --deleted --range 1-3
