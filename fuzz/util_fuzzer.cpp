@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  {"list", "--json", "--sort", "date"},
                                                  {"search", "--json", "the"},
                                                  {"search", "--json", "--regex", "a.?c|^x"},
+                                                 {"search", "--json", "--regex", "(the|abc) [0-9]"},
                                                  {"list"},
                                                  {"check"},
                                                  {"stats"},

@@ -33,6 +33,9 @@ RegexAtoms::RegexAtoms(const std::string& pattern, const RE2::Options& options) 
         folded_atoms.push_back(folded(atom));
         finders_.emplace_back(atom);
     }
+    shortest_ = std::min_element(atoms.begin(), atoms.end(), [](const auto& a, const auto& b) {
+                    return a.size() < b.size();
+                })->size();
     hits_.emplace(std::move(folded_atoms));
     filter_.AllPotentials({}, &potential_);
     match_without_atoms_ = !potential_.empty();
@@ -65,14 +68,8 @@ std::optional<std::uint32_t> RegexAtoms::lines_that_may_hold(const BodyReader& r
     // whole, if any (one that a line's end cuts is in neither line). Hits and lines both
     // ascend, so one walk over each places every hit.
     const auto* window = reader.window().data();
-    const auto start_of = [&](int line) {
-        return static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(
-                                            lines.lines[static_cast<std::size_t>(line)].data()) -
-                                        window);
-    };
-    const auto end_of = [&](int line) {
-        return start_of(line) + lines.lines[static_cast<std::size_t>(line)].size();
-    };
+    const auto start_of = [&](int line) { return line_start_in(lines, line, window); };
+    const auto end_of = [&](int line) { return line_end_in(lines, line, window); };
     std::array<AtomSet, grid_lines> held{};
     int line = 0;
     for (const WindowHits::Hit& hit : hits_->hits_in(reader, body)) {

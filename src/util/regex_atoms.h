@@ -34,6 +34,9 @@ class RegexAtoms {
                                                      std::span<const std::uint8_t> body,
                                                      const BodyLines& lines);
 
+    /// The length of the shortest needed text; 0 where the texts filter nothing.
+    std::size_t shortest_atom() const { return hits_ && !match_without_atoms_ ? shortest_ : 0; }
+
   private:
     using AtomSet = std::uint64_t;  // a bit for each atom
     /// Whether a text that holds these atoms (and none of the others) may match.
@@ -42,6 +45,7 @@ class RegexAtoms {
     std::optional<WindowHits> hits_;  // none: every text may hold a match
     std::vector<FoldedFinder> finders_;
     bool match_without_atoms_ = true;  // whether a text that holds none may match
+    std::size_t shortest_ = 0;
     std::vector<int> found_, potential_;
     std::unordered_map<AtomSet, bool> answers_;  // by the set of atoms a text holds
 };

@@ -11,6 +11,7 @@
 #include "util/opened_base.h"
 #include "util/read_commands.h"
 #include "util/regex_atoms.h"
+#include "util/regex_leads.h"
 #include "util/text_lines.h"
 #include "util/text_match.h"
 #include "util/window_hits.h"
@@ -43,6 +44,7 @@ class Pattern {
         regex_ = std::make_unique<RE2>(bytes, re_options);
         if (!regex_->ok()) throw UsageError("PATTERN: " + regex_->error());
         atoms_ = std::make_unique<RegexAtoms>(bytes, re_options);
+        leads_ = RegexLeads::of(bytes, re_options, atoms_->shortest_atom());
         if (lines_may_join(bytes)) {
             lines_regex_ = std::make_unique<RE2>("(?m)" + bytes, re_options);
             if (!lines_regex_->ok()) lines_regex_.reset();
@@ -58,9 +60,23 @@ class Pattern {
     }
     /// False only when no line of the body can match, from its stored bytes.
     bool may_match_body(const BodyReader& reader, std::span<const std::uint8_t> body) {
+        if (leads_) return leads_->may_hold(reader, body);
         if (regex_) return atoms_->may_hold(reader, body);
         return !hits_ || hits_->may_hold(reader, body);
     }
+    /// The lines of the body that match, one bit a line.
+    std::uint32_t matching_lines(const BodyReader& reader, std::span<const std::uint8_t> body,
+                                 const BodyLines& lines) {
+        if (leads_) return leads_->matching_lines(reader, body, lines, *regex_);
+        const std::uint32_t to_try = lines_to_try(reader, body, lines);
+        std::uint32_t matching = 0;
+        for (int line = 0; line < lines.count; ++line)
+            if ((to_try >> line & 1) && matches(lines.lines[static_cast<std::size_t>(line)]))
+                matching |= std::uint32_t{1} << line;
+        return matching;
+    }
+
+  private:
     /// The lines that may match, one bit a line: for a regular expression with needed texts,
     /// those that hold them; of those, none when the lines joined cannot match.
     std::uint32_t lines_to_try(const BodyReader& reader, std::span<const std::uint8_t> body,
@@ -71,7 +87,6 @@ class Pattern {
         return wanted != 0 && may_match_lines(lines, wanted) ? wanted : 0;
     }
 
-  private:
     /// False only when none of the wanted lines can match: a regular expression is tried
     /// once on those lines joined by line feeds, ^ and $ at each line's ends, rather than
     /// once a line.
@@ -95,8 +110,9 @@ class Pattern {
     std::unique_ptr<WindowHits> hits_;
     std::unique_ptr<RE2> regex_;
     std::unique_ptr<RegexAtoms> atoms_;
-    std::unique_ptr<RE2> lines_regex_;  // null: every line is tried on its own
-    std::string joined_;                // kept, so its buffer serves every body
+    std::unique_ptr<RegexLeads> leads_;  // null: matches may begin anywhere
+    std::unique_ptr<RE2> lines_regex_;   // null: every line is tried on its own
+    std::string joined_;                 // kept, so its buffer serves every body
 };
 
 struct Fields {
@@ -143,12 +159,10 @@ std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern, c
     const auto stored = bodies.stored(h);
     if (!pattern.may_match_body(bodies.reader(), stored)) return found;
     const BodyLines lines = body_lines(stored, stored.size() == h.body_length);
-    const std::uint32_t to_try = pattern.lines_to_try(bodies.reader(), stored, lines);
-    for (int line = 0; line < lines.count; ++line) {
-        const std::string_view text = lines.lines[static_cast<std::size_t>(line)];
-        if ((to_try >> line & 1) && pattern.matches(text))
-            found.push_back({"body", "", line + 1, text});
-    }
+    const std::uint32_t matching = pattern.matching_lines(bodies.reader(), stored, lines);
+    for (int line = 0; line < lines.count; ++line)
+        if (matching >> line & 1)
+            found.push_back({"body", "", line + 1, lines.lines[static_cast<std::size_t>(line)]});
     return found;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A message's text as lines, laid out exactly as the editor loads it into the grid.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -20,3 +21,14 @@ struct BodyLines {
 /// stored: the body's bytes as read; whole: all of its length was there (a body that the end
 /// of the text file cut short shows only what arrived up to its first NUL, as when loaded).
 BodyLines body_lines(std::span<const std::uint8_t> stored, bool whole);
+
+/// Where a line of lines starts and ends, as offsets from base (the start of the bytes the
+/// body lies in).
+inline std::size_t line_start_in(const BodyLines& lines, int line, const std::uint8_t* base) {
+    return static_cast<std::size_t>(
+        reinterpret_cast<const std::uint8_t*>(lines.lines[static_cast<std::size_t>(line)].data()) -
+        base);
+}
+inline std::size_t line_end_in(const BodyLines& lines, int line, const std::uint8_t* base) {
+    return line_start_in(lines, line, base) + lines.lines[static_cast<std::size_t>(line)].size();
+}

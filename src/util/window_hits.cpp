@@ -30,8 +30,10 @@ std::size_t rarest_place(const std::string& pattern) {
 
 }  // namespace
 
-WindowHits::WindowHits(std::vector<std::string> folded_patterns)
-    : patterns_(std::move(folded_patterns)) {
+WindowHits::WindowHits(std::vector<std::string> folded_patterns, std::vector<Next> next)
+    : patterns_(std::move(folded_patterns)), next_(std::move(next)) {
+    next_.resize(patterns_.size());
+    ranged_ = std::any_of(next_.begin(), next_.end(), [](const Next& n) { return n.ranged; });
     for (std::uint32_t i = 0; i < patterns_.size(); ++i) {
         const std::string& pattern = patterns_[i];
         if (pattern.size() == 1) {
@@ -42,7 +44,8 @@ WindowHits::WindowHits(std::vector<std::string> folded_patterns)
         // With the blank bit set on both sides a letter matches both its cases (other bytes
         // match one more byte each, which the whole try turns away).
         pairs_.push_back({i, place, static_cast<std::uint8_t>(pattern[place] | 0x20),
-                          static_cast<std::uint8_t>(pattern[place + 1] | 0x20)});
+                          static_cast<std::uint8_t>(pattern[place + 1] | 0x20),
+                          pattern.size() - place});
     }
 }
 
@@ -103,8 +106,9 @@ void WindowHits::find_byte(std::span<const std::uint8_t> window, std::uint32_t p
     std::size_t at_upper = next(upper, 0), at_lower = lower == upper ? end : next(lower, 0);
     while (at_upper < end || at_lower < end) {
         const std::size_t found = std::min(at_upper, at_lower);
-        hits_.push_back(
-            {static_cast<std::uint32_t>(found), static_cast<std::uint32_t>(found + 1), pattern});
+        if (const std::size_t hit_end = hit_end_at(window, found, pattern))
+            hits_.push_back(
+                {static_cast<std::uint32_t>(found), static_cast<std::uint32_t>(hit_end), pattern});
         if (found == at_upper) at_upper = next(upper, found + 1);
         if (found == at_lower) at_lower = next(lower, found + 1);
     }
@@ -160,28 +164,45 @@ std::size_t WindowHits::find_pairs_sse2(std::span<const std::uint8_t> window, st
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 /// count pairs, known when compiled for the one or two patterns of most searches (the
-/// masks then stay in registers), or not (0).
-template <std::size_t Count>
+/// masks then stay in registers), or not (0). Ranged: the byte that must follow each pattern
+/// is tested in the same step (a pattern without one takes any byte: its own place).
+template <std::size_t Count, bool Ranged>
 __attribute__((target("avx2"))) std::size_t WindowHits::find_pairs_avx2_of(
     std::span<const std::uint8_t> window) {
     const std::uint8_t* text = window.data();
     const __m256i blank_bit = _mm256_set1_epi8(0x20);
-    __m256i firsts[most_vectored], seconds[most_vectored];
+    __m256i firsts[most_vectored], seconds[most_vectored], lows[most_vectored],
+        spans[most_vectored];
+    std::size_t to_next[most_vectored], reach = 1;
     const std::size_t count = Count != 0 ? Count : pairs_.size();
     for (std::size_t i = 0; i < count; ++i) {
         firsts[i] = _mm256_set1_epi8(static_cast<char>(pairs_[i].first));
         seconds[i] = _mm256_set1_epi8(static_cast<char>(pairs_[i].second));
+        const Next& next = next_[pairs_[i].pattern];
+        lows[i] = _mm256_set1_epi8(static_cast<char>(next.low));
+        spans[i] = _mm256_set1_epi8(static_cast<char>(next.high - next.low));
+        to_next[i] = next.ranged ? pairs_[i].to_next : 0;
+        reach = std::max(reach, to_next[i]);
     }
     std::size_t at = 0;
-    for (; at + 33 <= window.size(); at += 32) {
+    for (; at + reach + 32 <= window.size(); at += 32) {
         const __m256i x = _mm256_or_si256(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at)), blank_bit);
         const __m256i y = _mm256_or_si256(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 1)), blank_bit);
         unsigned masks[most_vectored], any = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            masks[i] = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
-                _mm256_cmpeq_epi8(x, firsts[i]), _mm256_cmpeq_epi8(y, seconds[i]))));
+            __m256i found =
+                _mm256_and_si256(_mm256_cmpeq_epi8(x, firsts[i]), _mm256_cmpeq_epi8(y, seconds[i]));
+            if constexpr (Ranged) {
+                // next - low, unsigned, at most high - low.
+                const __m256i above = _mm256_sub_epi8(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + to_next[i])),
+                    lows[i]);
+                found = _mm256_and_si256(
+                    found, _mm256_cmpeq_epi8(_mm256_min_epu8(above, spans[i]), above));
+            }
+            masks[i] = static_cast<unsigned>(_mm256_movemask_epi8(found));
             any |= masks[i];
         }
         if (any != 0) try_masks(window, at, masks, any);
@@ -190,13 +211,18 @@ __attribute__((target("avx2"))) std::size_t WindowHits::find_pairs_avx2_of(
 }
 
 std::size_t WindowHits::find_pairs_avx2(std::span<const std::uint8_t> window) {
-    switch (pairs_.size()) {
-        case 1:
-            return find_pairs_avx2_of<1>(window);
+    switch (pairs_.size() * 2 + ranged_) {
         case 2:
-            return find_pairs_avx2_of<2>(window);
+            return find_pairs_avx2_of<1, false>(window);
+        case 3:
+            return find_pairs_avx2_of<1, true>(window);
+        case 4:
+            return find_pairs_avx2_of<2, false>(window);
+        case 5:
+            return find_pairs_avx2_of<2, true>(window);
         default:
-            return find_pairs_avx2_of<0>(window);
+            return ranged_ ? find_pairs_avx2_of<0, true>(window)
+                           : find_pairs_avx2_of<0, false>(window);
     }
 }
 #endif
@@ -212,21 +238,25 @@ void WindowHits::try_masks(std::span<const std::uint8_t> window, std::size_t at,
 
 void WindowHits::try_pair(std::span<const std::uint8_t> window, const Pair& pair, std::size_t at) {
     if (at < pair.place) return;
-    const std::size_t start = at - pair.place, size = patterns_[pair.pattern].size();
-    if (start + size > window.size() || !holds_pattern_at(window, start, pair.pattern)) return;
+    const std::size_t start = at - pair.place;
+    const std::size_t end = hit_end_at(window, start, pair.pattern);
+    if (end == 0) return;
     // The pairs' hits come in the order of their pairs' places: a pattern whose pair lies
     // further in may start before hits already found, by less than its length.
-    const Hit hit{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start + size),
-                  pair.pattern};
+    const Hit hit{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), pair.pattern};
     auto place = hits_.end();
     while (place != hits_.begin() && std::prev(place)->at > hit.at) --place;
     hits_.insert(place, hit);
 }
 
-bool WindowHits::holds_pattern_at(std::span<const std::uint8_t> window, std::size_t at,
-                                  std::uint32_t pattern) const {
+std::size_t WindowHits::hit_end_at(std::span<const std::uint8_t> window, std::size_t at,
+                                   std::uint32_t pattern) const {
     const std::string& text = patterns_[pattern];
+    const Next& next = next_[pattern];
+    const std::size_t end = at + text.size() + (next.ranged ? 1 : 0);
+    if (end > window.size()) return 0;
     for (std::size_t i = 0; i < text.size(); ++i)
-        if (fold_letter(static_cast<char>(window[at + i])) != text[i]) return false;
-    return true;
+        if (fold_letter(static_cast<char>(window[at + i])) != text[i]) return 0;
+    if (next.ranged && (window[end - 1] < next.low || window[end - 1] > next.high)) return 0;
+    return end;
 }

@@ -296,6 +296,22 @@ constexpr SearchCase search_cases[] = {
     {"(modem|board|sysop|baud|file|need|quantum|from|the|le) [a-z]", true},  // more than 8
     {"\\bthe\\b.*need$", true},
     {"sysop.*quantum", true},
+    // Matches that begin at a lead: what must follow it (a range, upper-half bytes, a line
+    // feed), the ends of lines, word boundaries, a rest that is case-sensitive, and forms
+    // whose matches may begin elsewhere.
+    {"(modem|sysop)[a-z]", true},
+    {"(board|zmodem)(?-i:x)", true},
+    {"(baud|file) \\x82t", true},
+    {"(need|quantum)$", true},
+    {"(sysop|modem)\\b", true},
+    {"(modem|file)\\B", true},
+    {"(modem|board)(?-i:Z)", true},
+    {"(the|need) ?[a-z]{3}", true},
+    {"(board|sysop)\\n", true},
+    {"(zmodem|board) [^a-z]", true},
+    {"(modem|file) [a-z]+|le", true},
+    {"modem?s", true},
+    {"quantum\\s*the", true},
 };
 
 /// Two long outputs the same; where not, the first place they differ and a little around it
