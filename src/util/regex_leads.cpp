@@ -139,8 +139,7 @@ void RegexLeads::add_what_follows(std::string& lead, WindowHits::Next& next,
     lead += folded(std::string_view(least).substr(lead.size(), at - lead.size()));
 }
 
-std::unique_ptr<RegexLeads> RegexLeads::of(const std::string& pattern,
-                                           const RE2::Options& options,
+std::unique_ptr<RegexLeads> RegexLeads::of(const std::string& pattern, const RE2::Options& options,
                                            std::size_t shortest_atom) {
     const auto shape = lead_shape(pattern);
     if (!shape || shape->leads.size() > most_leads) return nullptr;
@@ -163,8 +162,8 @@ bool RegexLeads::may_hold(const BodyReader& reader, std::span<const std::uint8_t
 }
 
 std::uint32_t RegexLeads::matching_lines(const BodyReader& reader,
-                                         std::span<const std::uint8_t> body,
-                                         const BodyLines& lines, const RE2& regex) {
+                                         std::span<const std::uint8_t> body, const BodyLines& lines,
+                                         const RE2& regex) {
     const auto window = reader.window();
     std::uint32_t matching = 0;
     int line = 0;

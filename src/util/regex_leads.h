@@ -44,7 +44,7 @@ class RegexLeads {
     explicit RegexLeads(WindowHits hits) : hits_(std::move(hits)) {}
     /// What every match holds behind a lead: appended to the text scanned for, and the range
     /// of the byte after that where the matches say so.
-    static void add_what_follows(std::string& lead, WindowHits::Next& next,
-                                 const std::string& rest, const RE2::Options& options);
+    static void add_what_follows(std::string& lead, WindowHits::Next& next, const std::string& rest,
+                                 const RE2::Options& options);
     WindowHits hits_;  // a lead's hit holds what must follow it
 };

@@ -53,6 +53,10 @@ class Pattern {
     bool matches(std::string_view text) const {
         return regex_ ? RE2::PartialMatch(text, *regex_) : literal_->found_in(text);
     }
+    /// False only when none of the header texts that lie within bytes can match.
+    bool may_match_within(std::string_view bytes) const {
+        return regex_ || literal_->may_be_within(bytes);
+    }
     /// matches for a header text, which a regular expression's needed texts may rule out.
     bool matches_header_text(std::string_view text) {
         return regex_ ? atoms_->may_hold(text) && RE2::PartialMatch(text, *regex_)
@@ -138,12 +142,9 @@ struct Match {
     std::string_view text;
 };
 
-/// The header texts and body lines that match, in order; a line's text lies in the bodies'
-/// window, valid until the next body is read.
-std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern, const Fields& fields,
-                              BodyTexts& bodies) {
-    std::vector<Match> found;
-    const MessageHeader& h = message.header;
+/// The header texts that match, in order.
+void header_matches(const MessageHeader& h, Pattern& pattern, const Fields& fields,
+                    std::vector<Match>& found) {
     const struct {
         bool wanted;
         const char* name;
@@ -155,6 +156,19 @@ std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern, c
     for (const auto& text : texts)
         if (text.wanted && pattern.matches_header_text(text.text))
             found.push_back({text.name, text.label, 0, text.text});
+}
+
+/// The header texts and body lines that match, in order; a line's text lies in the bodies'
+/// window, valid until the next body is read.
+std::vector<Match> matches_in(const ScannedMessage& message, Pattern& pattern, const Fields& fields,
+                              BodyTexts& bodies) {
+    std::vector<Match> found;
+    const MessageHeader& h = message.header;
+    // To, From and Re lie side by side in the record: most records are passed over at once.
+    namespace at = header_field;
+    const std::string_view header_texts(
+        reinterpret_cast<const char*>(message.record.data()) + at::to_at, at::date_at - at::to_at);
+    if (pattern.may_match_within(header_texts)) header_matches(h, pattern, fields, found);
     if (!fields.body) return found;
     const auto stored = bodies.stored(h);
     if (!pattern.may_match_body(bodies.reader(), stored)) return found;

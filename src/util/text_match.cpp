@@ -1,5 +1,9 @@
 #include "util/text_match.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "util/encoding.h"
 #include "util/exit_status.h"
 
@@ -31,6 +35,30 @@ bool FoldedFinder::found_in(std::string_view text) const {
         while (i > 0 && fold_[t[at + i - 1]] == p[i - 1]) --i;
         if (i == 0) return true;
     }
+    return false;
+}
+
+bool FoldedFinder::may_be_within(std::string_view bytes) const {
+    if (pattern_.size() < 2) return true;
+    // With the blank bit set on both sides a letter matches both its cases; other bytes match
+    // one more byte each, which found_in turns away.
+    const auto first = static_cast<char>(pattern_[0] | 0x20),
+               second = static_cast<char>(pattern_[1] | 0x20);
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i blank_bit = _mm_set1_epi8(0x20), firsts = _mm_set1_epi8(first),
+                  seconds = _mm_set1_epi8(second);
+    for (; at + 17 <= bytes.size(); at += 16) {
+        const auto* here = reinterpret_cast<const __m128i*>(bytes.data() + at);
+        const __m128i x = _mm_or_si128(_mm_loadu_si128(here), blank_bit);
+        const __m128i y = _mm_or_si128(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at + 1)), blank_bit);
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, firsts), _mm_cmpeq_epi8(y, seconds))))
+            return true;
+    }
+#endif
+    for (; at + 1 < bytes.size(); ++at)
+        if ((bytes[at] | 0x20) == first && (bytes[at + 1] | 0x20) == second) return true;
     return false;
 }
 

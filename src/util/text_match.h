@@ -20,6 +20,9 @@ class FoldedFinder {
     explicit FoldedFinder(std::string_view pattern);
     /// True when text holds the pattern (an empty pattern is everywhere).
     bool found_in(std::string_view text) const;
+    /// False only when no text within bytes can hold the pattern: its first two bytes (letters
+    /// of either case) stand nowhere in them, looked for sixteen places at a time.
+    bool may_be_within(std::string_view bytes) const;
     const std::string& pattern() const { return pattern_; }
 
   private:

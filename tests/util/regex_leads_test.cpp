@@ -1,8 +1,8 @@
 // Where a regular expression's matches must begin, read from its text: a wrong lead would
 // make search miss lines, so every form that could start a match elsewhere is refused.
-#include <gtest/gtest.h>
-
 #include "util/regex_leads.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,23 +34,23 @@ TEST(RegexLeads, PlainStartsAreCutAtTheirLeads) {
 
 TEST(RegexLeads, StartsThatMayMatchElsewhereHaveNoLeads) {
     for (const char* pattern : {
-             "(modem|file) [a-z]+|le",   // an alternative beside the leads
-             "modem(a|b)|c",             //
-             "modem\\Q|\\E|x",           // the bar after the quoted text
-             "modem[|]|x",               // and after a class
-             "(modem|floppy)+ k",        // the group repeated
-             "(modem|floppy){2}",        //
-             "(modem|floppy)? k",        //
-             "m*odem",                   // the lead's only letter repeated
-             "(?i)modem",                // flags, a named group
-             "(?P<name>modem)",          //
-             "(mo.dem)",                 // not plain
-             "(|modem)x",                // an empty alternative
-             "^modem",                   //
-             "\\bmodem",                 //
-             ".modem",                   //
-             "[m]odem",                  //
-             "\xe9t\xe9",                // letters whose other case RE2 folds its own way
+             "(modem|file) [a-z]+|le",  // an alternative beside the leads
+             "modem(a|b)|c",            //
+             "modem\\Q|\\E|x",          // the bar after the quoted text
+             "modem[|]|x",              // and after a class
+             "(modem|floppy)+ k",       // the group repeated
+             "(modem|floppy){2}",       //
+             "(modem|floppy)? k",       //
+             "m*odem",                  // the lead's only letter repeated
+             "(?i)modem",               // flags, a named group
+             "(?P<name>modem)",         //
+             "(mo.dem)",                // not plain
+             "(|modem)x",               // an empty alternative
+             "^modem",                  //
+             "\\bmodem",                //
+             ".modem",                  //
+             "[m]odem",                 //
+             "\xe9t\xe9",               // letters whose other case RE2 folds its own way
          })
         EXPECT_FALSE(lead_shape(pattern)) << pattern;
 }
