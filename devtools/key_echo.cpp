@@ -102,7 +102,7 @@ int main() {
         return run();
     } catch (const TerminalLost& lost) {
         std::fprintf(stderr, "key_echo: %s\n", lost.what());
-        end_as_hang_up(lost);
+        end_as_signalled(lost);
         return 1;
     } catch (const std::exception& error) {
         // The terminal was put back as the platform unwound.

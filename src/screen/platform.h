@@ -3,6 +3,7 @@
 // the speaker, the console bell, the video mode, Scroll Lock, the timer tick and the clock.
 // The terminal and the scripted test platform implement it; nothing else talks to hardware.
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -43,22 +44,29 @@ constexpr double ticks_per_second = 1193180.0 / 65536.0;
 /// whoever kept unsaved work adds a note, told after the terminal is put back.
 class TerminalLost : public std::runtime_error {
   public:
-    /// Gone, hung up, or quit by the operator from the notice of a window too small.
-    enum class Cause { gone, hang_up, quit };
+    /// Gone, hung up, told to end (SIGTERM, SIGQUIT), or quit by the operator from the
+    /// notice of a window too small.
+    enum class Cause { gone, hang_up, quit, told_to_end };
     explicit TerminalLost(bool hang_up) : TerminalLost(hang_up ? Cause::hang_up : Cause::gone) {}
-    explicit TerminalLost(Cause cause) : std::runtime_error(cause_text(cause)), cause_(cause) {}
+    explicit TerminalLost(Cause cause, int signal_number = 0)
+        : std::runtime_error(cause_text(cause)), cause_(cause), signal_(signal_number) {}
     bool hang_up() const { return cause_ == Cause::hang_up; }
     bool quit() const { return cause_ == Cause::quit; }
+    /// The signal the program ends with once the terminal is put back (0: none): SIGHUP for
+    /// a hang-up, the one received when told to end.
+    int ending_signal() const { return hang_up() ? SIGHUP : signal_; }
     const std::string& note() const { return note_; }
     void set_note(std::string note) { note_ = std::move(note); }
 
   private:
     static const char* cause_text(Cause cause) {
         constexpr const char* texts[] = {"the terminal is gone", "the terminal hung up",
-                                         "quit while the window was too small"};
+                                         "quit while the window was too small",
+                                         "told to end by a signal"};
         return texts[static_cast<int>(cause)];
     }
     Cause cause_;
+    int signal_;
     std::string note_;
 };
 

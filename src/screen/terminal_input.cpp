@@ -22,7 +22,15 @@ sigset_t watched_signals() {
     sigemptyset(&signals);
     sigaddset(&signals, SIGWINCH);
     sigaddset(&signals, SIGHUP);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGQUIT);
     return signals;
+}
+
+// Signals that end the program: read as the end of the input, so that an unsaved text is
+// kept before the program ends with them.
+bool ends_the_program(std::uint32_t signal_number) {
+    return signal_number == SIGHUP || signal_number == SIGTERM || signal_number == SIGQUIT;
 }
 
 long long milliseconds_of(const timespec& time) {
@@ -43,9 +51,13 @@ TerminalInput::~TerminalInput() {
     if (signals_fd_ >= 0) close(signals_fd_);
     if (timer_fd_ >= 0) close(timer_fd_);
     sigset_t signals = watched_signals();
-    // Once the terminal is gone a SIGHUP may be on its way: it waits until the program has
-    // said what it kept (end_as_hang_up).
-    if (gone_) sigdelset(&signals, SIGHUP);
+    // Once the terminal is gone a signal that ends the program may be on its way: it waits
+    // until the program has said what it kept (end_as_signalled).
+    if (gone_) {
+        sigdelset(&signals, SIGHUP);
+        sigdelset(&signals, SIGTERM);
+        sigdelset(&signals, SIGQUIT);
+    }
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
@@ -160,7 +172,10 @@ void TerminalInput::read_signals() {
     while (::read(signals_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
         if (info.ssi_signo == SIGWINCH) {
             resized_ = true;
-        } else if (info.ssi_signo == SIGHUP) {
-            hung_up_ = gone_ = true;
+        } else if (ends_the_program(info.ssi_signo)) {
+            gone_ = true;
+            hung_up_ = hung_up_ || info.ssi_signo == SIGHUP;
+            if (told_to_end_ == 0 && info.ssi_signo != SIGHUP)
+                told_to_end_ = static_cast<int>(info.ssi_signo);
         }
 }

@@ -14,7 +14,8 @@ class TerminalInput {
     /// A lone Esc acts this long after it came, when no more of a sequence follows.
     static constexpr int default_escape_delay_ms = 25;
 
-    /// Reads from the file descriptor; takes SIGWINCH and SIGHUP as events instead of signals.
+    /// Reads from the file descriptor; takes SIGWINCH, and SIGHUP, SIGTERM and SIGQUIT (the
+    /// end of the input), as events instead of signals.
     TerminalInput(int fd, KeyTable keys, int escape_delay_ms = default_escape_delay_ms);
     ~TerminalInput();
     TerminalInput(const TerminalInput&) = delete;
@@ -26,6 +27,8 @@ class TerminalInput {
     Event next(KeyCode& key, int timeout_ms = -1);
     /// Whether the terminal went away with a hang-up (SIGHUP).
     bool hung_up() const { return hung_up_; }
+    /// SIGTERM or SIGQUIT when the input ended because the program was told to end; else 0.
+    int told_to_end() const { return told_to_end_; }
     /// Calls `action` once, the given time from now, while waiting or when next asked for a key.
     void after(unsigned milliseconds, void (*action)(void*), void* argument);
 
@@ -48,6 +51,7 @@ class TerminalInput {
     bool resized_ = false;
     bool gone_ = false;  // end of file, a hang-up or an I/O error
     bool hung_up_ = false;
+    int told_to_end_ = 0;
     int timer_fd_ = -1;
     void (*timer_action_)(void*) = nullptr;
     void* timer_argument_ = nullptr;

@@ -195,6 +195,8 @@ bool TerminalPlatform::typed_key(KeyCode& key, int timeout_ms) {
             case TerminalInput::Event::time_up:
                 return false;
             case TerminalInput::Event::gone:
+                if (input_->told_to_end() != 0 && !input_->hung_up())
+                    throw TerminalLost(TerminalLost::Cause::told_to_end, input_->told_to_end());
                 throw TerminalLost(input_->hung_up());
             case TerminalInput::Event::resized:
                 follow_window_size();
@@ -245,13 +247,14 @@ void TerminalPlatform::delay_ms(unsigned milliseconds) {
     }
 }
 
-void end_as_hang_up(const TerminalLost& lost) {
-    if (!lost.hang_up()) return;
+void end_as_signalled(const TerminalLost& lost) {
+    const int signal_number = lost.ending_signal();
+    if (signal_number == 0) return;
     std::fflush(nullptr);
-    std::signal(SIGHUP, SIG_DFL);
-    sigset_t hang_up;
-    sigemptyset(&hang_up);
-    sigaddset(&hang_up, SIGHUP);
-    sigprocmask(SIG_UNBLOCK, &hang_up, nullptr);
-    std::raise(SIGHUP);
+    std::signal(signal_number, SIG_DFL);
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, signal_number);
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    std::raise(signal_number);
 }

@@ -14,10 +14,10 @@
 class TerminalPlatform : public Platform {
   public:
     /// Takes over the terminal on standard input and output (alternate screen, keypad mode,
-    /// raw keys, Meta as ESC, colours) and arms the restore on SIGTERM, SIGINT, crashes and
-    /// exit(). Ctrl-Z suspends the program where the shell has job control, and is a key
-    /// otherwise. A hang-up (SIGHUP) is read like the end of the input: read_key throws
-    /// TerminalLost. While the window is smaller than the screen a notice shows instead:
+    /// raw keys, Meta as ESC, colours) and arms the restore on SIGINT, crashes and exit().
+    /// Ctrl-Z suspends the program where the shell has job control, and is a key otherwise.
+    /// A hang-up (SIGHUP), SIGTERM and SIGQUIT are read like the end of the input: read_key
+    /// throws TerminalLost. While the window is smaller than the screen a notice shows instead:
     /// q, Esc or Ctrl-C quit (TerminalLost, quit()), other keys wait until the screen shows.
     /// Throws std::runtime_error when they are not a terminal or its type is unknown.
     TerminalPlatform();
@@ -101,6 +101,6 @@ class TerminalPlatform : public Platform {
     TerminalClock clock_;
 };
 
-/// After the terminal is put back: a hang-up ends the program as SIGHUP would have, so that
-/// the parent sees the same end; anything else returns.
-void end_as_hang_up(const TerminalLost& lost);
+/// After the terminal is put back: a hang-up, SIGTERM or SIGQUIT ends the program as the
+/// signal would have, so that the parent sees the same end; anything else returns.
+void end_as_signalled(const TerminalLost& lost);

@@ -14,14 +14,14 @@
 
 namespace {
 
-// After the terminal is put back: what happened, and where unsaved work went. A hang-up with
-// nothing to tell ends silently, as the signal always ended the program.
+// After the terminal is put back: what happened, and where unsaved work went. A hang-up, or a
+// SIGTERM or SIGQUIT, with nothing to tell ends silently, as the signal always ended it.
 // A quit from the notice of a small window ends as a quit does, with only the note.
 int report_lost_terminal(const TerminalLost& lost) {
-    const bool tell_why = !lost.quit() && (!lost.hang_up() || !lost.note().empty());
+    const bool tell_why = !lost.quit() && (lost.ending_signal() == 0 || !lost.note().empty());
     if (tell_why) std::fprintf(stderr, "papyron: %s\n", lost.what());
     if (!lost.note().empty()) std::fprintf(stderr, "papyron: %s\n", lost.note().c_str());
-    end_as_hang_up(lost);
+    end_as_signalled(lost);
     return lost.quit() ? 0 : 1;
 }
 

@@ -81,21 +81,26 @@ TEST_F(TerminalInputTest, TheTimerRunsWhileWaitingForAKey) {
     later.join();
 }
 
-TEST_F(TerminalInputTest, AHangUpEndsTheInput) {
-    {
-        TerminalInput input(ends[0], make_key_table({}));
-        send("q");
-        raise(SIGHUP);  // blocked while the input is open: it becomes an event
-        EXPECT_EQ(next_key(input), 'q');
-        KeyCode key = 0;
-        EXPECT_EQ(input.next(key), TerminalInput::Event::gone);
-        EXPECT_TRUE(input.hung_up());
+// A hang-up, SIGTERM and SIGQUIT end the input (the keys before it still read), so that the
+// program keeps what is unsaved before it ends with the signal.
+TEST_F(TerminalInputTest, ASignalThatEndsTheProgramEndsTheInput) {
+    for (const int signal_number : {SIGHUP, SIGTERM, SIGQUIT}) {
+        {
+            TerminalInput input(ends[0], make_key_table({}));
+            send("q");
+            raise(signal_number);  // blocked while the input is open: it becomes an event
+            EXPECT_EQ(next_key(input), 'q');
+            KeyCode key = 0;
+            EXPECT_EQ(input.next(key), TerminalInput::Event::gone);
+            EXPECT_EQ(input.hung_up(), signal_number == SIGHUP);
+            EXPECT_EQ(input.told_to_end(), signal_number == SIGHUP ? 0 : signal_number);
+        }
+        // The signal stays blocked for the program's last words; the test takes it back.
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, signal_number);
+        sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     }
-    // After a hang-up SIGHUP stays blocked for the program's last words; the test takes it back.
-    sigset_t hang_up;
-    sigemptyset(&hang_up);
-    sigaddset(&hang_up, SIGHUP);
-    sigprocmask(SIG_UNBLOCK, &hang_up, nullptr);
 }
 
 }  // namespace

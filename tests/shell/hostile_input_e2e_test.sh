@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program in tmux fed what no keyboard sends: bytes that are not UTF-8, a cut-off
 # sequence, a mouse report and a terminal's replies, a 20,000-byte raw paste into the editor, 2,000 refused keys; each time the keys
-# after them are acted on. Then the pane is killed in the middle of a text, and the text is
-# in ~/dead.letter.
+# after them are acted on. Then the pane is killed in the middle of a text, and the program
+# is sent SIGTERM and SIGQUIT in the middle of one: each time the text is in ~/dead.letter.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../support/tmux_lib.sh"
@@ -124,4 +124,26 @@ for line in "From someone else" "An earlier letter." "To: JANE ROE" "From: SYSOP
     grep -qxF -- "$line" <<<"$letter" || fail "dead.letter lacks '$line': $letter"
 done
 [ ! -e "$work/dead.letter" ] || fail "a dead.letter beside the base"
+
+# SIGTERM and SIGQUIT in the middle of a text are treated as the hang-up is: the text goes to
+# ~/dead.letter, the terminal is put back (the main screen gone from the pane), and the
+# program ends with the signal.
+for signal in TERM QUIT; do
+    tmux -L "$TMUX_SOCKET" kill-session -t e2e 2>/dev/null || true
+    rm -f "$home/dead.letter" "$work/stderr"
+    run_papyron
+    add_message "jane roe" "told to end"
+    send_text "A text $signal must not lose."
+    wait_for "A text $signal must not lose."
+    pane_pid=$(tmux -L "$TMUX_SOCKET" list-panes -t e2e -F '#{pane_pid}')
+    program_pid=$(pgrep -P "$pane_pid")
+    kill -s "$signal" "$program_pid"
+    status=$(wait_exit 15)
+    [ "$status" = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: exit status $status"
+    grep -qxF "A text $signal must not lose." "$home/dead.letter" ||
+        fail "SIG$signal: the unsaved text is not in dead.letter: $(cat "$work/stderr")"
+    grep -qF "papyron: the unsaved message was added to $home/dead.letter" "$work/stderr" ||
+        fail "SIG$signal: no word of dead.letter: $(cat "$work/stderr")"
+    ! screen_text | grep -qF "Press F1 for help" || fail "SIG$signal: the terminal was not put back"
+done
 echo "hostile input: all checks passed"
