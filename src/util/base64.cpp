@@ -110,6 +110,52 @@ __attribute__((target("avx2"))) std::size_t encode_twentyfours(const unsigned ch
     return i;
 }
 
+/// Sixteen characters into twelve bytes at a step (the reverse of encode_twelves): each
+/// character's range found from its high and low four bits by two table look-ups, which also
+/// tell a byte that is no base64 character; its six bits by the range's offset; the four
+/// values of each 32-bit lane packed by two multiply-adds. Writes sixteen bytes a step, so it
+/// stops while out_room is at least sixteen. Returns the characters it took; bad set at the
+/// first step that holds a byte outside the alphabet (nothing decoded from that step on).
+__attribute__((target("ssse3"))) std::size_t decode_sixteens(const unsigned char* text,
+                                                             std::size_t size, char* to,
+                                                             std::size_t out_room, bool& bad) {
+    // Bit sets by low and high four bits: a byte is a character when its two sets meet in no
+    // bit (every byte of 0x80 and above has its high set 0x10, which every low set holds).
+    const __m128i low_sets = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                           0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m128i high_sets = _mm_setr_epi8(0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10,
+                                            0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    // What each range adds to its characters, by the high four bits ('/' by the index below 2).
+    const __m128i offsets = _mm_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t i = 0;
+    for (; i + 16 <= size && out_room >= 16; i += 16, to += 12, out_room -= 12) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i high = _mm_and_si128(_mm_srli_epi32(chars, 4), nibble);
+        const __m128i low = _mm_and_si128(chars, nibble);
+        const __m128i sets =
+            _mm_and_si128(_mm_shuffle_epi8(low_sets, low), _mm_shuffle_epi8(high_sets, high));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sets, _mm_setzero_si128())) != 0xFFFF) {
+            bad = true;
+            return i;
+        }
+        const __m128i index = _mm_add_epi8(high, _mm_cmpeq_epi8(chars, slash));
+        const __m128i values = _mm_add_epi8(chars, _mm_shuffle_epi8(offsets, index));
+        const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
+        const __m128i lanes = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(lanes, order));
+    }
+    return i;
+}
+
+std::size_t decode_fast(const unsigned char* text, std::size_t size, char* to, std::size_t out_room,
+                        bool& bad) {
+    static const bool has_shuffles = __builtin_cpu_supports("ssse3");
+    return has_shuffles ? decode_sixteens(text, size, to, out_room, bad) : 0;
+}
+
 std::size_t encode_fast(const unsigned char* data, std::size_t size, char* to) {
     static const bool has_shuffles = __builtin_cpu_supports("ssse3");
     static const bool has_wide = __builtin_cpu_supports("avx2");
@@ -121,6 +167,9 @@ std::size_t encode_fast(const unsigned char* data, std::size_t size, char* to) {
 }
 #else
 std::size_t encode_fast(const unsigned char*, std::size_t, char*) {
+    return 0;
+}
+std::size_t decode_fast(const unsigned char*, std::size_t, char*, std::size_t, bool&) {
     return 0;
 }
 #endif
@@ -179,8 +228,13 @@ std::optional<std::string> from_base64(std::string_view text) {
     // Every group but a padded last one: no test for the end, a bad character found once
     // after the loop (its bits gathered, any -1 sets the sign).
     const std::size_t whole = text.size() / 4 - (pad > 0 ? 1 : 0);
+    bool bad = false;
+    const std::size_t fast = decode_fast(in, whole * 4, to, out.size(), bad);
+    if (bad) return std::nullopt;
+    in += fast;
+    to += fast / 4 * 3;
     int seen = 0;
-    for (std::size_t g = 0; g < whole; ++g, in += 4, to += 3) {
+    for (std::size_t g = fast / 4; g < whole; ++g, in += 4, to += 3) {
         const int a = digit_values[in[0]], b = digit_values[in[1]];
         const int c = digit_values[in[2]], d = digit_values[in[3]];
         seen |= a | b | c | d;

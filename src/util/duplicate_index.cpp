@@ -1,7 +1,9 @@
 #include "util/duplicate_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 
 #include "msgbase/body_reader.h"
 #include "util/content_hash.h"
@@ -33,7 +35,22 @@ bool same_content(const MessageHeader& a, std::span<const std::uint8_t> a_body,
 std::uint64_t content_hash_of(const MessageHeader& header, std::span<const std::uint8_t> body) {
     ContentHash hash;
     hash.add(content_bytes(header));
-    hash.add(body);
+    // The body 32 bytes at a step in four lanes of their own, whose multiplications run side
+    // by side (every imported message is hashed while the run before it is written); the
+    // lanes, the rest and the length then go into the one hash.
+    std::array<std::uint64_t, 4> lanes = {1, 2, 3, 4};
+    std::size_t at = 0;
+    for (; at + 32 <= body.size(); at += 32)
+        for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+            std::uint64_t word;
+            std::memcpy(&word, body.data() + at + 8 * lane, sizeof word);
+            lanes[lane] = (lanes[lane] ^ word) * 0x9E3779B97F4A7C15ULL;
+            lanes[lane] ^= lanes[lane] >> 32;
+        }
+    hash.add({reinterpret_cast<const std::uint8_t*>(lanes.data()), sizeof lanes});
+    hash.add(body.subspan(at));
+    const std::uint64_t length = body.size();
+    hash.add({reinterpret_cast<const std::uint8_t*>(&length), sizeof length});
     return hash.value();
 }
 

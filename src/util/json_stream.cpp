@@ -119,6 +119,8 @@ void JsonStreamParser::run() {
 }
 
 void JsonStreamParser::skip_space() {
+    // Most tokens of an export follow each other with no space between them.
+    if (const int c = peek(); c >= 0 && !is_space(c)) return;
     std::uint64_t run = 0;
     for (;;) {
         const std::string_view bytes = input_.buffered();

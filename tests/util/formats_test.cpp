@@ -144,6 +144,18 @@ TEST(UtilBase64, EncodesAndDecodes) {
     for (const char* bad :
          {"Zg=", "Z===", "Zm9v!A==", "Zg=a", "Zm!=", "Z!==", "Zg==Zg==", "Zm9vYmF!"})
         EXPECT_FALSE(from_base64(bad)) << bad;
+    // Every byte outside the alphabet, at every place of a text long enough for the steps
+    // that take sixteen characters at once, is refused ('=' at the end is padding).
+    const std::string valid = base64(all.substr(0, 60));
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int b = 0; b < 256; ++b) {
+        if (alphabet.find(static_cast<char>(b)) != std::string::npos) continue;
+        for (std::size_t at = 0; at < valid.size() - (b == '=' ? 2 : 0); ++at) {
+            std::string text = valid;
+            text[at] = static_cast<char>(b);
+            EXPECT_FALSE(from_base64(text)) << b << " at " << at;
+        }
+    }
 }
 
 TEST(UtilMail, HeaderTextsAddressesAndQuotedFromLines) {
