@@ -53,12 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         InputStream input("/proc/self/fd/" + std::to_string(fd));
         try {
-            read_export(input,
-                        [&](std::vector<ImportedMessage>& run) {
-                            FUZZ_CHECK(!run.empty() && run.size() <= 3);
-                            for (auto& m : run) streamed.push_back(std::move(m));
-                        },
-                        {.messages = 3, .body_bytes = 1 << 20});
+            read_export(
+                input,
+                [&](ImportedRun& run) {
+                    FUZZ_CHECK(!run.empty() && run.size() <= 3);
+                    for (std::size_t i = 0; i < run.size(); ++i) {
+                        const auto body = run.body(i);
+                        streamed.push_back({run.record(i), std::string(body.begin(), body.end())});
+                    }
+                },
+                {.messages = 3, .body_bytes = 1 << 20});
         } catch (const UtilError& error) {
             FUZZ_CHECK(error.status() == exit_status::usage ||
                        error.status() == exit_status::unreadable);

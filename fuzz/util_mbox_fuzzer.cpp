@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         InputStream input("/proc/self/fd/" + std::to_string(fd));
         try {
             read_mbox_messages(input, conversion,
-                               [&](std::vector<ImportedMessage>& run) {
+                               [&](ImportedRun& run) {
                                    FUZZ_CHECK(!run.empty() && run.size() <= 3);
-                                   for (const auto& m : run)
-                                       FUZZ_CHECK(m.body.size() <= sizeof(TextGrid));
+                                   for (std::size_t i = 0; i < run.size(); ++i)
+                                       FUZZ_CHECK(run.body(i).size() <= sizeof(TextGrid));
                                    messages += run.size();
                                },
                                cut, {.messages = 3, .body_bytes = 1 << 20});

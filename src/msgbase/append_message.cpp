@@ -364,6 +364,24 @@ bool keep_saved(MessageBase& base, std::span<StoredMessage> messages, FileFailur
     });
 }
 
+/// The run's bodies back to back: where the caller holds them so already (an import reads a
+/// run into one buffer), as they lie; else put together in joined.
+std::span<const std::uint8_t> run_bodies(std::span<const StoredMessage> run,
+                                         std::vector<std::uint8_t>& joined) {
+    std::size_t length = 0;
+    bool back_to_back = true;
+    for (const StoredMessage& message : run) {
+        back_to_back = back_to_back && (message.body.empty() || length == 0 ||
+                                        message.body.data() == run.front().body.data() + length);
+        length += message.body.size();
+    }
+    if (back_to_back && !run.front().body.empty()) return {run.front().body.data(), length};
+    joined.reserve(length);
+    for (const StoredMessage& message : run)
+        joined.insert(joined.end(), message.body.begin(), message.body.end());
+    return joined;
+}
+
 }  // namespace
 
 void stamp_date_and_time(MessageHeader& header, const DateTime& now) {
@@ -381,12 +399,8 @@ bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFail
         error = refusal_failure(FileRefusal::run_past_limit);
         return false;
     }
-    std::size_t length = 0;
-    for (const StoredMessage& message : run) length += message.body.size();
-    std::vector<std::uint8_t> bodies;
-    bodies.reserve(length);
-    for (const StoredMessage& message : run)
-        bodies.insert(bodies.end(), message.body.begin(), message.body.end());
+    std::vector<std::uint8_t> joined;
+    const std::span<const std::uint8_t> bodies = run_bodies(run, joined);
     Placement placed;
     placed.body_length = bodies.size();
     // The bodies reach the disk before the records that point at them.

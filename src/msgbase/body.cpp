@@ -30,20 +30,16 @@ std::size_t pack_body(TextGrid& grid) {
     std::size_t write = 0;
     std::size_t text_end = 0;  // just behind the last non-blank character of any line
     for (std::size_t read = 0; read < grid_size; read += grid_width) {
-        // Writing never overtakes reading, so the copy is safe in place.
-        std::size_t line_end = write;
-        for (std::size_t column = 0; column < grid_width; ++column) {
-            std::uint8_t ch = cells[read + column];
-            cells[write++] = ch;
-            if (ch != blank) line_end = text_end = write;
-        }
+        std::size_t used = grid_width;  // up to the line's last non-blank
+        while (used > 0 && cells[read + used - 1] == blank) --used;
+        // Writing never overtakes reading, so the move is safe in place.
+        std::memmove(cells + write, cells + read, used);
+        if (used > 0) text_end = write + used;
+        write += used;
         // A line that ends in blanks gets its CR. A full line never does, wherever it was
         // written: loading ends a line of 68 by itself, and a CR behind it would come back
         // as an extra empty line (and push the 30th line out of the grid).
-        if (line_end < write) {
-            cells[line_end] = body_line_end;
-            write = line_end + 1;
-        }
+        if (used < grid_width) cells[write++] = body_line_end;
     }
     cells[text_end] = 0;
     return text_end;

@@ -218,23 +218,29 @@ std::string base64(std::string_view bytes) {
 }
 
 std::optional<std::string> from_base64(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
+    std::string out;
+    if (!append_from_base64(out, text)) return std::nullopt;
+    return out;
+}
+
+bool append_from_base64(std::string& out, std::string_view text) {
+    if (text.size() % 4 != 0) return false;
     const std::size_t pad =
         text.empty() ? 0 : (text.back() == '=') + (text.size() > 1 && text[text.size() - 2] == '=');
-    if (pad == 1 && text.size() > 1 && text[text.size() - 2] == '=') return std::nullopt;
-    std::string out(text.size() / 4 * 3 - pad, '\0');
+    if (pad == 1 && text.size() > 1 && text[text.size() - 2] == '=') return false;
+    const std::size_t start = out.size();
+    out.resize(start + text.size() / 4 * 3 - pad);
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
-    char* to = out.data();
+    char* to = out.data() + start;
     // Every group but a padded last one: no test for the end, a bad character found once
     // after the loop (its bits gathered, any -1 sets the sign).
     const std::size_t whole = text.size() / 4 - (pad > 0 ? 1 : 0);
     bool bad = false;
-    const std::size_t fast = decode_fast(in, whole * 4, to, out.size(), bad);
-    if (bad) return std::nullopt;
+    const std::size_t fast = decode_fast(in, whole * 4, to, out.size() - start, bad);
     in += fast;
     to += fast / 4 * 3;
-    int seen = 0;
-    for (std::size_t g = fast / 4; g < whole; ++g, in += 4, to += 3) {
+    int seen = bad ? -1 : 0;
+    for (std::size_t g = fast / 4; !bad && g < whole; ++g, in += 4, to += 3) {
         const int a = digit_values[in[0]], b = digit_values[in[1]];
         const int c = digit_values[in[2]], d = digit_values[in[3]];
         seen |= a | b | c | d;
@@ -243,7 +249,7 @@ std::optional<std::string> from_base64(std::string_view text) {
         to[1] = static_cast<char>(v >> 8);
         to[2] = static_cast<char>(v);
     }
-    if (pad > 0) {
+    if (pad > 0 && !bad) {
         const int a = digit_values[in[0]], b = digit_values[in[1]];
         const int c = pad == 2 ? 0 : digit_values[in[2]];
         seen |= a | b | c;
@@ -251,6 +257,9 @@ std::optional<std::string> from_base64(std::string_view text) {
         to[0] = static_cast<char>(v >> 16);
         if (pad == 1) to[1] = static_cast<char>(v >> 8);
     }
-    if (seen < 0) return std::nullopt;
-    return out;
+    if (seen < 0) {
+        out.resize(start);
+        return false;
+    }
+    return true;
 }

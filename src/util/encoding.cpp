@@ -160,8 +160,7 @@ std::optional<std::string> utf8_to_cp437(std::string_view utf8, Utf8Failure& fai
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
         // Printable ASCII is its own byte: a run of it goes over whole.
-        std::size_t ascii = at;
-        while (ascii < utf8.size() && utf8[ascii] >= 0x20 && utf8[ascii] < 0x7F) ++ascii;
+        const std::size_t ascii = at + printable_ascii_prefix(utf8.substr(at));
         if (ascii > at) {
             out.append(utf8.data() + at, ascii - at);
             at = ascii;

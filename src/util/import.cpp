@@ -44,17 +44,13 @@ struct Imported {
     }
 };
 
-std::span<const std::uint8_t> bytes_of(const std::string& body) {
-    return {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()};
-}
-
 /// Each message's content_hash_of, by which duplicates are found: worked out where the run
 /// is read, beside the writing of the run before it.
-std::vector<std::uint64_t> content_hashes(const std::vector<ImportedMessage>& run) {
+std::vector<std::uint64_t> content_hashes(const ImportedRun& run) {
     std::vector<std::uint64_t> hashes;
     hashes.reserve(run.size());
-    for (const ImportedMessage& m : run)
-        hashes.push_back(content_hash_of(decode_header(m.record), bytes_of(m.body)));
+    for (std::size_t i = 0; i < run.size(); ++i)
+        hashes.push_back(content_hash_of(decode_header(run.record(i)), run.body(i)));
     return hashes;
 }
 
@@ -68,14 +64,14 @@ struct StoredRun {
 /// The run as the file layer appends it, without the messages the base holds already (those
 /// earlier in the run included, found by their hash, hashes[i] the hash of run[i]);
 /// duplicates null: every message.
-StoredRun stored_run(std::vector<ImportedMessage>& run, const std::vector<std::uint64_t>& hashes,
+StoredRun stored_run(const ImportedRun& run, const std::vector<std::uint64_t>& hashes,
                      DuplicateIndex* duplicates, Imported& imported) {
     StoredRun stored;
     stored.messages.reserve(run.size());
     std::unordered_multimap<std::uint64_t, std::size_t> in_run;  // hash: index in stored
     for (std::size_t i = 0; i < run.size(); ++i) {
-        const MessageHeader header = decode_header(run[i].record);
-        const auto body = bytes_of(run[i].body);
+        const MessageHeader header = decode_header(run.record(i));
+        const auto body = run.body(i);
         if (duplicates) {
             const std::uint64_t hash = hashes[i];
             const auto [first, last] = in_run.equal_range(hash);
@@ -98,7 +94,7 @@ StoredRun stored_run(std::vector<ImportedMessage>& run, const std::vector<std::u
 /// A run as the reading handed it over, with how far into the input it had read by then and
 /// its messages' content hashes (none when duplicates are let in).
 struct ReadRun {
-    std::vector<ImportedMessage> messages;
+    ImportedRun messages;
     std::uint64_t offset = 0;
     std::vector<std::uint64_t> hashes;
 };
@@ -186,7 +182,7 @@ bool preview_import(UtilContext& ctx, const ImportOptions& options, InputStream&
     std::optional<DuplicateIndex> duplicates;
     if (!options.allow_duplicates) duplicates.emplace(opened.base);
     std::uint64_t text = open_file_size(opened.base, opened.base.text_file);
-    read_messages(options, input, imported.cut, [&](std::vector<ImportedMessage>& run) {
+    read_messages(options, input, imported.cut, [&](ImportedRun& run) {
         const auto stored =
             stored_run(run, duplicates ? content_hashes(run) : std::vector<std::uint64_t>{},
                        duplicates ? &*duplicates : nullptr, imported);
@@ -232,7 +228,7 @@ int run_import(UtilContext& ctx, const ImportOptions& options, WritableBase& wri
         // The next run is read while this one is written and flushed.
         read_ahead<ReadRun>(
             [&](const std::function<void(ReadRun&)>& hand_over) {
-                read_messages(options, input, cut, [&](std::vector<ImportedMessage>& run) {
+                read_messages(options, input, cut, [&](ImportedRun& run) {
                     ReadRun read{std::move(run), input.offset(), {}};
                     if (!options.allow_duplicates) read.hashes = content_hashes(read.messages);
                     hand_over(read);

@@ -19,7 +19,9 @@ enum class Place { document, messages, message, skipped };
 class ExportHandler : public JsonEvents {
   public:
     ExportHandler(InputStream& input, const RunHandler& on_run, const ExportRuns& runs)
-        : input_(input), on_run_(on_run), runs_(runs) {}
+        : input_(input), on_run_(on_run), runs_(runs) {
+        run_.reserve(runs_.body_bytes + 65535);
+    }
 
     void null() override { scalar("null"); }
     void boolean(bool) override { scalar("a boolean"); }
@@ -74,8 +76,8 @@ class ExportHandler : public JsonEvents {
     }
     void hand_over() {
         if (!run_.empty()) on_run_(run_);
-        run_.clear();
-        run_bytes_ = 0;
+        run_ = {};
+        run_.reserve(runs_.body_bytes + 65535);
     }
     std::string message_name() const { return "message " + std::to_string(count_ + 1); }
 
@@ -87,9 +89,8 @@ class ExportHandler : public JsonEvents {
     bool format_ = false, version_ = false, messages_ = false;
     bool has_record_ = false, has_body_ = false;
     std::size_t count_ = 0;  // messages read whole
-    ImportedMessage message_;
-    std::vector<ImportedMessage> run_;
-    std::size_t run_bytes_ = 0;
+    HeaderBytes record_{};
+    ImportedRun run_;
 };
 
 void ExportHandler::refuse_wrong_head_member(const char* kind) const {
@@ -125,7 +126,6 @@ void ExportHandler::open(bool object) {
     if (in(Place::messages)) {
         if (!object) refuse(message_name() + " is an array, not an object");
         has_record_ = has_body_ = false;
-        message_.body.clear();
         key_.clear();
         places_.push_back(Place::message);
         return;
@@ -140,20 +140,24 @@ void ExportHandler::string(std::string& text) {
         format_ = true;
         return;
     }
-    if (in(Place::message) && (key_ == "record" || key_ == "body")) {
-        auto bytes = from_base64(text);
-        if (!bytes) refuse("the \"" + key_ + "\" of " + message_name() + " is not base64");
-        if (key_ == "record") {
-            if (bytes->size() != header_record_size)
-                refuse("the \"record\" of " + message_name() + " is not 128 bytes");
-            std::memcpy(message_.record.data(), bytes->data(), header_record_size);
-            has_record_ = true;
-        } else {
-            if (bytes->size() > 65535)
-                refuse("the \"body\" of " + message_name() + " is longer than 65,535 bytes");
-            message_.body = std::move(*bytes);
-            has_body_ = true;
-        }
+    if (in(Place::message) && key_ == "record") {
+        const auto bytes = from_base64(text);
+        if (!bytes) refuse("the \"record\" of " + message_name() + " is not base64");
+        if (bytes->size() != header_record_size)
+            refuse("the \"record\" of " + message_name() + " is not 128 bytes");
+        std::memcpy(record_.data(), bytes->data(), header_record_size);
+        has_record_ = true;
+        return;
+    }
+    if (in(Place::message) && key_ == "body") {
+        // Decoded straight behind the run's bodies before it.
+        std::string& bodies = run_.next_body();
+        const std::size_t start = bodies.size();
+        if (!append_from_base64(bodies, text))
+            refuse("the \"body\" of " + message_name() + " is not base64");
+        if (bodies.size() - start > 65535)
+            refuse("the \"body\" of " + message_name() + " is longer than 65,535 bytes");
+        has_body_ = true;
         return;
     }
     scalar("a text");
@@ -170,10 +174,8 @@ void ExportHandler::end_object() {
     if (!has_record_) refuse(message_name() + " has no \"record\"");
     if (!has_body_) refuse(message_name() + " has no \"body\"");
     ++count_;
-    run_bytes_ += message_.body.size();
-    run_.push_back(std::move(message_));
-    message_ = {};
-    if (run_.size() >= runs_.messages || run_bytes_ >= runs_.body_bytes) hand_over();
+    run_.add(record_);
+    if (run_.size() >= runs_.messages || run_.body_bytes() >= runs_.body_bytes) hand_over();
 }
 
 }  // namespace

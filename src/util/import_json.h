@@ -4,6 +4,7 @@
 // and handed over in runs: memory does not grow with the export.
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,44 @@ struct ImportedMessage {
     std::string body;
 };
 
+/// A run of messages as read, their bodies back to back in one buffer: the file layer writes
+/// them as they lie, without putting them together again, and no body is a block of its own.
+class ImportedRun {
+  public:
+    std::size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    const HeaderBytes& record(std::size_t i) const { return records_[i]; }
+    std::span<const std::uint8_t> body(std::size_t i) const {
+        const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+        return {reinterpret_cast<const std::uint8_t*>(bodies_.data()) + start, ends_[i] - start};
+    }
+    std::size_t body_bytes() const { return bodies_.size(); }
+    /// The buffer a reader appends the next message's body to, before add.
+    std::string& next_body() { return bodies_; }
+    /// The next message: its record, its body what next_body gained since the message before.
+    void add(const HeaderBytes& record) {
+        records_.push_back(record);
+        ends_.push_back(bodies_.size());
+    }
+    void add(const ImportedMessage& message) {
+        bodies_ += message.body;
+        add(message.record);
+    }
+    /// Room for a run's bodies up to this many bytes, so that they are not moved as it grows.
+    void reserve(std::size_t body_bytes) { bodies_.reserve(body_bytes); }
+
+  private:
+    std::vector<HeaderBytes> records_;
+    std::string bodies_;
+    std::vector<std::size_t> ends_;  // where each body ends in bodies_
+};
+
 struct ExportRuns {
     std::size_t messages = 8192;                    // at most this many messages in a run
     std::size_t body_bytes = std::size_t{8} << 20;  // and at most about this many body bytes
 };
 
-using RunHandler = std::function<void(std::vector<ImportedMessage>& run)>;
+using RunHandler = std::function<void(ImportedRun& run)>;
 
 /// Reads the export, calling on_run for each run of messages in order and for the last,
 /// shorter one. "format" and "version" must come before "messages" (export writes them so),

@@ -137,19 +137,18 @@ ImportedMessage stored_mail(const MailMessage& mail, const std::string& file,
 
 void read_mbox_messages(InputStream& input, const MailConversion& conversion,
                         const RunHandler& on_run, std::size_t& cut, const ExportRuns& runs) {
-    std::vector<ImportedMessage> run;
-    std::size_t run_bytes = 0;
+    ImportedRun run;
+    run.reserve(runs.body_bytes + 65535);
     const auto hand_over = [&] {
         if (!run.empty()) on_run(run);
-        run.clear();
-        run_bytes = 0;
+        run = {};
+        run.reserve(runs.body_bytes + 65535);
     };
     read_mbox(input, [&](MailMessage& mail) {
         bool this_cut = false;
-        run.push_back(stored_mail(mail, input.name(), conversion, this_cut));
+        run.add(stored_mail(mail, input.name(), conversion, this_cut));
         cut += this_cut ? 1 : 0;
-        run_bytes += run.back().body.size();
-        if (run.size() >= runs.messages || run_bytes >= runs.body_bytes) hand_over();
+        if (run.size() >= runs.messages || run.body_bytes() >= runs.body_bytes) hand_over();
     });
     hand_over();
 }

@@ -45,9 +45,20 @@ void convert_line(std::string& out, std::string_view line, bool lossy, const Whe
     }
 }
 
+/// Whether the text holds nothing but printable ASCII, line ends and tabs: then it is its own
+/// code page 437 form (most mail is), found at the speed of the look for other bytes.
+bool plain_ascii_lines(std::string_view text) {
+    for (std::size_t at = 0;; ++at) {
+        at += printable_ascii_prefix(text.substr(at));
+        if (at == text.size()) return true;
+        if (text[at] != '\n' && text[at] != '\t') return false;
+    }
+}
+
 }  // namespace
 
 std::string post_text_to_cp437(std::string_view utf8, bool lossy) {
+    if (plain_ascii_lines(utf8)) return std::string(utf8);
     std::string out;
     std::size_t number = 1;
     for (std::size_t start = 0; start <= utf8.size(); ++number) {

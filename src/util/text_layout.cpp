@@ -45,6 +45,11 @@ std::string expand_tabs(std::string_view line) {
 
 /// One line of the text, wrapped as typing wraps it. False when the grid is full.
 bool lay_out_line(GridWriter& out, std::string_view line) {
+    // Trailing blanks show nothing; a line that fits the typed width is typed as it stands
+    // (every word fits behind the one before), most lines of most texts.
+    const std::size_t shown = line.find_last_not_of(blank);
+    if (out.column() == 0 && (shown == std::string_view::npos || shown < typed_line_width))
+        return out.put(line.substr(0, shown + 1));
     std::size_t at = 0;
     while (at < line.size()) {
         const std::size_t word_start = line.find_first_not_of(blank, at);

@@ -40,6 +40,23 @@ TEST(UtilImport, AnExportOfACompressedBaseComesBackByteForByte) {
     EXPECT_EQ(into.bytes(text_file_name), from.bytes(text_file_name));
 }
 
+// Several runs, each body read into the run's one buffer and written from there.
+TEST(UtilImport, AnExportOfSeveralRunsComesBackByteForByte) {
+    std::vector<TestMessage> messages;
+    const std::size_t count = ExportRuns{}.messages * 2 + 300;
+    for (std::size_t i = 1; i <= count; ++i)
+        messages.push_back({.body = "Message " + std::to_string(i) + (i % 7 ? "\r" : "")});
+    TempBase from;
+    from.write(messages);
+    const std::string file = export_json(from);
+    TempBase into;
+    into.write({});
+    const UtilRun run = run_util_on({"import", file, "--yes", "-d", into.dir()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(into.bytes(header_file_name), from.bytes(header_file_name));
+    EXPECT_EQ(into.bytes(text_file_name), from.bytes(text_file_name));
+}
+
 TEST(UtilImport, AppendsBehindTheBaseRenumberedWithEveryOtherByteKept) {
     TempBase from;
     write_compressed_awkward_base(from);
