@@ -384,12 +384,31 @@ std::span<const std::uint8_t> run_bodies(std::span<const StoredMessage> run,
 
 }  // namespace
 
+namespace {
+
+/// "aa/bb/cc" of three numbers, each of two digits at least: by hand where each has two (an
+/// mbox import stamps every mail), else as printf writes them.
+std::string three_numbers(int a, int b, int c, char between) {
+    const auto two_digits = [](int n) { return n >= 0 && n <= 99; };
+    if (!two_digits(a) || !two_digits(b) || !two_digits(c)) {
+        char text[64];
+        if (between == '/')
+            std::snprintf(text, sizeof text, "%02d/%02d/%02d", a, b, c);
+        else
+            std::snprintf(text, sizeof text, "%02d:%02d:%02d", a, b, c);
+        return text;
+    }
+    const char text[] = {static_cast<char>('0' + a / 10), static_cast<char>('0' + a % 10), between,
+                         static_cast<char>('0' + b / 10), static_cast<char>('0' + b % 10), between,
+                         static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10)};
+    return {text, sizeof text};
+}
+
+}  // namespace
+
 void stamp_date_and_time(MessageHeader& header, const DateTime& now) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d", now.month, now.day, now.year % 100);
-    set_header_text(header.date, text);
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hour, now.minute, now.second);
-    set_header_text(header.time, text);
+    set_header_text(header.date, three_numbers(now.month, now.day, now.year % 100, '/'));
+    set_header_text(header.time, three_numbers(now.hour, now.minute, now.second, ':'));
 }
 
 bool append_stored_run(MessageBase& base, std::span<StoredMessage> run, FileFailure& error,

@@ -19,9 +19,7 @@ enum class Place { document, messages, message, skipped };
 class ExportHandler : public JsonEvents {
   public:
     ExportHandler(InputStream& input, const RunHandler& on_run, const ExportRuns& runs)
-        : input_(input), on_run_(on_run), runs_(runs) {
-        run_.reserve(runs_.body_bytes + 65535);
-    }
+        : input_(input), on_run_(on_run), runs_(runs), run_(runs.fresh(true)) {}
 
     void null() override { scalar("null"); }
     void boolean(bool) override { scalar("a boolean"); }
@@ -76,8 +74,7 @@ class ExportHandler : public JsonEvents {
     }
     void hand_over() {
         if (!run_.empty()) on_run_(run_);
-        run_ = {};
-        run_.reserve(runs_.body_bytes + 65535);
+        run_ = runs_.fresh(false);
     }
     std::string message_name() const { return "message " + std::to_string(count_ + 1); }
 
@@ -175,7 +172,7 @@ void ExportHandler::end_object() {
     if (!has_body_) refuse(message_name() + " has no \"body\"");
     ++count_;
     run_.add(record_);
-    if (run_.size() >= runs_.messages || run_.body_bytes() >= runs_.body_bytes) hand_over();
+    if (runs_.full(run_, count_ == run_.size())) hand_over();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The messages of a JSON export (export --format json) as the files held them, each record's
 // 128 bytes and its body's stored bytes, read as a stream (nlohmann-json's SAX interface)
 // and handed over in runs: memory does not grow with the export.
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -48,9 +49,26 @@ class ImportedRun {
     std::vector<std::size_t> ends_;  // where each body ends in bodies_
 };
 
+/// How long a run is. Each run costs the file layer a look for holders and two flushes
+/// whatever its length, and the first is read before anything is written: long runs, and a
+/// shorter first one.
 struct ExportRuns {
-    std::size_t messages = 8192;                    // at most this many messages in a run
-    std::size_t body_bytes = std::size_t{8} << 20;  // and at most about this many body bytes
+    std::size_t messages = 16384;                         // at most this many messages in a run
+    std::size_t body_bytes = std::size_t{16} << 20;       // and at most about this many body bytes
+    std::size_t first_body_bytes = std::size_t{4} << 20;  // for the first run
+    std::size_t bytes_for(bool first) const {
+        return first ? std::min(first_body_bytes, body_bytes) : body_bytes;
+    }
+    /// A run ready to hand over, the first or a later one.
+    bool full(const ImportedRun& run, bool first) const {
+        return run.size() >= messages || run.body_bytes() >= bytes_for(first);
+    }
+    /// An empty run with room for what it may hold.
+    ImportedRun fresh(bool first) const {
+        ImportedRun run;
+        run.reserve(bytes_for(first) + 65535);
+        return run;
+    }
 };
 
 using RunHandler = std::function<void(ImportedRun& run)>;

@@ -137,18 +137,18 @@ ImportedMessage stored_mail(const MailMessage& mail, const std::string& file,
 
 void read_mbox_messages(InputStream& input, const MailConversion& conversion,
                         const RunHandler& on_run, std::size_t& cut, const ExportRuns& runs) {
-    ImportedRun run;
-    run.reserve(runs.body_bytes + 65535);
+    ImportedRun run = runs.fresh(true);
+    bool first = true;
     const auto hand_over = [&] {
         if (!run.empty()) on_run(run);
-        run = {};
-        run.reserve(runs.body_bytes + 65535);
+        run = runs.fresh(false);
+        first = false;
     };
     read_mbox(input, [&](MailMessage& mail) {
         bool this_cut = false;
         run.add(stored_mail(mail, input.name(), conversion, this_cut));
         cut += this_cut ? 1 : 0;
-        if (run.size() >= runs.messages || run.body_bytes() >= runs.body_bytes) hand_over();
+        if (runs.full(run, first)) hand_over();
     });
     hand_over();
 }

@@ -31,6 +31,14 @@ bool starts_with(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
 }
 
+/// Whether a field's name is the lower-case one, in any case (every header line is asked).
+bool named(std::string_view name, std::string_view lower) {
+    return name.size() == lower.size() &&
+           std::equal(name.begin(), name.end(), lower.begin(), [](char c, char wanted) {
+               return (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == wanted;
+           });
+}
+
 /// A multipart entity whose parts are being read.
 struct Multipart {
     std::string boundary;
@@ -149,9 +157,8 @@ void MboxParser::header_line(std::string_view text) {
     if (colon == std::string_view::npos) return;  // no field: skipped as mail programs do
     std::string_view name = text.substr(0, colon);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-    const std::string lower = ascii_lower(name);
     for (const auto& [wanted, field] : wanted_fields) {
-        if (lower != wanted) continue;
+        if (!named(name, wanted)) continue;
         folding_ = &fields_[field];
         folding_->assign(text.substr(colon + 1, longest_field));
         return;

@@ -43,7 +43,7 @@ TEST(UtilImport, AnExportOfACompressedBaseComesBackByteForByte) {
 // Several runs, each body read into the run's one buffer and written from there.
 TEST(UtilImport, AnExportOfSeveralRunsComesBackByteForByte) {
     std::vector<TestMessage> messages;
-    const std::size_t count = ExportRuns{}.messages * 2 + 300;
+    const std::size_t count = ExportRuns{}.messages + 300;
     for (std::size_t i = 1; i <= count; ++i)
         messages.push_back({.body = "Message " + std::to_string(i) + (i % 7 ? "\r" : "")});
     TempBase from;
