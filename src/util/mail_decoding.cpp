@@ -130,10 +130,11 @@ std::string from_mail_base64(std::string_view text) {
     return from_base64(digits).value_or(std::string());
 }
 
-std::optional<std::string> charset_to_utf8(std::string_view bytes, std::string_view charset) {
+std::optional<std::string> charset_to_utf8(std::string bytes, std::string_view charset) {
     const std::string name = charset_name(charset);
+    // Taken as they are, not copied: most mail's text.
     if (name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" || name == "ascii")
-        return std::string(bytes);
+        return bytes;
     if (name == "iso-8859-1" || name == "iso8859-1" || name == "latin1" || name == "latin-1")
         return latin1_to_utf8(bytes);
     return iconv_to_utf8(bytes, name);

@@ -14,6 +14,6 @@ std::string from_quoted_printable(std::string_view text, bool q_word = false);
 std::string from_mail_base64(std::string_view text);
 /// The text in UTF-8 from the named charset (any letter case; UTF-8, US-ASCII and ISO-8859-1
 /// here, any other through the system's iconv); nullopt for a charset it does not know.
-std::optional<std::string> charset_to_utf8(std::string_view bytes, std::string_view charset);
+std::optional<std::string> charset_to_utf8(std::string bytes, std::string_view charset);
 /// The text in lower case (ASCII letters), for names and values mail compares so.
 std::string ascii_lower(std::string_view text);

@@ -39,7 +39,7 @@ std::optional<std::string> encoded_word(std::string_view text, std::size_t& leng
     else
         return std::nullopt;
     length = end + 2;
-    return charset_to_utf8(bytes, charset);
+    return charset_to_utf8(std::move(bytes), charset);
 }
 
 /// Where the first part of an address list ends: at its first ',' outside quotes, comments

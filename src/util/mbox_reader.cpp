@@ -256,12 +256,16 @@ void MboxParser::finish_part() {
                         : encoding_ == "base64"         ? from_mail_base64(raw_)
                                                         : std::move(raw_);
     raw_.clear();
-    auto utf8 = charset_to_utf8(bytes, charset_);
+    auto utf8 = charset_to_utf8(std::move(bytes), charset_);
     if (!utf8) {
         message_.unknown_charset = charset_;
         return;
     }
-    if (!message_.text.empty()) message_.text += "\n\n";
+    if (message_.text.empty()) {
+        message_.text = std::move(*utf8);
+        return;
+    }
+    message_.text += "\n\n";
     message_.text += *utf8;
 }
 
