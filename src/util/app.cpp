@@ -138,6 +138,9 @@ int run_util(int argc, const char* const* argv, Output& out, std::string& errors
         return ctx.status;
     } catch (const CLI::ParseError& e) {
         return report_parse_end(app, e, out, errors);
+    } catch (const ReaderGone&) {
+        // Only a reading command lets it through: its reader has all it wanted (| head).
+        return exit_status::done;
     } catch (const UtilError& e) {
         errors += std::string(program_name) + ": " + e.what() + "\n";
         if (e.status() == exit_status::usage) errors += usage_line(app);

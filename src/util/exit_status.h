@@ -29,6 +29,13 @@ class OutputError : public UtilError {
         : UtilError(exit_status::unreadable, message) {}
 };
 
+/// The reader of the output went away (a closed pipe: | head). A reading command ends there
+/// quietly with status 0; a writing command reports it as any other failed output.
+class ReaderGone : public OutputError {
+  public:
+    using OutputError::OutputError;
+};
+
 /// A command line that cannot be carried out: exit status 2, with the command's usage line.
 class UsageError : public UtilError {
   public:

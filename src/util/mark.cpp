@@ -115,8 +115,8 @@ int run_mark(UtilContext& ctx, const MarkOptions& options, WritableBase& writabl
     const auto changes =
         changes_for(base, positions_named(options, base.message_count), rule, unchanged);
     write_flag_changes(base, changes);
-    report_marks(ctx, base, changes, unchanged, rule, std::nullopt);
-    flush_after_change(ctx.out, summary_of(rule, changes.size(), unchanged, false));
+    flush_after_change(ctx.out, summary_of(rule, changes.size(), unchanged, false),
+                       [&] { report_marks(ctx, base, changes, unchanged, rule, std::nullopt); });
     return exit_status::done;
 }
 

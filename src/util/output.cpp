@@ -79,7 +79,9 @@ void Output::write_pieces(std::span<const std::string_view> pieces) {
 }
 
 void Output::fail_write(int error) const {
-    throw OutputError("Cannot write " + name_ + ": " + plain_reason(error));
+    const std::string message = "Cannot write " + name_ + ": " + plain_reason(error);
+    if (error == EPIPE) throw ReaderGone(message);
+    throw OutputError(message);
 }
 
 void Output::blanks(std::size_t count) {

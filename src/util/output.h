@@ -39,7 +39,7 @@ class Output {
     std::size_t columns() const;
 
     /// Hands everything buffered to the descriptor; a failed write is an OutputError naming
-    /// the output and the reason (status 3).
+    /// the output and the reason (status 3), a ReaderGone where the reader closed its pipe.
     void flush();
 
   private:

@@ -220,7 +220,7 @@ std::unique_ptr<PurgeReport> mark_for_purge(UtilContext& ctx, const PurgeOptions
     auto report =
         std::make_unique<PurgeReport>(ctx, base, false, open_file_size(base, base.header_file),
                                       open_file_size(base, base.text_file));
-    report_marks(*report, base, entries, decision);
+    print_before_change([&] { report_marks(*report, base, entries, decision); });
     // A night with nothing to mark on a base a Compress would leave as it is writes nothing,
     // and needs neither the files to itself nor a backup.
     const bool compress_changes =
@@ -251,8 +251,7 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options, WritableBase& writa
     if (!compressed.backup.empty())
         changed += " (the files before are in " + compressed.backup + ")";
     if (!options.compress) {
-        report->finish(decision, false, nullptr);
-        flush_after_change(ctx.out, changed);
+        flush_after_change(ctx.out, changed, [&] { report->finish(decision, false, nullptr); });
         return exit_status::done;
     }
     try {
@@ -267,9 +266,10 @@ int run_purge(UtilContext& ctx, const PurgeOptions& options, WritableBase& writa
         measure_compressed(base, compressed, changed + " and the base compressed");
     compressed.backups_removed =
         remove_older_backups(base, options.backup_dir, options.keep_backups);
-    report->finish(decision, false, compress_json(compressed));
-    if (!ctx.json) ctx.out.write(compress_summary(compressed));
-    flush_after_change(ctx.out, changed + " and the base compressed");
+    flush_after_change(ctx.out, changed + " and the base compressed", [&] {
+        report->finish(decision, false, compress_json(compressed));
+        if (!ctx.json) ctx.out.write(compress_summary(compressed));
+    });
     return carried_status(ctx, compressed.not_carried, compressed.old_pair_kept);
 }
 

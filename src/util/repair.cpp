@@ -186,10 +186,11 @@ int run_repair(UtilContext& ctx, const RepairOptions& options, WritableBase& wri
     const ReplaceOutcome outcome = write_repaired_base(base, options.renumber, ops);
     refuse_unless_replaced(base, outcome, {"repair", "repaired"});
     const unsigned removed = remove_older_backups(base, options.backup_dir, options.keep_backups);
-    write_fixes(ctx, base, plan.fixes, options, true, backup);
-    if (removed > 0 && !ctx.json)
-        ctx.out.write("repair: " + counted(removed, "older backup") + " removed\n");
-    flush_after_change(ctx.out, "the base was repaired");
+    flush_after_change(ctx.out, "the base was repaired", [&] {
+        write_fixes(ctx, base, plan.fixes, options, true, backup);
+        if (removed > 0 && !ctx.json)
+            ctx.out.write("repair: " + counted(removed, "older backup") + " removed\n");
+    });
     return carried_status(ctx, outcome.not_carried, outcome.old_pair_kept);
 }
 

@@ -216,16 +216,22 @@ int run_preview(UtilContext& ctx, bool dry_run, const std::string& to_do,
     return exit_status::done;
 }
 
-void flush_before_change(Output& out) {
+void print_before_change(const std::function<void()>& print) {
     try {
-        out.flush();
+        print();
     } catch (const OutputError& e) {
         throw OutputError(std::string(e.what()) + "; nothing was changed");
     }
 }
 
-void flush_after_change(Output& out, const std::string& changed) {
+void flush_before_change(Output& out) {
+    print_before_change([&out] { out.flush(); });
+}
+
+void flush_after_change(Output& out, const std::string& changed,
+                        const std::function<void()>& print) {
     try {
+        if (print) print();
         out.flush();
     } catch (const OutputError& e) {
         throw OutputError(std::string(e.what()) + "; " + changed);

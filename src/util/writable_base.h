@@ -148,9 +148,14 @@ std::string nothing_changed_words(bool dry_run);
 int run_preview(UtilContext& ctx, bool dry_run, const std::string& to_do,
                 const std::function<bool()>& show);
 
-/// Hands what the command printed so far to its output before its first write: a closed
-/// pipe or a full disk is a UtilError (3) while nothing has been changed yet.
+/// Runs print, a part of what the command prints before its first write (a listing larger
+/// than the output's buffer goes out as it is printed): a closed pipe or a full disk is a
+/// UtilError (3) that says nothing was changed.
+void print_before_change(const std::function<void()>& print);
+/// Hands what the command printed so far to its output before its first write, as above.
 void flush_before_change(Output& out);
-/// The same after the change: the UtilError then says what was changed (changed: "2
+/// After the change: runs print (what the command reports of it) and hands everything to
+/// the output; a failed output is a UtilError that says what was changed (changed: "2
 /// messages were marked for deletion").
-void flush_after_change(Output& out, const std::string& changed);
+void flush_after_change(Output& out, const std::string& changed,
+                        const std::function<void()>& print = nullptr);

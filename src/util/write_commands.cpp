@@ -54,11 +54,21 @@ constexpr WriteCommand write_command_table[] = {
      {BaseFiles::existing, DamageCheck::by_the_command, LockHeld::whole_command}},
 };
 
-int run_write_command(UtilContext& ctx, const WriteSetup& setup, const WriteSteps& steps) {
+int run_write_steps(UtilContext& ctx, const WriteSetup& setup, const WriteSteps& steps) {
     if (steps.first)
         if (const std::optional<int> status = steps.first()) return *status;
     WritableBase writable(ctx, setup);
     return steps.change(writable);
+}
+
+/// A writer's output that no one reads is a failure to report (status 3), not the quiet end
+/// of a reading command: what was or was not changed must be told.
+int run_write_command(UtilContext& ctx, const WriteSetup& setup, const WriteSteps& steps) {
+    try {
+        return run_write_steps(ctx, setup, steps);
+    } catch (const ReaderGone& e) {
+        throw OutputError(e.what());
+    }
 }
 
 }  // namespace

@@ -3,10 +3,7 @@
 // Without --yes the files and their times stay as they were; with it, what a command prints
 // before its change reaches the output first, or nothing is changed (exit 3). And the night
 // taken back: a backup is of the base before the command's first write.
-#include <fcntl.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -15,81 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/util_binary.h"
 #include "support/util_run.h"
 #include "support/util_write.h"
 
 namespace {
-
-enum class Output { terminal, pipe, closed_pipe };
-const char* name_of(Output output) {
-    return output == Output::terminal ? "terminal"
-           : output == Output::pipe   ? "pipe"
-                                      : "closed pipe";
-}
-
-struct Ran {
-    int status = -1;
-    std::string out, err;
-};
-
-/// Everything the descriptor gives until its end (EIO for a terminal whose program ended).
-std::string read_to_end(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got > 0) {
-            text.append(buffer, static_cast<std::size_t>(got));
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return text;
-        }
-    }
-}
-
-/// The papyron-util binary on args, its standard output going to output.
-Ran run_binary(const std::vector<std::string>& args, Output output) {
-    int out_read = -1, out_write = -1, err_pipe[2];
-    if (output == Output::terminal) {
-        if (openpty(&out_read, &out_write, nullptr, nullptr, nullptr) != 0)
-            ADD_FAILURE() << "openpty";
-    } else {
-        int out_pipe[2];
-        if (pipe(out_pipe) != 0) ADD_FAILURE() << "pipe";
-        out_read = out_pipe[0];
-        out_write = out_pipe[1];
-    }
-    if (output == Output::closed_pipe) {
-        close(out_read);
-        out_read = -1;
-    }
-    if (pipe(err_pipe) != 0) ADD_FAILURE() << "pipe";
-    std::vector<const char*> argv = {PAPYRON_UTIL_BINARY};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
-        dup2(out_write, STDOUT_FILENO);
-        dup2(err_pipe[1], STDERR_FILENO);
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        execv(argv[0], const_cast<char* const*>(argv.data()));
-        _exit(127);
-    }
-    close(out_write);
-    close(err_pipe[1]);
-    Ran ran;
-    if (out_read >= 0) ran.out = read_to_end(out_read);
-    ran.err = read_to_end(err_pipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (out_read >= 0) close(out_read);
-    close(err_pipe[0]);
-    return ran;
-}
 
 /// Five messages, 2 and 4 deleted, 3 private.
 std::vector<TestMessage> five_messages() {
@@ -156,7 +83,7 @@ std::vector<Command> commands() {
 
 /// One case of the table: the command on a base of its own, its files aged, run once.
 struct Case {
-    Case(const Command& command, Output output, bool yes)
+    Case(const Command& command, StdoutTo output, bool yes)
         : what(std::string(command.name) + (yes ? " --yes" : "") + " to a " + name_of(output)) {
         temp.write(five_messages());
         std::vector<std::string> args = command.prepare(temp);
@@ -164,32 +91,32 @@ struct Case {
         args.insert(args.end(), {"-d", temp.dir()});
         age_files(temp);
         before.emplace(temp);
-        ran = run_binary(args, output);
+        ran = run_util_binary(args, output);
     }
     bool unchanged() const { return FilesOnDisk(temp) == *before; }
 
     std::string what;
     TempBase temp;
     std::optional<FilesOnDisk> before;
-    Ran ran;
+    BinaryRun ran;
 };
 
 /// Each command with its output to each place, with or without --yes.
 void for_each_case(bool yes,
-                   const std::function<void(const Command&, Output, const Case&)>& check) {
+                   const std::function<void(const Command&, StdoutTo, const Case&)>& check) {
     for (const Command& command : commands())
-        for (const Output output : {Output::terminal, Output::pipe, Output::closed_pipe})
+        for (const StdoutTo output : {StdoutTo::terminal, StdoutTo::pipe, StdoutTo::closed_pipe})
             check(command, output, Case(command, output, yes));
 }
 
 TEST(UtilPreviewRule, NothingChangesWithoutYesWhereverTheOutputGoes) {
-    for_each_case(false, [](const Command&, Output output, const Case& c) {
+    for_each_case(false, [](const Command&, StdoutTo output, const Case& c) {
         const std::string& what = c.what;
-        const Ran& ran = c.ran;
+        const BinaryRun& ran = c.ran;
         EXPECT_TRUE(c.unchanged()) << what;
         EXPECT_NE(ran.err.find("nothing was changed"), std::string::npos)
             << what << ": " << ran.err;
-        if (output == Output::closed_pipe) {
+        if (output == StdoutTo::closed_pipe) {
             EXPECT_EQ(ran.status, 3) << what << ": " << ran.err;
         } else {
             EXPECT_EQ(ran.status, 0) << what << ": " << ran.err;
@@ -202,10 +129,10 @@ TEST(UtilPreviewRule, NothingChangesWithoutYesWhereverTheOutputGoes) {
 }
 
 TEST(UtilPreviewRule, WithYesTheChangeIsMadeOrAFailedOutputSaysWhatItIs) {
-    for_each_case(true, [](const Command& command, Output output, const Case& c) {
+    for_each_case(true, [](const Command& command, StdoutTo output, const Case& c) {
         const std::string& what = c.what;
-        const Ran& ran = c.ran;
-        if (output != Output::closed_pipe) {
+        const BinaryRun& ran = c.ran;
+        if (output != StdoutTo::closed_pipe) {
             EXPECT_EQ(ran.status, 0) << what << ": " << ran.err;
             EXPECT_EQ(ran.err, "") << what;
             EXPECT_FALSE(c.unchanged()) << what;
