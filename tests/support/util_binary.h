@@ -5,6 +5,7 @@
 //   const BinaryRun ran = run_util_binary({"list", "-d", dir}, StdoutTo::first_line);
 //   EXPECT_EQ(ran.status, 0);  EXPECT_EQ(ran.err, "");
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,16 +15,18 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 enum class StdoutTo { terminal, pipe, closed_pipe, first_line };
 
 inline const char* name_of(StdoutTo output) {
     switch (output) {
-        case StdoutTo::terminal: return "terminal";
-        case StdoutTo::pipe: return "pipe";
-        case StdoutTo::closed_pipe: return "closed pipe";
-        case StdoutTo::first_line: return "pipe into head -1";
+        case StdoutTo::terminal:
+            return "terminal";
+        case StdoutTo::pipe:
+            return "pipe";
+        case StdoutTo::closed_pipe:
+            return "closed pipe";
+        case StdoutTo::first_line:
+            return "pipe into head -1";
     }
     return "?";
 }

@@ -21,8 +21,8 @@ TEST(UtilReaderGone, AReadingCommandEndsQuietlyWhenItsReaderGoes) {
     TempBase temp;
     write_many(temp);
     const std::vector<std::vector<std::string>> commands = {
-        {"list"},   {"show", "1-3000"}, {"search", "line"}, {"export"}, {"export", "--json"},
-        {"stats"},  {"check"},          {"list", "--json"},
+        {"list"},  {"show", "1-3000"}, {"search", "line"}, {"export"}, {"export", "--json"},
+        {"stats"}, {"check"},          {"list", "--json"},
     };
     for (std::vector<std::string> args : commands) {
         const std::string what = args.front() + (args.size() > 1 ? " " + args[1] : "");
@@ -39,8 +39,8 @@ TEST(UtilReaderGone, AWritingCommandsListingToAGoneReaderMarksNothing) {
     TempBase temp;
     write_many(temp);
     const FilesOnDisk before(temp);
-    const BinaryRun ran = run_util_binary(
-        {"purge", "--keep-last", "1", "--yes", "-d", temp.dir()}, StdoutTo::first_line);
+    const BinaryRun ran = run_util_binary({"purge", "--keep-last", "1", "--yes", "-d", temp.dir()},
+                                          StdoutTo::first_line);
     EXPECT_EQ(ran.status, 3) << ran.err;
     EXPECT_NE(ran.err.find("broken pipe; nothing was changed"), std::string::npos) << ran.err;
     EXPECT_TRUE(FilesOnDisk(temp) == before);
