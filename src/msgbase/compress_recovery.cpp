@@ -227,6 +227,12 @@ ReplaceCutOff cut_off_replace(const MessageBase& base, const CompressFileOps& op
 
 }  // namespace
 
+bool replacement_between_renames(const MessageBase& base, const CompressFileOps& ops) {
+    ReplaceMarker marker;
+    return between_renames(base, ops) &&
+           cut_off_replace(base, ops, marker) == ReplaceCutOff::between_renames;
+}
+
 CompressLeftovers find_compress_leftovers(const MessageBase& base, const CompressFileOps& ops) {
     const CompressTemporaries names = temporary_names(base, ops);
     const bool header_copy_left = look_at_copy(names.header_copy, ops) == CopyLook::there;

@@ -202,6 +202,11 @@ enum class CompressLeftovers {
 CompressLeftovers find_compress_leftovers(const MessageBase& base,
                                           const CompressFileOps& ops = system_compress_ops());
 
+/// True when the pair is between the renames of a replacement (restore, repair) whose marker
+/// names it: start-up puts that pair in place as it was written, which a repair would mend.
+bool replacement_between_renames(const MessageBase& base,
+                                 const CompressFileOps& ops = system_compress_ops());
+
 /// Run at start-up between locating and opening the message files. When the text copy is
 /// left, the old pair is whole: removes the copies (and a replacement's marker). When only
 /// the header copy is left and a replacement's marker names it and the text file, finishes

@@ -1,5 +1,6 @@
 #include "util/failure_words.h"
 
+#include "msgbase/pair_of_copies.h"
 #include "util/exit_status.h"
 #include "util/hints.h"
 
@@ -22,6 +23,9 @@ constexpr NextStep next_steps[] = {
 }  // namespace
 
 std::string finish_step(const MessageBase& base) {
+    // A restore's pair is to come back as it was backed up, damage and all: repair would
+    // finish it and then mend what it gave back.
+    if (replacement_between_renames(base)) return "start papyron to finish it";
     return "start papyron, or run " + quoted_command(base, "repair") + ", to finish it";
 }
 

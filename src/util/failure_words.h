@@ -7,7 +7,8 @@
 #include "msgbase/message_base.h"
 
 /// What finishes a change of the files cut off between their renames: "start papyron, or
-/// run 'papyron-util repair', to finish it".
+/// run 'papyron-util repair', to finish it"; for a restore's or a repair's own pair "start
+/// papyron to finish it", which puts that pair in place byte for byte.
 std::string finish_step(const MessageBase& base);
 
 /// The next step for a failure, to go on after a colon; empty when there is none to give.

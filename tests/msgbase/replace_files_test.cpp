@@ -40,20 +40,6 @@ PairWriter writing(const PairBytes& pair, const FileOps& ops) {
     };
 }
 
-/// Every call from the Nth on fails: the disk stays as the program left it when it was killed
-/// there. No other program holds the files, and the waits between looks taken again are
-/// left out, since nothing answers any more.
-struct CutOffOps : FailingOps {
-    explicit CutOffOps(int n) {
-        fail_at = n;
-        cut_off = true;
-    }
-    void pause() const override {}
-    std::vector<FileHolder> find_holders(const std::vector<HeldFile>&, bool) const override {
-        return {};
-    }
-};
-
 struct NewPair {
     const char* name;
     std::vector<TestMessage> messages;
@@ -167,10 +153,7 @@ TEST(ReplaceFiles, ACutOffAtAnyCallIsUndoneOrFinishedAtStartUp) {
 /// Cuts a replacement off at its second rename, as when the program is killed there.
 void cut_off_between_the_renames(TempBase& base, const PairBytes& new_pair) {
     CutOffOps ops(INT_MAX);
-    int renames = 0;
-    ops.before_rename = [&] {
-        if (++renames == 2) ops.fail_at = ops.calls + 1;
-    };
+    cut_off_at_second_rename(ops);
     EXPECT_EQ(replace_message_files(base.base, writing(new_pair, ops), ops).result,
               ReplaceResult::unfinished);
     close_message_base(base.base);

@@ -107,6 +107,29 @@ struct FailingOps : CompressFileOps {
     }
 };
 
+/// Every call from the Nth on fails: the disk stays as the program left it when it was killed
+/// there. No other program holds the files, and the waits between looks taken again are
+/// left out, since nothing answers any more.
+struct CutOffOps : FailingOps {
+    explicit CutOffOps(int n) {
+        fail_at = n;
+        cut_off = true;
+    }
+    void pause() const override {}
+    std::vector<FileHolder> find_holders(const std::vector<HeldFile>&, bool) const override {
+        return {};
+    }
+};
+
+/// Cuts a job off at its second rename (every call from there on fails), as when the
+/// program is killed between the renames.
+inline void cut_off_at_second_rename(CutOffOps& ops) {
+    int renames = 0;
+    ops.before_rename = [&ops, renames]() mutable {
+        if (++renames == 2) ops.fail_at = ops.calls + 1;
+    };
+}
+
 /// File calls under which every look at one file fails with code, by its handle (fd) or by
 /// its path: a disk that no longer answers for that file, where looking again does not help.
 struct UnseeableFileOps : CompressFileOps {
