@@ -306,25 +306,24 @@ bool run_kept_whole(const MessageBase& base, std::span<StoredMessage> messages,
 
 /// What a board that sought the end before our writes wrote over: each message of the run
 /// whose body or record is no longer ours is appended again on its own, as one message is.
+/// One read of the run's records and bodies (these a block at a time) says which.
 bool keep_run(MessageBase& base, std::span<StoredMessage> run, const Placement& placed,
               const FileOps& ops, FileFailure& error) {
-    if (run_kept_whole(base, run, ops)) return true;
-    std::vector<std::uint8_t> bodies(placed.body_length), records(placed.record_bytes);
-    const bool bodies_read = read_fully(ops, base.text_file, bodies.data(), bodies.size(),
-                                        placed.body_at) == static_cast<ssize_t>(bodies.size());
+    std::vector<std::uint8_t> records(placed.record_bytes);
     const bool records_read = read_fully(ops, base.header_file, records.data(), records.size(),
                                          placed.record_at) == static_cast<ssize_t>(records.size());
-    std::size_t offset = 0;
+    std::vector<std::span<const std::uint8_t>> bodies;
+    bodies.reserve(run.size());
+    for (const StoredMessage& message : run) bodies.push_back(message.body);
+    const std::vector<bool> bodies_kept =
+        pieces_held_at(ops, base.text_file, bodies, placed.body_at);
     for (std::size_t i = 0; i < run.size(); ++i) {
         const auto body = run[i].body;
         const HeaderBytes record = encode_header(run[i].header);
         const bool kept =
-            bodies_read && records_read &&
-            std::equal(body.begin(), body.end(),
-                       bodies.begin() + static_cast<std::ptrdiff_t>(offset)) &&
+            records_read && bodies_kept[i] &&
             std::equal(record.begin(), record.end(),
                        records.begin() + static_cast<std::ptrdiff_t>(i * header_record_size));
-        offset += body.size();
         if (kept) continue;
         Placement one;
         one.body_at = static_cast<off_t>(run[i].header.body_offset);

@@ -37,13 +37,20 @@ namespace {
 constexpr std::size_t compare_block = std::size_t{1} << 20;
 }  // namespace
 
-bool holds_pieces_at(const FileOps& ops, int fd,
-                     std::span<const std::span<const std::uint8_t>> pieces, off_t at) {
+namespace {
+
+/// Compares the pieces with the file from at, a block at a time; held says how each piece
+/// compared, and false from it on stops the walk (the rest counted as not held).
+bool compare_pieces(const FileOps& ops, int fd,
+                    std::span<const std::span<const std::uint8_t>> pieces, off_t at,
+                    const std::function<bool(std::size_t piece, bool held)>& held) {
     std::size_t left = 0;
     for (const auto& piece : pieces) left += piece.size();
     std::vector<std::uint8_t> block(std::min(left, compare_block));
     std::size_t in_block = 0, used = 0;  // bytes read into the block, and compared of them
-    for (const auto& piece : pieces) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto& piece = pieces[i];
+        bool same = true;
         for (std::size_t done = 0; done < piece.size();) {
             if (used == in_block) {
                 in_block = std::min(left, compare_block);
@@ -55,13 +62,30 @@ bool holds_pieces_at(const FileOps& ops, int fd,
                 used = 0;
             }
             const std::size_t n = std::min(piece.size() - done, in_block - used);
-            if (!std::equal(piece.begin() + static_cast<std::ptrdiff_t>(done),
-                            piece.begin() + static_cast<std::ptrdiff_t>(done + n),
-                            block.begin() + static_cast<std::ptrdiff_t>(used)))
-                return false;
+            same = same && std::equal(piece.begin() + static_cast<std::ptrdiff_t>(done),
+                                      piece.begin() + static_cast<std::ptrdiff_t>(done + n),
+                                      block.begin() + static_cast<std::ptrdiff_t>(used));
             done += n;
             used += n;
         }
+        if (!held(i, same)) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool holds_pieces_at(const FileOps& ops, int fd,
+                     std::span<const std::span<const std::uint8_t>> pieces, off_t at) {
+    return compare_pieces(ops, fd, pieces, at, [](std::size_t, bool held) { return held; });
+}
+
+std::vector<bool> pieces_held_at(const FileOps& ops, int fd,
+                                 std::span<const std::span<const std::uint8_t>> pieces, off_t at) {
+    std::vector<bool> held(pieces.size(), false);
+    compare_pieces(ops, fd, pieces, at, [&held](std::size_t piece, bool same) {
+        held[piece] = same;
+        return true;
+    });
+    return held;
 }

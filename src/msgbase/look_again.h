@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "msgbase/file_io.h"
 
@@ -49,3 +50,7 @@ bool holds_at(const FileOps& ops, int fd, const void* data, std::size_t size, of
 /// that a run of many megabytes is not read into memory whole, nor put together to compare.
 bool holds_pieces_at(const FileOps& ops, int fd,
                      std::span<const std::span<const std::uint8_t>> pieces, off_t at);
+/// The same read, piece by piece: whether the file holds each one where it follows the one
+/// before it (false for every piece from a read that failed on).
+std::vector<bool> pieces_held_at(const FileOps& ops, int fd,
+                                 std::span<const std::span<const std::uint8_t>> pieces, off_t at);

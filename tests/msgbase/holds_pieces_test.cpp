@@ -1,5 +1,6 @@
 // A run's bodies compared with the text file a block at a time: every byte counts, those
-// on either side of a block's edge and in a piece that spans it included.
+// on either side of a block's edge and in a piece that spans it included, and piece by piece
+// the one changed is the one found not held.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -35,12 +36,22 @@ TEST(HoldsPieces, EveryByteOfPiecesAcrossBlocksIsCompared) {
         temp.write_file("changed", changed);
         const int other = open(temp.path("changed").c_str(), O_RDONLY);
         EXPECT_FALSE(holds_pieces_at(system_file_ops(), other, pieces, 4)) << at;
+        // Piece by piece, the one changed byte is the one piece not held.
+        const std::vector<bool> held = pieces_held_at(system_file_ops(), other, pieces, 4);
+        std::size_t changed_piece = 0;
+        for (std::size_t start = 0; start + texts[changed_piece].size() <= at; ++changed_piece)
+            start += texts[changed_piece].size();
+        for (std::size_t i = 0; i < held.size(); ++i)
+            EXPECT_EQ(held[i], i != changed_piece) << at << ", piece " << i;
         close(other);
     }
     // The file ends before the last piece does.
     temp.write_file("short", file.substr(0, file.size() - 1));
     const int cut = open(temp.path("short").c_str(), O_RDONLY);
     EXPECT_FALSE(holds_pieces_at(system_file_ops(), cut, pieces, 4));
+    const std::vector<bool> held = pieces_held_at(system_file_ops(), cut, pieces, 4);
+    EXPECT_TRUE(held.front());
+    EXPECT_FALSE(held.back());
     close(cut);
     close(fd);
 }
