@@ -45,16 +45,24 @@ std::string shell_word(const std::string& word) {
     return quoted + "'";
 }
 
-std::string util_command(const MessageBase& base, const std::string& command) {
+std::string util_command(const std::string& place, const std::string& command) {
     std::string text = "papyron-util " + command;
-    std::string directory = base.directory_prefix;
+    std::string directory = place;
     if (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     if (!directory.empty()) text += " -d " + shell_word(directory);
     return text;
 }
 
+std::string util_command(const MessageBase& base, const std::string& command) {
+    return util_command(base.directory_prefix, command);
+}
+
+std::string quoted_command(const std::string& directory, const std::string& command) {
+    return "'" + util_command(directory, command) + "'";
+}
+
 std::string quoted_command(const MessageBase& base, const std::string& command) {
-    return "'" + util_command(base, command) + "'";
+    return quoted_command(base.directory_prefix, command);
 }
 
 void refuse_missing_base(const UtilContext& ctx, const MessageBase& base) {

@@ -12,8 +12,11 @@ std::string shell_word(const std::string& word);
 
 /// "papyron-util COMMAND" for the base, with " -d DIR" unless it is in the current directory.
 std::string util_command(const MessageBase& base, const std::string& command);
+/// The same for the files in directory (empty: the current one), a base's or another pair's.
+std::string util_command(const std::string& directory, const std::string& command);
 /// The same in single quotes, for a hint inside a sentence.
 std::string quoted_command(const MessageBase& base, const std::string& command);
+std::string quoted_command(const std::string& directory, const std::string& command);
 
 /// The directory of the base in words: the path given, or the current one and its path.
 std::string base_place(const MessageBase& base);

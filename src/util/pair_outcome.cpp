@@ -41,7 +41,7 @@ int carried_status(UtilContext& ctx, unsigned not_carried, const KeptOldPair& ke
     if (not_carried == 0) return exit_status::done;
     std::string line = "papyron-util: " + sentence_start(not_carried_words(not_carried, kept));
     if (!kept.path.empty())
-        line += " ('papyron-util list -d " + shell_word(kept.path) + "' lists what they hold)";
+        line += " (" + quoted_command(kept.path, "list") + " lists what they hold)";
     ctx.errors += line + "\n";
     return exit_status::unreadable;
 }

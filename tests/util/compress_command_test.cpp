@@ -195,6 +195,12 @@ TEST(UtilCompress, MessagesNotCarriedOverAreToldWithWhereTheyAreAndStatusThree) 
          "files; the old files, which hold them, are kept in /b/pcplus-not-carried "
          "('papyron-util list -d /b/pcplus-not-carried' lists what they hold)\n"},
         {1,
+         {"/b/kept pairs/pcplus-not-carried", {}},
+         3,
+         "papyron-util: 1 board message written meanwhile could not be carried into the new "
+         "files; the old files, which hold it, are kept in /b/kept pairs/pcplus-not-carried "
+         "('papyron-util list -d \"/b/kept pairs/pcplus-not-carried\"' lists what they hold)\n"},
+        {1,
          {"", call_failure(ENOSPC, "/b")},
          3,
          "papyron-util: 1 board message written meanwhile could not be carried into the new "
