@@ -24,7 +24,7 @@ FileFailure backup_failure(const PairBackup& backup) {
 KeptOldPair keep_old_pair(const MessageBase& old, unsigned not_carried,
                           const CompressFileOps& ops) {
     // Beside the files the paths' links lead to, where the copies were made.
-    std::string dir = std::filesystem::path(temporary_names(old).header_copy).parent_path();
+    std::string dir = std::filesystem::path(temporary_names(old, ops).header_copy).parent_path();
     if (dir.empty()) dir.assign(1, '.');
     const BackupNote note{"note",
                           "The message files as they were before the files beside them "
