@@ -38,8 +38,8 @@ TEST(UtilCutOffPair, AWriteNamesTheStepThatFinishesThePair) {
         void (*cut_off)(TempBase&);
         bool repair_finishes;
     };
-    for (const Case& c : {Case{"restore", cut_off_restore, false},
-                          Case{"Compress", cut_off_compress, true}}) {
+    for (const Case& c :
+         {Case{"restore", cut_off_restore, false}, Case{"Compress", cut_off_compress, true}}) {
         TempBase temp;
         temp.write({{.body = "One\r"}, {.body = "Two\r"}});
         c.cut_off(temp);

@@ -169,9 +169,9 @@ TEST(UtilPreviewRule, APostWhoseNumberCannotBeWrittenOutSaysItWasPosted) {
     TempBase temp;
     temp.write(five_messages());
     temp.write_file("text.txt", "Hello\n");
-    const Ran ran = run_binary({"post", "--to", "A", "--from", "B", "--subject", "C",
-                                temp.path("text.txt"), "-d", temp.dir()},
-                               Output::closed_pipe);
+    const BinaryRun ran = run_util_binary({"post", "--to", "A", "--from", "B", "--subject", "C",
+                                           temp.path("text.txt"), "-d", temp.dir()},
+                                          StdoutTo::closed_pipe);
     EXPECT_EQ(ran.status, 3);
     EXPECT_NE(ran.err.find("broken pipe; message 6 was posted"), std::string::npos) << ran.err;
     EXPECT_EQ(temp.bytes(header_file_name).size(), 6 * header_record_size);
