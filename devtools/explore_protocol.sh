@@ -8,7 +8,7 @@
 #   RUNS=2000 SEED=7 bash devtools/explore_protocol.sh   a sample
 #   ONLY=save bash devtools/explore_protocol.sh          one operation
 #   BOARDS=by-turns bash devtools/explore_protocol.sh    boards by name (one, kept-open,
-#                                                        by-turns, two; unset: all but by-turns)
+#                                                        by-turns, two; unset: all four)
 #   SCHEDULE='compress one 3,7,7,12' bash devtools/explore_protocol.sh   replays one run
 set -euo pipefail
 build=${1:-build-test}

@@ -27,11 +27,18 @@ bool LockWaitStatus::keep_waiting() {
 }
 
 bool LockWaitStatus::keep_waiting_for(const std::string& holder) {
+    return keep_showing("Waiting for " + holder + " to close the files: Esc stops");
+}
+
+bool LockWaitStatus::keep_waiting_for_record() {
+    return keep_showing("Waiting for a board to write the record of its message: Esc stops");
+}
+
+bool LockWaitStatus::keep_showing(const std::string& text) {
     if (tries_++ == 0) console_.save_rect(1, status_row, screen_columns, status_row, saved_status_);
-    const std::string text = "Waiting for " + holder + " to close the files: Esc stops";
     if (text != shown_) show_status(console_, text.c_str());
     shown_ = text;
-    // The Compress pauses a millisecond at a time: the key is only looked for, not waited for.
+    // The job pauses a millisecond at a time: the key is only looked for, not waited for.
     return console_.wait_key_within(0) != key::esc;
 }
 

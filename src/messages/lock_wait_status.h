@@ -17,8 +17,14 @@ class LockWaitStatus : public LockWaiter {
     void stop_waiting() override;
     /// Says on the status row which program a Compress waits for; false when Esc was pressed.
     bool keep_waiting_for(const std::string& holder) override;
+    /// Says on the status row that the job waits for a board's record; false when Esc was
+    /// pressed.
+    bool keep_waiting_for_record() override;
 
   private:
+    /// Shows text on the status row (saving what was there the first time); false on Esc.
+    bool keep_showing(const std::string& text);
+
     Console& console_;
     unsigned tries_ = 0;
     std::array<Cell, screen_columns> saved_status_{};

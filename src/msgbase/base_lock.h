@@ -25,6 +25,10 @@ class LockWaiter {
         (void)holder;
         return true;
     }
+    /// Called between the short pauses of a job that, holding the lock, waits for a board
+    /// that has written a message's body into the replaced text file to write its record:
+    /// true to wait on, false to stop waiting. stop_waiting follows when the wait ends.
+    virtual bool keep_waiting_for_record() { return true; }
 };
 
 class BaseWriteLock {

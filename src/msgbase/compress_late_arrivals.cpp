@@ -2,6 +2,7 @@
 #include "msgbase/compress_late_arrivals.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "msgbase/file_io.h"
 #include "msgbase/let_go.h"
 #include "msgbase/look_again.h"
+#include "msgbase/unrecorded_body.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ struct Cursors {
     std::map<unsigned, HeaderBytes> ours;  // the new header file's records written here
     std::set<unsigned> judged;             // the board's records in it already looked at
     LetGoWatch watch;                      // the screen's waiter, which may stop the waiting
+    RecordedBodies recorded;               // how far records reach into the old text file
     bool unseen = false;  // the old header file's last look failed: its growth is not known
     unsigned unread = 0;  // records of its growth that the last read did not reach
 };
@@ -222,6 +225,7 @@ void mend_split_records(const MessageBase& old, MessageBase& fresh, Cursors& at,
             continue;
         }
         ++outcome.carried_over;
+        note_recorded(at.recorded, record.header);
         record.header = carried.header;
         record.ours = true;
         note_ours(at, carried.header);
@@ -282,6 +286,22 @@ void keep_carried(const MessageBase& old, MessageBase& fresh, Cursors& at,
     });
 }
 
+/// A board that writes one file at a time may have put its body at the old text file's end
+/// (before the first rename, or before the copy began) and not yet its record, which will go
+/// into the new header file pointing at the old file's bytes. Only when the old text file
+/// reaches past every body a record accounts for, the carrying waits for that record (the
+/// screen's waiter told, Esc stops), carrying and mending what arrives, until none is
+/// missing. A body whose record does not come within the wait is no message yet and stays
+/// out, as a board cut off between its two writes leaves one.
+void await_missing_records(const MessageBase& old, Cursors& at, const CompressFileOps& ops,
+                           const std::function<void()>& carry_all) {
+    for (int pause = 0;
+         pause < look_limits::pauses_for_a_late_record &&
+         body_awaiting_record(old, at.recorded, ops) && pause_for_record(ops, &at.watch);
+         ++pause)
+        carry_all();
+}
+
 }  // namespace
 
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
@@ -307,6 +327,7 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
     }
     // A board that closed the old files in the last pause wrote its message before.
     carry_all();
+    await_missing_records(old, at, ops, carry_all);
     // Still not looked at or read: what the board may have written there is counted as not
     // carried (a deleted record among those not read counts too).
     if (at.unseen) ++outcome.not_carried;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -310,4 +311,9 @@ std::vector<FileHolder> FileOps::find_holders(const std::vector<HeldFile>& files
 }
 void FileOps::pause() const {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+timespec FileOps::wall_clock() const {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
 }

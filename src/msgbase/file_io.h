@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ struct FileOps {
                                                  bool lasting) const;
     /// Waits a little (a millisecond) while another program holds the files.
     virtual void pause() const;
+    /// The time now by the clock that stamps a file's last change (st_mtim).
+    virtual timespec wall_clock() const;
 };
 const FileOps& system_file_ops();
 

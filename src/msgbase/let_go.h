@@ -24,6 +24,10 @@ struct LetGoWatch {
 bool pause_while_held(const std::vector<HeldFile>& files, const FileOps& ops,
                       LetGoWatch* watch = nullptr);
 
+/// Pauses once for a board's record that has not come yet; false when the watch's waiter
+/// (asked after the pause) stops the waiting.
+bool pause_for_record(const FileOps& ops, LetGoWatch* watch);
+
 /// Waits, up to a second of pauses, until no other program holds the files open.
 void wait_until_let_go(const std::vector<HeldFile>& files, const FileOps& ops,
                        LetGoWatch* watch = nullptr);

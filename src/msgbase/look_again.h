@@ -25,6 +25,10 @@ constexpr int appends = 3;
 constexpr int pauses_for_a_record = 20;
 /// Pauses while another program holds the files: a second at a millisecond each.
 constexpr int pauses_while_held = 1000;
+/// Pauses, once a new pair is in place, for the record of a body a board put at the replaced
+/// text file's end: a second at a millisecond each. A body whose record has not come by then
+/// is no message (a board cut off between its two writes leaves one), and stays out.
+constexpr int pauses_for_a_late_record = 1000;
 /// For a look that ends only when it finds nothing new (Compress's look for growth).
 constexpr int no_end = INT_MAX;
 }  // namespace look_limits

@@ -42,6 +42,7 @@ void describe(const SimFs::Inode& inode, struct stat& status) {
     status.st_uid = inode.owner;
     status.st_gid = inode.group;
     status.st_size = static_cast<off_t>(inode.bytes.size());
+    status.st_mtim = inode.modified;
 }
 
 bool can_read(int access) {
@@ -241,6 +242,7 @@ ssize_t SimProcess::write_at(int fd, const void* data, std::size_t size, off_t o
     const std::size_t at = description->append ? bytes.size() : static_cast<std::size_t>(offset);
     if (bytes.size() < at + size) bytes.resize(at + size, '\0');
     std::memcpy(bytes.data() + at, data, size);
+    description->inode->modified = wall_clock();
     return static_cast<ssize_t>(size);
 }
 
@@ -255,7 +257,17 @@ int SimProcess::truncate(int fd, off_t length) const {
     if (!description) return -1;
     if (!can_write(description->access) || length < 0) return failed(EINVAL);
     description->inode->bytes.resize(static_cast<std::size_t>(length), '\0');
+    description->inode->modified = wall_clock();
     return 0;
+}
+
+void SimProcess::pause() const {
+    ++fs_.clock_ms_;
+}
+
+timespec SimProcess::wall_clock() const {
+    return {static_cast<time_t>(fs_.clock_ms_ / 1000),
+            static_cast<long>(fs_.clock_ms_ % 1000 * 1000000)};
 }
 
 ssize_t SimProcess::copy_range(int from, off_t from_offset, int to, off_t to_offset,

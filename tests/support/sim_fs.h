@@ -28,6 +28,7 @@ class SimFs {
         uid_t owner = 0;
         gid_t group = 0;
         std::uint64_t locked_by = 0;  // the open file description holding its lock; 0: none
+        timespec modified{};          // its bytes' last change, by the file system's clock
     };
     struct Description {
         std::uint64_t id = 0;
@@ -38,7 +39,8 @@ class SimFs {
     };
 
     SimFs();
-    /// Makes a file at path (its directories too) holding bytes.
+    /// Makes a file at path (its directories too) holding bytes, last changed long before the
+    /// file system's clock began.
     void add_file(const std::string& path, const std::string& bytes);
     /// The bytes of the file at path; empty when there is none.
     std::string bytes_at(const std::string& path) const;
@@ -65,6 +67,8 @@ class SimFs {
     std::uint64_t next_description_ = 1;
     unsigned next_process_ = 1;
     unsigned flushes_ = 0;
+    // An hour in when it starts; only a pause moves it on, a millisecond a pause.
+    std::int64_t clock_ms_ = 3600 * 1000;
 };
 
 /// One simulated process: the file calls it makes, on its own descriptors.
@@ -91,7 +95,9 @@ class SimProcess : public CompressFileOps {
                        std::size_t size) const override;
     std::vector<FileHolder> find_holders(const std::vector<HeldFile>& files,
                                          bool lasting) const override;
-    void pause() const override {}
+    /// Moves the file system's clock on by a millisecond; waits for nothing.
+    void pause() const override;
+    timespec wall_clock() const override;
 
     int create_new(const std::string& path) const override;
     int set_mode(int fd, mode_t mode) const override;

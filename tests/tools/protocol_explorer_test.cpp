@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +166,9 @@ class RunFiles {
     virtual const FileOps& board(unsigned b) const = 0;
     /// On the real file system the boards are no other processes: they are asked instead.
     virtual bool boards_asked_for_holders() const = 0;
+    /// A pause of the program: the file system in memory moves its clock on; the real one
+    /// waits for nothing (the boards take their steps at the boundaries).
+    virtual void pause() const {}
 
   protected:
     MessageBase* base_ = nullptr;
@@ -188,6 +192,7 @@ class SimulatedFiles : public RunFiles {
     const CompressFileOps& program() const override { return program_; }
     const FileOps& board(unsigned b) const override { return *boards_[b]; }
     bool boards_asked_for_holders() const override { return false; }
+    void pause() const override { program_.pause(); }
 
   private:
     void put(const PairBytes& pair, const std::string& dir, MessageBase& base) {
@@ -209,6 +214,14 @@ class RealFiles : public RunFiles {
   public:
     explicit RealFiles(const std::function<void(TempBase&, TempBase&)>& set_up) {
         set_up(temp_, spare_temp_);
+        // Written long before the run, as the files in memory are: bytes a writer left there
+        // then are no board's between its two writes.
+        for (const TempBase* temp : {&temp_, &spare_temp_})
+            for (const char* name : {header_file_name, text_file_name})
+                if (std::filesystem::exists(temp->path(name)))
+                    std::filesystem::last_write_time(
+                        temp->path(name),
+                        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         temp_.open();
         base_ = &temp_.base;
         spare_ = &spare_temp_.base;
@@ -227,7 +240,8 @@ class RealFiles : public RunFiles {
 /// (opens and closes, the lock, append mode, flushes, copies made and removed, looks at
 /// names, links, owners and modes, directories) commute with every step, since a board
 /// renames, creates and locks nothing: a step before one of them is the same run as a step
-/// before the next boundary. A flush does nothing and a pause does not wait.
+/// before the next boundary. A flush does nothing and a pause does not wait (in memory it
+/// moves the clock on).
 struct ScheduledOps : CompressFileOps {
     explicit ScheduledOps(const RunFiles& files) : inner(files.program()), files(files) {}
     const CompressFileOps& inner;
@@ -235,6 +249,7 @@ struct ScheduledOps : CompressFileOps {
     std::vector<unsigned> at;  // the boundary of each board's steps, four a board, in order
     std::vector<Board*> boards;
     mutable unsigned calls = 0;
+    mutable unsigned pauses = 0;  // the program's pauses, the time it waited in milliseconds
     mutable std::vector<bool> done_before_holders_look;  // each board's, at the first look
 
     void boundary(const char* call) const {
@@ -298,7 +313,11 @@ struct ScheduledOps : CompressFileOps {
             if (board->holds(files_asked)) return {{"board", 1, files_asked.front().path}};
         return {};
     }
-    void pause() const override {}
+    void pause() const override {
+        ++pauses;
+        files.pause();
+    }
+    timespec wall_clock() const override { return inner.wall_clock(); }
     int create_new(const std::string& path) const override { return inner.create_new(path); }
     int set_mode(int fd, mode_t mode) const override { return inner.set_mode(fd, mode); }
     int set_owner(int fd, uid_t owner, gid_t group) const override {
@@ -564,7 +583,7 @@ std::unique_ptr<RunFiles> files_for(const Operation& op, const Place& place, uns
 
 /// One run of the operation with the boards' steps at the schedule's boundaries; the faults.
 std::string run_once(const Operation& op, const Place& place, const Boards& setting,
-                     const Schedule& at) {
+                     const Schedule& at, unsigned* pauses = nullptr) {
     const std::unique_ptr<RunFiles> files = files_for(op, place, setting.count);
     ScheduledOps ops(*files);
     ops.at = at;
@@ -576,6 +595,7 @@ std::string run_once(const Operation& op, const Place& place, const Boards& sett
         expected.push_back(board_body(b));
     }
     const bool changed = op.run(files->base(), files->spare(), ops);
+    if (pauses) *pauses += ops.pauses;
     for (const auto& board : boards) board->finish();
     std::vector<std::string> either;
     for (std::size_t b = 0; op.replaces_earlier && b < ops.done_before_holders_look.size(); ++b)
@@ -663,22 +683,23 @@ Tally explore(const Operation& op, const Place& place, const Boards& setting, un
     const unsigned last = boundaries_of(op, place);
     const std::vector<Schedule> schedules = schedules_for(setting, last, runs, seed);
     std::size_t failed = 0;
+    unsigned pauses = 0;
     for (const Schedule& at : schedules) {
-        const std::string faults = run_once(op, place, setting, at);
+        const std::string faults = run_once(op, place, setting, at, &pauses);
         if (!faults.empty() && ++failed <= 3)
             ADD_FAILURE() << "PAPYRON_EXPLORE_SCHEDULE='" << words(op, setting, at)
                           << "': " << faults;
     }
-    std::printf("%s (%s board%s): %u boundaries, %zu runs, %zu failed\n", op.name, setting.name,
-                place.real ? ", real file system" : "", last, schedules.size(), failed);
+    std::printf("%s (%s board%s): %u boundaries, %zu runs, %zu failed, %u pauses\n", op.name,
+                setting.name, place.real ? ", real file system" : "", last, schedules.size(),
+                failed, pauses);
     return {schedules.size(), failed};
 }
 
-/// The board settings PAPYRON_EXPLORE_BOARDS names ("one,two"); unset, all but by turns,
-/// whose last window is still open (a record written once the operation has ended).
+/// The board settings PAPYRON_EXPLORE_BOARDS names ("one,two"); unset, all of them.
 bool boards_asked(const Boards& setting) {
     const char* asked = std::getenv("PAPYRON_EXPLORE_BOARDS");
-    const std::string names = asked && *asked ? asked : "one,kept-open,two";
+    const std::string names = asked && *asked ? asked : "one,kept-open,by-turns,two";
     std::istringstream list(names);
     for (std::string name; std::getline(list, name, ',');)
         if (name == setting.name) return true;
@@ -735,10 +756,16 @@ TEST(ProtocolExplorer, EveryPlacementOfTheBoardsStepsLeavesEveryMessageWhole) {
 // A board writing one file at a time wrote its body at the old text file's end before the
 // operation began (no record pointed at it, so the copy left it out) and its record into the
 // new header file right after the renames: the record is given its body from the old file.
+// The same board's record written only after the operation would have ended (50 and 60 lie
+// past its last boundary when no body waits for a record; the board holding nothing between
+// its writes, or holding the new header file through the end): the operation waits for it.
 TEST(ProtocolExplorer, ABodyWrittenBeforeTheCopyWhoseRecordComesAfterTheRenamesIsKept) {
     const std::vector<std::string> schedules = {
         "compress by-turns 0,0,26,26", "compress by-turns 13,14,26,36",
-        "restore by-turns 0,0,29,29", "repair by-turns 0,0,26,26"};
+        "restore by-turns 0,0,29,29",  "repair by-turns 0,0,26,26",
+        "compress by-turns 0,0,50,50", "compress by-turns 0,0,30,60",
+        "restore by-turns 0,0,50,50",  "restore by-turns 3,4,32,70",
+        "repair by-turns 0,0,50,50",   "repair by-turns 0,0,30,60"};
     unsigned replayed = 0;
     for (const std::string& schedule : schedules)
         for (const Operation& op : operations())
