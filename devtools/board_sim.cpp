@@ -1,8 +1,10 @@
-// board_sim DIR COUNT [PAUSE_US] [--keep-open] [--tag TAG]: appends COUNT messages to the
-// message base in DIR the way a board's host mode does, taking no lock: the body at the end
-// of the text file, then the 128-byte record at the end of the header file, numbered from the
-// header file's size. By default each file is opened and closed for every message; with
-// --keep-open both stay open for the whole run. PAUSE_US microseconds pass between messages
+// board_sim DIR COUNT [PAUSE_US] [--keep-open | --by-turns] [--tag TAG]: appends COUNT messages to
+// the message base in DIR the way a board's host mode does, taking no lock: the body at the end of
+// the text file, then the 128-byte record at the end of the header file, numbered from the header
+// file's size. By default each file is opened and closed for every message; with
+// --keep-open both stay open for the whole run; with --by-turns one file at a time (the body
+// written and the text file closed before the header file is opened). PAUSE_US microseconds
+// pass between messages
 // (default 1000). Prints one line per message appended, "NUMBER OFFSET BODY", to standard
 // output, so a test can look for every one afterwards; exits 1 when a write fails.
 #include <fcntl.h>
@@ -27,6 +29,7 @@ struct Options {
     unsigned long count = 0;
     unsigned long pause_us = 1000;
     bool keep_open = false;
+    bool by_turns = false;
     std::string tag = "BOARD";
 };
 
@@ -39,7 +42,8 @@ struct BoardFiles {
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: board_sim DIR COUNT [PAUSE_US] [--keep-open] [--tag TAG]\n");
+    std::fprintf(stderr,
+                 "usage: board_sim DIR COUNT [PAUSE_US] [--keep-open | --by-turns] [--tag TAG]\n");
     return 2;
 }
 
@@ -49,6 +53,8 @@ bool parse(int argc, char** argv, Options& options) {
         const std::string arg = argv[i];
         if (arg == "--keep-open") {
             options.keep_open = true;
+        } else if (arg == "--by-turns") {
+            options.by_turns = true;
         } else if (arg == "--tag" && i + 1 < argc) {
             options.tag = argv[++i];
         } else if (positional == 0) {
@@ -61,12 +67,16 @@ bool parse(int argc, char** argv, Options& options) {
             (positional++ == 1 ? options.count : options.pause_us) = value;
         }
     }
-    return positional >= 2 && positional <= 3;
+    return positional >= 2 && positional <= 3 && !(options.keep_open && options.by_turns);
+}
+
+int open_one(const std::string& path) {
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
 }
 
 bool open_files(BoardFiles& files) {
-    files.text = open(files.text_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    files.header = open(files.header_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    files.text = open_one(files.text_path);
+    files.header = open_one(files.header_path);
     return files.text >= 0 && files.header >= 0;
 }
 
@@ -93,13 +103,25 @@ MessageHeader board_record(const Options& options, unsigned long index) {
     return header;
 }
 
+/// By turns: the text file alone open for the body, then the header file alone for the
+/// record.
+bool open_for_record(const Options& options, BoardFiles& files) {
+    if (!options.by_turns) return true;
+    close(files.text);
+    files.text = -1;
+    files.header = open_one(files.header_path);
+    return files.header >= 0;
+}
+
 /// One message, body first; the record's number is the header file's record count + 1.
 bool append_one(const Options& options, BoardFiles& files, unsigned long index) {
-    if (!options.keep_open && !open_files(files)) return false;
+    if (options.by_turns) files.text = open_one(files.text_path);
+    if (options.by_turns ? files.text < 0 : !options.keep_open && !open_files(files)) return false;
     const std::string body = options.tag + " " + std::to_string(index) + "\rfrom a caller";
     MessageHeader header = board_record(options, index);
     off_t body_at = 0, record_at = 0;
-    bool written = write_at_end(files.text, body.data(), body.size(), body_at);
+    bool written = write_at_end(files.text, body.data(), body.size(), body_at) &&
+                   open_for_record(options, files);
     if (written) {
         header.body_offset = static_cast<std::uint32_t>(body_at);
         header.body_length = static_cast<std::uint16_t>(body.size());

@@ -9,6 +9,7 @@
 #   bash devtools/live_board_stress.sh [BUILD_DIR]
 #   LANES=4 TMUX_LANES=2 RUNS=100 LOAD=6 MESSAGES=20000 BOARD=6000 bash devtools/live_board_stress.sh
 # OUT=DIR keeps each lane's lines in DIR/laneN.log (else they go with the scratch directory).
+# BY_TURNS=1 has the board write one file at a time (board_sim --by-turns).
 set -euo pipefail
 source "$(dirname "$0")/../tests/support/tmux_lib.sh"
 build=$(cd "${1:-build-test}" && pwd)
@@ -156,7 +157,7 @@ lane_run() {
         start_pane 80 25 env -C "$dir" TERM=xterm-256color PCPLUS="$dir" "$build/papyron"
         pane_shows e2e "$ready" 30 || verdict="FAULT:start"
     fi
-    "$build/board_sim" "$dir" "$board" "$pause_us" >"$dir/board.out" &
+    "$build/board_sim" "$dir" "$board" "$pause_us" ${BY_TURNS:+--by-turns} >"$dir/board.out" &
     local board_pid=$!
     if [ "$kind" = util ]; then
         util_rounds "$dir" "$board_pid"

@@ -30,6 +30,12 @@ struct UnflushedOps : CompressFileOps {
         return {};
     }
     void pause() const override {}
+    // Nor for a board's record: the files are taken as written an hour before.
+    timespec wall_clock() const override {
+        timespec now = CompressFileOps::wall_clock();
+        now.tv_sec += 3600;
+        return now;
+    }
 };
 
 void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -3,6 +3,8 @@
 // nothing to mend; with --renumber it always mends.
 //
 // Input: two bytes of header file length, the header file, the text file.
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,8 +22,13 @@ const std::string& scratch() {
     return directory.path();
 }
 
+/// Written as if long before: bytes at the end that no record points to are then a writer's
+/// leftover, not a board's body whose record a repair would wait for.
 void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(scratch() + "/" + name, std::ios::binary | std::ios::trunc) << bytes;
+    const std::string path = scratch() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::filesystem::last_write_time(
+        path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
 }
 
 std::string read_file(const std::string& name) {

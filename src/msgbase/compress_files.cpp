@@ -337,18 +337,22 @@ CompressOutcome leave_unfinished(MessageBase& base, FileFailure failure, const F
     return outcome;
 }
 
+/// How far the copies reached.
+CopiedExtent extent_of(const Copy& copy) {
+    return {copy.records_copied, copy.text_at_start, copy.text_seen, copy.next_number - 1,
+            static_cast<off_t>(copy.output_offset)};
+}
+
 /// After both renames the old files are still open here: what a board wrote into them since
 /// the last look goes into the new pair, which is opened (and locked through the header
 /// copy's handle) in their place.
 CompressOutcome finish_in_place(Copy& copy, const CompressOutcome& so_far) {
     CompressOutcome outcome = so_far;
-    const CopiedExtent copied{copy.records_copied, copy.text_at_start, copy.text_seen,
-                              copy.next_number - 1, static_cast<off_t>(copy.output_offset)};
     FileFailure failure;
     LateArrivals late;
-    if (!take_new_pair(copy.base, copied, copy.ops, late, failure)) {
+    if (!take_new_pair(copy.base, extent_of(copy), copy.ops, late, failure)) {
         failure.step = FileStep::reopening;
-        return leave_unfinished(copy.base, failure, copy.ops);
+        return with_late(leave_unfinished(copy.base, failure, copy.ops), late);
     }
     outcome.carried_over = late.carried_over;
     outcome.not_carried = late.not_carried;
@@ -401,7 +405,10 @@ CompressOutcome compress_files(MessageBase& base, const CompressFileOps& ops, Co
         std::chrono::duration_cast<std::chrono::microseconds>(header_renamed - copy.last_look);
     if (renames == PairRenames::text_only) {
         copy.pair.close_header();
-        return leave_unfinished(base, copy.pair.failure(FileStep::renaming), copy.ops);
+        LateArrivals late;
+        if (copy.pair.both_renamed()) keep_late_in_old_pair(base, extent_of(copy), copy.ops, late);
+        return with_late(leave_unfinished(base, copy.pair.failure(FileStep::renaming), copy.ops),
+                         late);
     }
     outcome = finish_in_place(copy, outcome);
     copy.pair.close_header();  // lets go of the new file's lock

@@ -302,6 +302,19 @@ void await_missing_records(const MessageBase& old, Cursors& at, const CompressFi
         carry_all();
 }
 
+/// How many messages a board may have written into the old pair since the last look: the
+/// old header file's records past the copied ones, or one for a text file grown with no record
+/// there (its record may have gone into the new header file); one where a size cannot be
+/// looked at.
+unsigned late_in_old_pair(const MessageBase& old, const CopiedExtent& copied,
+                          const CompressFileOps& ops) {
+    const off_t header = size_of(old.header_file, ops), text = size_of(old.text_file, ops);
+    if (header < 0 || text < 0) return 1;
+    const auto records = static_cast<unsigned>(header / static_cast<off_t>(header_record_size));
+    if (records > copied.records) return records - copied.records;
+    return text > copied.old_text_seen ? 1 : 0;
+}
+
 }  // namespace
 
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
@@ -337,10 +350,20 @@ void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const Copie
     if (at.watch.waited) at.watch.waiter->stop_waiting();
 }
 
+void keep_late_in_old_pair(const MessageBase& old, const CopiedExtent& copied,
+                           const CompressFileOps& ops, LateArrivals& outcome) {
+    // Start-up has nothing left to finish once both renames are made: the old handles are the
+    // last that reach what a board wrote into the old files.
+    outcome.not_carried = late_in_old_pair(old, copied, ops);
+    if (outcome.not_carried > 0)
+        outcome.old_pair_kept = keep_old_pair(old, outcome.not_carried, ops);
+}
+
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
                    LateArrivals& outcome, FileFailure& failure) {
     MessageBase fresh = base;
     if (!open_message_base(fresh, failure, ops)) {
+        keep_late_in_old_pair(base, copied, ops, outcome);
         close_message_base(base, ops);
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "msgbase/kept_old_pair.h"
 #include "msgbase/message_base.h"
@@ -42,9 +43,24 @@ struct LateArrivals {
 void carry_late_arrivals(const MessageBase& old, MessageBase& fresh, const CopiedExtent& copied,
                          const CompressFileOps& ops, LateArrivals& outcome);
 
+/// Where both renames were made but nothing can be carried into the new pair (it does not
+/// open, or the job stopped after the renames): what a board wrote into the old files since
+/// the copies is counted as not carried and, with any, the old pair is kept beside the base.
+void keep_late_in_old_pair(const MessageBase& old, const CopiedExtent& copied,
+                           const CompressFileOps& ops, LateArrivals& outcome);
+
+/// An outcome (of a Compress or a whole new pair) given the late arrivals not carried.
+template <class Outcome>
+Outcome with_late(Outcome outcome, LateArrivals& late) {
+    outcome.not_carried = late.not_carried;
+    outcome.old_pair_kept = std::move(late.old_pair_kept);
+    return outcome;
+}
+
 /// After both renames, with the old files still open in base: opens the new pair at the
 /// paths, carries the late arrivals into it and closes the old files, base then being the
 /// new pair. With messages not carried, the old pair is first copied beside the base
-/// (keep_old_pair). False, with failure, when the new pair does not open (the base is closed).
+/// (keep_old_pair). False, with failure, when the new pair does not open: the base is closed,
+/// after keep_late_in_old_pair.
 bool take_new_pair(MessageBase& base, const CopiedExtent& copied, const CompressFileOps& ops,
                    LateArrivals& outcome, FileFailure& failure);

@@ -233,6 +233,7 @@ PairRenames PairOfCopies::put_in_place(Clock::time_point& header_renamed) {
     }
     const bool renamed = ops_.rename_file(names_.header_copy, header_target) == 0;
     const int rename_error = errno;
+    both_renamed_ = renamed;
     header_renamed = Clock::now();
     errno = rename_error;
     if (renamed && sync_directory(base_, ops_)) return PairRenames::done;

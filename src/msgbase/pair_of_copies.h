@@ -138,6 +138,9 @@ class PairOfCopies {
     /// directory between and after. header_renamed is when the header copy's rename returned
     /// (when it was tried).
     PairRenames put_in_place(std::chrono::steady_clock::time_point& header_renamed);
+    /// True once the header copy's rename was made, even where the directory's flush after
+    /// it then failed: the new pair is at the paths.
+    bool both_renamed() const { return both_renamed_; }
 
     /// Records the failure of the call that just failed (errno), or a refusal of the file
     /// layer (detail: what varies in its words), unless one is kept already; always false.
@@ -151,6 +154,7 @@ class PairOfCopies {
     bool remove_stale(const std::string& path);
     bool close_one(int& fd);
     bool marked_ = false;
+    bool both_renamed_ = false;
 
     const MessageBase& base_;
     const CompressFileOps& ops_;

@@ -89,7 +89,9 @@ ReplaceOutcome replace_message_files(MessageBase& base, const PairWriter& write_
     }
     if (renames == PairRenames::text_only) {
         pair.close_header();
-        return left_unfinished(base, pair.failure(FileStep::renaming), ops);
+        LateArrivals late;
+        if (pair.both_renamed()) keep_late_in_old_pair(base, copied, ops, late);
+        return with_late(left_unfinished(base, pair.failure(FileStep::renaming), ops), late);
     }
     // Both renames done: the marker has nothing left to finish (one left is removed later).
     pair.unmark();
@@ -101,7 +103,7 @@ ReplaceOutcome replace_message_files(MessageBase& base, const PairWriter& write_
     if (!reopened) {
         base.message_count = 0;
         reopening.step = FileStep::reopening;
-        return outcome_of(ReplaceResult::unfinished, reopening);
+        return with_late(outcome_of(ReplaceResult::unfinished, reopening), late);
     }
     ReplaceOutcome outcome = outcome_of(ReplaceResult::replaced, {});
     outcome.message_count = base.message_count;

@@ -37,7 +37,8 @@ bool text_past_records(const MessageBase& old, RecordedBodies& recorded, off_t t
         for_each_header(ops, old.header_file, records, records, note) == RunsEnd::read_failed)
         return false;
     if (text <= recorded.end) return false;
-    const auto walk = [&](unsigned position, const HeaderBytes& bytes, const MessageHeader& header) {
+    const auto walk = [&](unsigned position, const HeaderBytes& bytes,
+                          const MessageHeader& header) {
         recorded.walked = position;
         return note(position, bytes, header) && text > recorded.end;
     };

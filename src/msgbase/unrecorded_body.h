@@ -4,8 +4,8 @@
 // writes, its record still to come (into the new header file, pointing at those bytes).
 #include <sys/types.h>
 
-#include "msgbase/pair_of_copies.h"
 #include "msgbase/message_base.h"
+#include "msgbase/pair_of_copies.h"
 
 /// How far the records seen reach into the old text file: the old header file's, walked once
 /// each, and any other record given a body from there.

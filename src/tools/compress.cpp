@@ -20,6 +20,12 @@ constexpr WindowLooks compressing_looks{nullptr, 0, border_double, warning_attri
                                         warning_attribute};
 constexpr Rect compressing_frame{32, 4, 48, 6};
 
+/// A line on the board's messages that an unfinished Compress could not carry over, if any.
+std::string not_carried_line(const CompressOutcome& outcome) {
+    if (outcome.not_carried == 0) return "";
+    return not_carried_words(outcome.not_carried, outcome.old_pair_kept) + ".\n";
+}
+
 /// What the operator is told when the rebuild did not end in place.
 std::string failure_lines(const CompressOutcome& outcome) {
     const std::string reason = outcome.failure.reason();
@@ -31,7 +37,8 @@ std::string failure_lines(const CompressOutcome& outcome) {
                "Close it first. The message base is unchanged.";
     }
     if (outcome.result == CompressResult::unfinished)
-        return "Compress could not finish: " + reason + ".\n" + restart_to_finish;
+        return "Compress could not finish: " + reason + ".\n" + not_carried_line(outcome) +
+               restart_to_finish;
     const std::string step = screen_next_step(outcome.failure);
     return "Compress failed: " + reason + ".\n" + (step.empty() ? "" : step + "\n") +
            "The message base is unchanged.";

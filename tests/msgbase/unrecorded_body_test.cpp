@@ -49,9 +49,9 @@ struct BaseBesideBoard {
     /// Three messages, the first marked deleted (so that a Compress rewrites the pair), with
     /// stale bytes behind them when asked.
     void make_base(const std::string& stale_tail = "") {
-        fs.add_file(dir + "/" + header_file_name, record_bytes(1, 0, 4, MSG_DELETED) +
-                                                       record_bytes(2, 4, 4) +
-                                                       record_bytes(3, 8, 4));
+        fs.add_file(
+            dir + "/" + header_file_name,
+            record_bytes(1, 0, 4, MSG_DELETED) + record_bytes(2, 4, 4) + record_bytes(3, 8, 4));
         fs.add_file(dir + "/" + text_file_name, "Gone" + std::string("One\rTwo\r") + stale_tail);
         locate_message_files_in(base, dir, program);
         FileFailure failure;
@@ -71,10 +71,9 @@ struct BaseBesideBoard {
     void board_writes_record(off_t offset) {
         const int fd = board.open_file(base.header_path, O_WRONLY);
         const off_t at = file_size(board, fd);
-        const std::string record =
-            record_bytes(static_cast<std::uint16_t>(at / header_record_size + 1),
-                         static_cast<std::uint32_t>(offset),
-                         static_cast<std::uint16_t>(late_body.size()));
+        const std::string record = record_bytes(
+            static_cast<std::uint16_t>(at / header_record_size + 1),
+            static_cast<std::uint32_t>(offset), static_cast<std::uint16_t>(late_body.size()));
         EXPECT_EQ(board.write_at(fd, record.data(), record.size(), at), 128);
         board.close_file(fd);
     }

@@ -313,13 +313,13 @@ std::string file_text(const fs::path& path) {
 }
 
 // A board's message written into the old files between the renames, with each file call
-// after the second rename failing in turn: where it could not be carried into the new pair,
-// the Compress says so and where the old files that hold it are kept. Never a plain success
-// with the message gone.
+// after the second rename failing in turn: where it could not be carried into the new pair
+// (the new pair not even opened, too), the Compress says so and where the old files that hold
+// it are kept. Never a plain success, nor a plain "could not finish", with the message gone.
 TEST_F(CompressBesideBoardTest, AMessageThatCouldNotBeCarriedIsToldOfAndKept) {
     const std::string late = "between the renames";
     int before_second = 0;  // the calls before the second rename, from a run where none fails
-    int kept_runs = 0;
+    int kept_runs = 0, unopened_runs = 0;
     for (int n = 0;; ++n) {
         SCOPED_TRACE("failing call " + std::to_string(before_second + n));
         // What an unfinished run left is no part of the next.
@@ -344,7 +344,20 @@ TEST_F(CompressBesideBoardTest, AMessageThatCouldNotBeCarriedIsToldOfAndKept) {
         platform.on_keys_exhausted = nullptr;
         old_files.reset();
         if (n > 0 && !ops.fired()) break;
-        if (ctx.base.header_file < 0) continue;  // not finished: the notice says so
+        const fs::path kept = base_dir() / "pcplus-not-carried";
+        if (ctx.base.header_file < 0 && fs::exists(base_dir() / "PCHDR.TMP"))
+            continue;  // the second rename not made: start-up finishes the job
+        if (ctx.base.header_file < 0) {
+            // The new pair in place but not opened (or its directory not flushed): nothing
+            // carried, the message kept.
+            ++unopened_runs;
+            EXPECT_NE(notice.find("Compress could not finish"), std::string::npos) << notice;
+            EXPECT_NE(notice.find("1 board message written meanwhile could"), std::string::npos)
+                << notice;
+            EXPECT_NE(file_text(kept / "pcplus.msg").find(late), std::string::npos);
+            fs::remove_all(kept);
+            continue;
+        }
         const std::vector<std::string> now = bodies();
         close_message_base(ctx.base);
         ctx.list = {};
@@ -354,11 +367,11 @@ TEST_F(CompressBesideBoardTest, AMessageThatCouldNotBeCarriedIsToldOfAndKept) {
                   std::string::npos)
             << notice;
         EXPECT_NE(notice.find("pcplus-not-carried"), std::string::npos) << notice;
-        const fs::path kept = base_dir() / "pcplus-not-carried";
         EXPECT_NE(file_text(kept / "pcplus.msg").find(late), std::string::npos);
         fs::remove_all(kept);
     }
     EXPECT_GT(kept_runs, 0);
+    EXPECT_GT(unopened_runs, 0);
 }
 
 // The old header file stops answering after the renames: what a board may have written into

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 
 #include "msgbase/compress_files.h"
@@ -157,6 +159,10 @@ TEST_F(CompressTest, GapsAndBodiesOutOfOrderPackInHeaderOrderKeepingEveryOtherBy
         });
     }
     write_file("pcplus.msg", text);
+    // The junk at the end left there long before: no board's body whose record is to come.
+    std::filesystem::last_write_time(
+        base_dir() / "pcplus.msg",
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     const std::vector<MessageHeader> before = headers_of(file_bytes("pcplus.hdr"));
     start();
     compress();

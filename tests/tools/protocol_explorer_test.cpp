@@ -582,8 +582,21 @@ std::unique_ptr<RunFiles> files_for(const Operation& op, const Place& place, uns
 }
 
 /// One run of the operation with the boards' steps at the schedule's boundaries; the faults.
+/// The program's pauses over runs, and those of them made waiting for a board's record.
+struct Pauses {
+    unsigned all = 0, for_a_record = 0;
+};
+
+/// Counts the pauses for a board's record, where the screen would say so.
+struct RecordWaits : LockWaiter {
+    unsigned asked = 0;
+    bool keep_waiting() override { return false; }
+    void stop_waiting() override {}
+    bool keep_waiting_for_record() override { return ++asked, true; }
+};
+
 std::string run_once(const Operation& op, const Place& place, const Boards& setting,
-                     const Schedule& at, unsigned* pauses = nullptr) {
+                     const Schedule& at, Pauses* pauses = nullptr) {
     const std::unique_ptr<RunFiles> files = files_for(op, place, setting.count);
     ScheduledOps ops(*files);
     ops.at = at;
@@ -594,8 +607,11 @@ std::string run_once(const Operation& op, const Place& place, const Boards& sett
         ops.boards.push_back(boards.back().get());
         expected.push_back(board_body(b));
     }
+    RecordWaits waits;
+    files->base().lock_waiter = &waits;
     const bool changed = op.run(files->base(), files->spare(), ops);
-    if (pauses) *pauses += ops.pauses;
+    files->base().lock_waiter = nullptr;
+    if (pauses) pauses->all += ops.pauses, pauses->for_a_record += waits.asked;
     for (const auto& board : boards) board->finish();
     std::vector<std::string> either;
     for (std::size_t b = 0; op.replaces_earlier && b < ops.done_before_holders_look.size(); ++b)
@@ -683,16 +699,18 @@ Tally explore(const Operation& op, const Place& place, const Boards& setting, un
     const unsigned last = boundaries_of(op, place);
     const std::vector<Schedule> schedules = schedules_for(setting, last, runs, seed);
     std::size_t failed = 0;
-    unsigned pauses = 0;
+    Pauses pauses;
     for (const Schedule& at : schedules) {
         const std::string faults = run_once(op, place, setting, at, &pauses);
         if (!faults.empty() && ++failed <= 3)
             ADD_FAILURE() << "PAPYRON_EXPLORE_SCHEDULE='" << words(op, setting, at)
                           << "': " << faults;
     }
-    std::printf("%s (%s board%s): %u boundaries, %zu runs, %zu failed, %u pauses\n", op.name,
-                setting.name, place.real ? ", real file system" : "", last, schedules.size(),
-                failed, pauses);
+    std::printf(
+        "%s (%s board%s): %u boundaries, %zu runs, %zu failed, %u pauses (%u for a "
+        "record)\n",
+        op.name, setting.name, place.real ? ", real file system" : "", last, schedules.size(),
+        failed, pauses.all, pauses.for_a_record);
     return {schedules.size(), failed};
 }
 
