@@ -108,6 +108,13 @@ void reply_message(Context& ctx) {
 void add_message(Context& ctx, std::optional<std::string_view> to,
                  std::optional<std::string_view> subject, char private_choice,
                  std::span<const std::string> quote) {
+    // A full base could not save the message: said before anything is typed (its number
+    // would be the 65,536th, which 16 bits cannot hold).
+    if (ctx.base.message_count >= max_message_count) {
+        show_notice(ctx.console, save_failure_look(ctx.colors),
+                    save_failure_text(refusal_failure(FileRefusal::base_full)));
+        return;
+    }
     MessageHeader header;
     auto header_window = open_header_window(ctx.console);
     bool saved = false;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "msgbase/file_io.h"
@@ -28,6 +29,26 @@ std::string free_name(const std::string& dir, const std::string& name, const Fil
     for (int n = 2; exists(dir + "/" + free, ops) || exists(hidden_form(dir, free), ops); ++n)
         free = name + "-" + std::to_string(n);
     return free;
+}
+
+/// The directories on the way to dir that are not there yet, the deepest first: those that
+/// making dir creates, and the only ones a refused backup may take away again.
+std::vector<std::string> missing_directories(const std::string& dir, const FileOps& ops) {
+    std::vector<std::string> missing;
+    std::filesystem::path at = std::filesystem::path(dir).lexically_normal();
+    if (!at.has_filename()) at = at.parent_path();  // "a/b/" is "a/b"
+    struct stat status;
+    // Only what is surely not there: a directory that could not be looked at is not ours.
+    for (; !at.empty() && ops.link_status(at.string(), status) != 0 && errno == ENOENT;
+         at = at.parent_path()) {
+        missing.push_back(at.string());
+        if (at == at.parent_path()) break;
+    }
+    return missing;
+}
+
+void remove_directories(const std::vector<std::string>& made, const CompressFileOps& ops) {
+    for (const std::string& dir : made) ops.remove_directory(dir);
 }
 
 PairBackup failed(BackupStep step, const std::string& path, int error) {
@@ -131,19 +152,32 @@ bool copy_whole_file(int from, int to, const FileOps& ops) {
 
 PairBackup back_up_pair(const MessageBase& base, const std::string& dir, const std::string& name,
                         const std::vector<BackupNote>& notes, const CompressFileOps& ops) {
-    if (ops.make_directories(dir) != 0) return failed(BackupStep::making_directory, dir, errno);
+    const std::vector<std::string> made = missing_directories(dir, ops);
+    if (ops.make_directories(dir) != 0) {
+        const int error = errno;
+        remove_directories(made, ops);
+        return failed(BackupStep::making_directory, dir, error);
+    }
     PairBackup backup;
-    if (!has_room(base, dir, ops, backup)) return backup;
+    if (!has_room(base, dir, ops, backup)) {
+        remove_directories(made, ops);
+        return backup;
+    }
     const std::string free = free_name(dir, name, ops);
     const std::string partial = hidden_form(dir, free);
     const std::string done = dir + "/" + free;
-    if (ops.make_directory(partial) != 0) return failed(BackupStep::creating, partial, errno);
+    if (ops.make_directory(partial) != 0) {
+        const int error = errno;
+        remove_directories(made, ops);
+        return failed(BackupStep::creating, partial, error);
+    }
     if (write_backup(base, partial, done, dir, notes, ops)) {
         backup.path = done;
         return backup;
     }
     const int error = errno;
     remove_backup(exists(partial, ops) ? partial : done, notes, ops);
+    remove_directories(made, ops);
     return failed(BackupStep::writing, partial, error);
 }
 

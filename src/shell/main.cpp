@@ -8,19 +8,26 @@
 #include <string>
 
 #include "messages/context.h"
+#include "msgbase/visible_text.h"
 #include "screen/terminal_platform.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
 
 namespace {
 
+// One line on standard error; the arguments, paths and names in it shown so that none acts on
+// the terminal.
+void tell(const std::string& text) {
+    std::fprintf(stderr, "papyron: %s\n", visible_text(text).c_str());
+}
+
 // After the terminal is put back: what happened, and where unsaved work went. A hang-up, or a
 // SIGTERM or SIGQUIT, with nothing to tell ends silently, as the signal always ended it.
 // A quit from the notice of a small window ends as a quit does, with only the note.
 int report_lost_terminal(const TerminalLost& lost) {
     const bool tell_why = !lost.quit() && (lost.ending_signal() == 0 || !lost.note().empty());
-    if (tell_why) std::fprintf(stderr, "papyron: %s\n", lost.what());
-    if (!lost.note().empty()) std::fprintf(stderr, "papyron: %s\n", lost.note().c_str());
+    if (tell_why) tell(lost.what());
+    if (!lost.note().empty()) tell(lost.note());
     end_as_signalled(lost);
     return lost.quit() ? 0 : 1;
 }
@@ -35,11 +42,11 @@ int main(int argc, char** argv) {
         std::string out, error;
         const CommandLine line = parse_command_line(argc, argv, out, error);
         std::fputs(out.c_str(), stdout);
-        std::fputs(error.c_str(), stderr);
+        std::fputs(visible_text(error).c_str(), stderr);
         if (!line.run) return line.status;
         // Before the terminal is taken: the error is read where the command was typed.
         if (!line.directory.empty() && !usable_directory(line.directory, error)) {
-            std::fprintf(stderr, "papyron: %s\n", error.c_str());
+            tell(error);
             return 1;
         }
         TerminalPlatform platform;
@@ -53,12 +60,12 @@ int main(int argc, char** argv) {
         }
         platform.shutdown();
         if (!ran) {
-            std::fprintf(stderr, "papyron: %s\n", error.c_str());
+            tell(error);
             return 1;
         }
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "papyron: %s\n", e.what());
+        tell(e.what());
         return 1;
     }
 }

@@ -1,10 +1,13 @@
 // The tool as a whole: its commands, the options they share, and how a parse ends.
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
+#include "msgbase/visible_text.h"
 #include "util/command.h"
 #include "util/command_words.h"
+#include "util/help_layout.h"
 #include "util/parse_errors.h"
 #include "version.h"
 
@@ -48,7 +51,8 @@ int report_parse_end(CLI::App& app, const CLI::ParseError& e, Output& out, std::
     if (e.get_exit_code() == 0) {  // --help or --version: the text goes to standard output
         std::ostringstream text, ignored;
         app.exit(e, text, ignored);
-        out.write(text.str());
+        const auto formatter = std::dynamic_pointer_cast<CLI::Formatter>(app.get_formatter());
+        out.write(fit_help_lines(text.str(), formatter ? formatter->get_column_width() : 30));
         return exit_status::done;
     }
     const CLI::App& command = parsed_command(app);
@@ -110,8 +114,10 @@ void apply_raw_option(UtilContext& ctx, Output& out) {
     out.set_raw(ctx.raw);
 }
 
-int run_util(int argc, const char* const* argv, Output& out, std::string& errors,
-             const char* pcplus) {
+namespace {
+
+int run_command(int argc, const char* const* argv, Output& out, std::string& errors,
+                const char* pcplus) {
     UtilContext ctx(out, errors, pcplus);
     CLI::App app(
         "The message base of papyron from the shell: list, show, search, export, "
@@ -146,4 +152,15 @@ int run_util(int argc, const char* const* argv, Output& out, std::string& errors
         if (e.status() == exit_status::usage) errors += usage_line(app);
         return e.status();
     }
+}
+
+}  // namespace
+
+int run_util(int argc, const char* const* argv, Output& out, std::string& errors,
+             const char* pcplus) {
+    const std::size_t from = errors.size();
+    const int status = run_command(argc, argv, out, errors, pcplus);
+    // Arguments and file names echoed in the messages must not act on the terminal.
+    errors.replace(from, std::string::npos, visible_text(std::string_view(errors).substr(from)));
+    return status;
 }

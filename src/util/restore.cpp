@@ -76,11 +76,29 @@ class BackupPair {
     MessageBase pair;
 };
 
+/// Whether the two paths name one file (by device and inode).
+bool same_file(const std::string& one, const std::string& other) {
+    struct stat first, second;
+    const FileOps& ops = system_file_ops();
+    return ops.path_status(one, first) == 0 && ops.path_status(other, second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+/// A "backup" that is the base's own files (restore .) would be put over itself: refused.
+void refuse_own_pair(const MessageBase& backup, const MessageBase& base, const std::string& dir) {
+    if (same_file(backup.header_path, base.header_path) ||
+        same_file(backup.text_path, base.text_path))
+        throw UtilError(exit_status::usage, "the backup " + dir +
+                                                " holds the base's own message files, not a "
+                                                "backup of them: nothing was restored");
+}
+
 std::optional<int> restore_preview(UtilContext& ctx, RestoreOptions& options) {
     options.pair = std::make_shared<const BackupPair>(options.backup);
     const BackupPair& backup = *options.pair;
     MessageBase located;
     locate_for(ctx, located);
+    refuse_own_pair(backup.pair, located, options.backup);
     options.replaces =
         "the backup " + options.backup + " (" + pair_words(backup.pair) +
         ") in place of the base in " +

@@ -345,13 +345,13 @@ TEST_F(ComposerTest, FailedSaveTellsWhyAndKeepsTheText) {
               "Message not saved: the disk is full.");
     EXPECT_EQ(notice_headline(refusal_failure(FileRefusal::base_full)),
               "Message not saved: the message base already holds 65,535 messages.");
-    // A base at its 65,535 limit: the save is refused, the menu returns with the text.
+    // A base that reached its 65,535 limit after the editor opened (a board wrote the rest):
+    // the save is refused, the menu returns with the text.
     std::vector<TestMessage> messages(1);
     write_base(messages);
+    start();
     // The count is taken from the file under the write lock: the file must be that long.
     ASSERT_EQ(truncate(temp.base.header_path.c_str(), off_t{max_message_count} * 128), 0);
-    start();
-    ASSERT_EQ(ctx.base.message_count, max_message_count);
     const auto header_file = file_bytes("pcplus.hdr");
     script({"Keep me", key::esc, 's',
             [&] {
@@ -373,6 +373,31 @@ TEST_F(ComposerTest, FailedSaveTellsWhyAndKeepsTheText) {
     EXPECT_EQ(file_bytes("pcplus.hdr"), header_file);
     EXPECT_EQ(ctx.list.current_message, 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(ctx.grid.data()), 7), "Keep me");
+}
+
+// A base already full when Add or Reply is pressed: the notice at once, no form (whose number
+// would wrap to 0), nothing written, the screen as it was.
+TEST_F(ComposerTest, AddOnAFullBaseIsRefusedAtOnce) {
+    write_base(numbered_messages(1));
+    ASSERT_EQ(truncate(temp.base.header_path.c_str(), off_t{max_message_count} * 128), 0);
+    start();
+    ASSERT_EQ(ctx.base.message_count, max_message_count);
+    const auto header_file = file_bytes("pcplus.hdr");
+    const ScreenCells before = ctx.console.cells();
+    for (const auto& operation :
+         {+[](Context& c) { reply_message(c); },
+          +[](Context& c) { add_message(c, std::nullopt, std::nullopt, ' '); }}) {
+        script({[&] {
+                    EXPECT_NE(row(11).find("the message base already holds 65,535 messages."),
+                              std::string::npos);
+                    EXPECT_EQ(row(3).find("Msg:"), std::string::npos) << row(3);
+                },
+                ' '});
+        operation(ctx);
+        EXPECT_TRUE(steps.empty());
+        expect_screen_as(before);
+    }
+    EXPECT_EQ(file_bytes("pcplus.hdr"), header_file);
 }
 
 // The menu's V, R and A reach the operations; after a save the loop's bar row follows.

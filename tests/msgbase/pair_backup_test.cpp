@@ -27,11 +27,11 @@ TEST(PairBackup, EveryFailingCallLeavesAWholeBackupOrNone) {
     temp.write_numbered(3);
     temp.open();
     const std::string header = temp.bytes(header_file_name), text = temp.bytes(text_file_name);
-    const std::string dir = temp.path("backups");
+    const std::string dir = temp.path("backups/daily");  // both made by the backup
     int failed_runs = 0;
     for (int n = 1;; ++n) {
         SCOPED_TRACE("failing call " + std::to_string(n));
-        fs::remove_all(dir);
+        fs::remove_all(temp.path("backups"));
         FailingOps ops;
         ops.fail_at = n;
         const PairBackup backup =
@@ -48,12 +48,33 @@ TEST(PairBackup, EveryFailingCallLeavesAWholeBackupOrNone) {
             ++failed_runs;
             EXPECT_EQ(backup.error, ENOSPC);
             EXPECT_FALSE(backup.path.empty());
-            EXPECT_TRUE(names_in(dir).empty()) << "nothing left behind";
+            EXPECT_FALSE(fs::exists(temp.path("backups"))) << "nothing left behind";
         }
         if (!ops.fired()) break;
     }
     // The room's look, each file's creation, copy, flush and close, the renames and flushes.
     EXPECT_GT(failed_runs, 15);
+}
+
+// No room: refused, the directories this backup made taken away again, one that was there kept.
+TEST(PairBackup, NoRoomTakesAwayOnlyTheDirectoriesItMade) {
+    struct NoRoom : CompressFileOps {
+        int free_space(const std::string&, std::uint64_t& bytes) const override {
+            bytes = 0;
+            return 0;
+        }
+    } ops;
+    TempBase temp;
+    temp.write_numbered(3);
+    temp.open();
+    fs::create_directory(temp.path("kept"));
+    for (const std::string& dir : {temp.path("new/deeper/"), temp.path("kept/new")}) {
+        EXPECT_EQ(back_up_pair(temp.base, dir, "b", {}, ops).step, BackupStep::no_room) << dir;
+        EXPECT_FALSE(fs::exists(temp.path("new"))) << dir;
+        EXPECT_FALSE(fs::exists(temp.path("kept/new"))) << dir;
+    }
+    EXPECT_EQ(back_up_pair(temp.base, temp.path("kept"), "b", {}, ops).step, BackupStep::no_room);
+    EXPECT_TRUE(fs::is_directory(temp.path("kept")));
 }
 
 TEST(PairBackup, ASecondBackupOfTheSameNameGetsOneOfItsOwn) {

@@ -123,6 +123,15 @@ TEST(UtilList, AnEmptyOrRepeatedValueIsAUsageErrorNotTheOptionLeftOut) {
     }
 }
 
+// The argument a command echoes in its refusal reaches standard error in the visible form.
+TEST(UtilList, APathIsEchoedWithItsControlBytesShown) {
+    TempBase temp;
+    const UtilRun run = run_util_on({"list", "-d", temp.path("no\x1b]0;owned\a")});
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no\\x1b]0;owned\\x07"), std::string::npos) << run.err;
+}
+
 TEST(UtilList, AMissingBaseExitsThreeAndCreatesNothing) {
     TempBase temp;
     temp.write_file(header_file_name, "");

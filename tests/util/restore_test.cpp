@@ -82,4 +82,21 @@ TEST(UtilRestore, ABusyBaseOrAMissingBackupChangesNothing) {
     EXPECT_TRUE(FilesOnDisk(temp) == before);
 }
 
+// The base's own directory given as the backup, under any name (a link to it too): refused
+// before anything is written, a preview as well.
+TEST(UtilRestore, TheBaseItselfIsNoBackup) {
+    TempBase temp;
+    temp.write(three_messages());
+    std::filesystem::create_directory_symlink(temp.dir(), temp.path("same"));
+    const FilesOnDisk before(temp);
+    for (const std::string& dir : {temp.dir(), temp.path("same"), temp.dir() + "/."})
+        for (const char* flag : {"--yes", "--dry-run"}) {
+            const UtilRun run = run_util_on({"restore", dir, flag, "-d", temp.dir()});
+            EXPECT_EQ(run.status, 2) << dir << " " << flag;
+            EXPECT_NE(run.err.find("the base's own message files"), std::string::npos) << run.err;
+            EXPECT_EQ(run.out.find("restored"), std::string::npos) << run.out;
+        }
+    EXPECT_TRUE(FilesOnDisk(temp) == before);
+}
+
 }  // namespace
