@@ -176,12 +176,9 @@ std::size_t decode_fast(const unsigned char*, std::size_t, char*, std::size_t, b
 
 }  // namespace
 
-void append_base64(std::string& out, std::string_view bytes) {
+char* put_base64(char* to, std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t whole = bytes.size() / 3 * 3;
-    std::size_t at = out.size();
-    out.resize(at + (bytes.size() + 2) / 3 * 4);
-    char* to = out.data() + at;
     const char* pairs = pair_table().pairs.data();
     std::size_t i = encode_fast(data, whole, to);
     to += i / 3 * 4;
@@ -202,12 +199,19 @@ void append_base64(std::string& out, std::string_view bytes) {
         std::memcpy(to + 2, pairs + 2 * (v & 0xFFF), 2);
     }
     const std::size_t left = bytes.size() - whole;
-    if (left == 0) return;
+    if (left == 0) return to;
     const std::uint32_t v = data[whole] << 16 | (left == 2 ? data[whole + 1] << 8 : 0);
     *to++ = alphabet[v >> 18];
     *to++ = alphabet[v >> 12 & 63];
     *to++ = left == 2 ? alphabet[v >> 6 & 63] : '=';
-    *to = '=';
+    *to++ = '=';
+    return to;
+}
+
+void append_base64(std::string& out, std::string_view bytes) {
+    const std::size_t at = out.size();
+    out.resize(at + base64_size(bytes.size()));
+    put_base64(out.data() + at, bytes);
 }
 
 std::string base64(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ContentHash {
   public:
@@ -13,10 +14,27 @@ class ContentHash {
     void add(std::string_view text);
     std::uint64_t value() const;
 
+    static constexpr std::uint64_t start = 14695981039346656037ULL;
+
   private:
-    void mix(std::uint64_t word);
-    std::uint64_t state_ = 14695981039346656037ULL;
+    std::uint64_t state_ = start;
 };
+
+/// What a ContentHash would be given, kept as the words it mixes, so that many hashes can be
+/// worked out side by side (hash_values) with the same values.
+class HashWords {
+  public:
+    void add(std::span<const std::uint8_t> bytes);
+    void add(std::string_view text);
+    void clear() { words_.clear(); }
+    const std::vector<std::uint64_t>& words() const { return words_; }
+
+  private:
+    std::vector<std::uint64_t> words_;
+};
+
+/// Each one's ContentHash value, into values (as many).
+void hash_values(std::span<const HashWords> hashes, std::span<std::uint64_t> values);
 
 /// The hash as 16 lower-case hexadecimal digits.
 std::string hex_digits(std::uint64_t value, int digits = 16);

@@ -1,5 +1,7 @@
 #include "util/dates.h"
 
+#include <cstring>
+
 namespace {
 
 bool is_digit(char c) {
@@ -28,20 +30,31 @@ int weekday(const CalendarDate& date) {
     return (y + y / 4 - y / 100 + y / 400 + offsets[date.month - 1] + date.day) % 7;
 }
 
-void append_digits(std::string& out, int value, int width) {
-    char digits[8];
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        digits[i] = static_cast<char>('0' + value % 10);
-    out.append(digits, static_cast<std::size_t>(width));
+/// value in width digits at to (zeros in front); returns the end.
+char* put_digits(char* to, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) to[i] = static_cast<char>('0' + value % 10);
+    return to + width;
+}
+
+char* put_text(char* to, std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
 }
 
 /// "+hh:mm" (ISO 8601) or "+hhmm" (mail) for an offset east of UTC in seconds.
-void append_offset(std::string& out, int offset_seconds, bool with_colon) {
-    out += offset_seconds < 0 ? '-' : '+';
+char* put_offset(char* to, int offset_seconds, bool with_colon) {
+    *to++ = offset_seconds < 0 ? '-' : '+';
     const int minutes = (offset_seconds < 0 ? -offset_seconds : offset_seconds) / 60;
-    append_digits(out, minutes / 60, 2);
-    if (with_colon) out += ':';
-    append_digits(out, minutes % 60, 2);
+    to = put_digits(to, minutes / 60, 2);
+    if (with_colon) *to++ = ':';
+    return put_digits(to, minutes % 60, 2);
+}
+
+/// What a put_ function wrote, appended to out.
+template <typename Put>
+void append_put(std::string& out, Put put) {
+    char text[date_text_most];
+    out.append(text, static_cast<std::size_t>(put(text) - text));
 }
 
 }  // namespace
@@ -83,12 +96,16 @@ std::optional<std::int64_t> date_time_key(std::string_view date_text, std::strin
     return std::int64_t{date->key()} * 100000 + parse_header_time(time_text).value_or(0);
 }
 
+char* put_iso_date(char* to, const CalendarDate& date) {
+    to = put_digits(to, date.year, 4);
+    *to++ = '-';
+    to = put_digits(to, date.month, 2);
+    *to++ = '-';
+    return put_digits(to, date.day, 2);
+}
+
 void append_iso_date(std::string& out, const CalendarDate& date) {
-    append_digits(out, date.year, 4);
-    out += '-';
-    append_digits(out, date.month, 2);
-    out += '-';
-    append_digits(out, date.day, 2);
+    append_put(out, [&](char* to) { return put_iso_date(to, date); });
 }
 
 std::string iso_date(const CalendarDate& date) {
@@ -103,23 +120,27 @@ constexpr std::string_view day_names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fr
 constexpr std::string_view month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-void append_clock(std::string& out, int seconds) {
-    append_digits(out, seconds / 3600, 2);
-    out += ':';
-    append_digits(out, seconds / 60 % 60, 2);
-    out += ':';
-    append_digits(out, seconds % 60, 2);
+char* put_clock(char* to, int seconds) {
+    to = put_digits(to, seconds / 3600, 2);
+    *to++ = ':';
+    to = put_digits(to, seconds / 60 % 60, 2);
+    *to++ = ':';
+    return put_digits(to, seconds % 60, 2);
 }
 
 }  // namespace
 
+char* put_iso_timestamp(char* to, const CalendarDate& date, int seconds, int offset_seconds) {
+    // Written digit by digit: an export writes one for every message.
+    to = put_iso_date(to, date);
+    *to++ = 'T';
+    to = put_clock(to, seconds);
+    return put_offset(to, offset_seconds, true);
+}
+
 void append_iso_timestamp(std::string& out, const CalendarDate& date, int seconds,
                           int offset_seconds) {
-    // Written digit by digit: an export writes one for every message.
-    append_iso_date(out, date);
-    out += 'T';
-    append_clock(out, seconds);
-    append_offset(out, offset_seconds, true);
+    append_put(out, [&](char* to) { return put_iso_timestamp(to, date, seconds, offset_seconds); });
 }
 
 std::string iso_timestamp(const CalendarDate& date, int seconds, int offset_seconds) {
@@ -128,19 +149,22 @@ std::string iso_timestamp(const CalendarDate& date, int seconds, int offset_seco
     return text;
 }
 
+char* put_mail_date(char* to, const CalendarDate& date, int seconds, int offset_seconds) {
+    to = put_text(to, day_names[weekday(date)]);
+    to = put_text(to, ", ");
+    to = put_digits(to, date.day, 2);
+    *to++ = ' ';
+    to = put_text(to, month_names[date.month - 1]);
+    *to++ = ' ';
+    to = put_digits(to, date.year, 4);
+    *to++ = ' ';
+    to = put_clock(to, seconds);
+    *to++ = ' ';
+    return put_offset(to, offset_seconds, false);
+}
+
 void append_mail_date(std::string& out, const CalendarDate& date, int seconds, int offset_seconds) {
-    // Digit by digit: an mbox export writes one for every message.
-    out += day_names[weekday(date)];
-    out += ", ";
-    append_digits(out, date.day, 2);
-    out += ' ';
-    out += month_names[date.month - 1];
-    out += ' ';
-    append_digits(out, date.year, 4);
-    out += ' ';
-    append_clock(out, seconds);
-    out += ' ';
-    append_offset(out, offset_seconds, false);
+    append_put(out, [&](char* to) { return put_mail_date(to, date, seconds, offset_seconds); });
 }
 
 std::string mail_date(const CalendarDate& date, int seconds, int offset_seconds) {
@@ -149,15 +173,19 @@ std::string mail_date(const CalendarDate& date, int seconds, int offset_seconds)
     return line;
 }
 
+char* put_asctime_date(char* to, const CalendarDate& date, int seconds) {
+    to = put_text(to, day_names[weekday(date)]);
+    *to++ = ' ';
+    to = put_text(to, month_names[date.month - 1]);
+    *to++ = ' ';
+    if (date.day < 10) *to++ = ' ';
+    to = put_digits(to, date.day, date.day < 10 ? 1 : 2);
+    *to++ = ' ';
+    to = put_clock(to, seconds);
+    *to++ = ' ';
+    return put_digits(to, date.year, 4);
+}
+
 void append_asctime_date(std::string& out, const CalendarDate& date, int seconds) {
-    out += day_names[weekday(date)];
-    out += ' ';
-    out += month_names[date.month - 1];
-    out += ' ';
-    if (date.day < 10) out += ' ';
-    append_digits(out, date.day, date.day < 10 ? 1 : 2);
-    out += ' ';
-    append_clock(out, seconds);
-    out += ' ';
-    append_digits(out, date.year, 4);
+    append_put(out, [&](char* to) { return put_asctime_date(to, date, seconds); });
 }

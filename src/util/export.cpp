@@ -10,6 +10,7 @@
 #include "util/message_text.h"
 #include "util/opened_base.h"
 #include "util/progress.h"
+#include "util/raw_text.h"
 #include "util/read_commands.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr const char* form_feed_line = "\f\n";
 struct ThreadKept {
     LocalOffsets offsets;
     MboxEntries mbox;
+    MessageIdBatch ids;
 };
 
 /// Where one thread forms a block's messages: the block's text, an output that writes to it,
@@ -54,6 +56,8 @@ class ExportWriter {
     /// changes nothing of the writer.
     virtual void form(BlockSink&, const ScannedMessage&, std::span<const std::uint8_t>,
                       const BodyLines&) const = 0;
+    /// After the block's last form: what form left to do for the whole block.
+    virtual void finish_block(BlockSink&) const {}
     /// A block's text, the forms of its messages, written; an empty one took none.
     virtual void add_block(const BlockOutput& block) = 0;
 };
@@ -64,8 +68,8 @@ class TextWriter : public ExportWriter {
     void finish(unsigned) override {}
     void form(BlockSink& sink, const ScannedMessage& message, std::span<const std::uint8_t>,
               const BodyLines& lines) const override {
-        if (!sink.text.empty()) sink.out.write(form_feed_line);
-        write_message_as_text(sink.out, message.header, lines);
+        if (!sink.text.empty()) sink.text += form_feed_line;
+        append_message_as_text(sink.text, message.header, lines, sink.out.raw());
     }
     void add_block(const BlockOutput& block) override {
         if (block.text.empty()) return;
@@ -89,23 +93,23 @@ class MboxWriter : public ExportWriter {
     bool needs_earlier() const override { return true; }
     void form(BlockSink& sink, const ScannedMessage& message, std::span<const std::uint8_t> body,
               const BodyLines& lines) const override {
-        sink.kept.mbox.write_head(sink.out, message.header);
-        sink.block.places.push_back(
-            {message.position, sink.text.size(), message_id(message.header, body)});
-        sink.kept.mbox.write_rest(sink.out, message.header, lines);
+        sink.kept.mbox.write_head(sink.text, message.header);
+        sink.block.places.push_back({message.position, sink.text.size(), {}});
+        if (sink.kept.ids.add(message.header, body)) take_ids(sink);
+        sink.kept.mbox.write_rest(sink.text, message.header, lines);
     }
+    void finish_block(BlockSink& sink) const override { take_ids(sink); }
     /// The block's text written straight from where it lies, cut where each message's thread
     /// headers go in; those are made into one text of their own first.
     void add_block(const BlockOutput& block) override {
         threads_text_.clear();
         std::vector<std::size_t> ends;  // of each message's thread headers in threads_text_
         ends.reserve(block.places.size());
-        Output threads_out(threads_text_);
         auto place = block.places.begin();
         scan_messages(opened_, block.first, block.last, [&](const ScannedMessage& message) {
             threads_.seen(message.header);
             if (place == block.places.end() || place->position != message.position) return;
-            write_mbox_thread(threads_out, threads_.exported(place->found));
+            write_mbox_thread(threads_text_, threads_.exported(place->found));
             ends.push_back(threads_text_.size());
             ++place;
         });
@@ -124,6 +128,14 @@ class MboxWriter : public ExportWriter {
     }
 
   private:
+    /// The IDs worked out so far, each for its message's place: the places' last.
+    static void take_ids(BlockSink& sink) {
+        const std::span<std::string> ids = sink.kept.ids.take();
+        std::vector<BlockPlace>& places = sink.block.places;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            places[places.size() - ids.size() + i].found = std::move(ids[i]);
+    }
+
     Output& out_;
     OpenedBase& opened_;
     MailThreads threads_;
@@ -138,26 +150,33 @@ class JsonWriter : public ExportWriter {
   public:
     JsonWriter(Output& out, const OpenedBase& opened, bool with_text)
         : document_(out, head_of(opened), "messages"), with_text_(with_text) {}
+    /// Each element put together in place, in room made once for all of it: nearly all of
+    /// an export's time is spent in this text.
     void form(BlockSink& sink, const ScannedMessage& message, std::span<const std::uint8_t> body,
               const BodyLines& lines) const override {
-        std::string& text = sink.text;
-        if (!text.empty()) text += ',';
-        append_header_json(text, message.position, message.header, &sink.kept.offsets);
-        text.pop_back();  // the closing brace: more members follow
-        text += R"(,"unused":[)";
-        append_decimal(text, message.header.unused[0]);
-        text += ',';
-        append_decimal(text, message.header.unused[1]);
-        text += "],";
-        text += body.size() == message.header.body_length ? R"("body_complete":true)"
-                                                          : R"("body_complete":false)";
-        if (with_text_) text += R"(,"lines":)" + text_lines_json(lines).dump();
-        text += R"(,"record":")";
-        append_base64(
-            text, {reinterpret_cast<const char*>(message.record.data()), message.record.size()});
-        text += R"(","body":")";
-        append_base64(text, {reinterpret_cast<const char*>(body.data()), body.size()});
-        text += "\"}";
+        const std::string_view record(reinterpret_cast<const char*>(message.record.data()),
+                                      message.record.size());
+        const std::string_view stored(reinterpret_cast<const char*>(body.data()), body.size());
+        const bool first = sink.text.empty();
+        {
+            RawText text(sink.text, 1 + header_json_most + 64);
+            if (!first) text.put(',');
+            put_header_json(text, message.position, message.header, &sink.kept.offsets);
+            text.end_at(text.at() - 1);  // the closing brace: more members follow
+            text.put(R"(,"unused":[)");
+            text.decimal(message.header.unused[0]);
+            text.put(',');
+            text.decimal(message.header.unused[1]);
+            text.put(body.size() == message.header.body_length ? R"(],"body_complete":true)"
+                                                               : R"(],"body_complete":false)");
+        }
+        if (with_text_) sink.text += R"(,"lines":)" + text_lines_json(lines).dump();
+        RawText text(sink.text, 32 + base64_size(record.size()) + base64_size(stored.size()));
+        text.put(R"(,"record":")");
+        text.end_at(put_base64(text.at(), record));
+        text.put(R"(","body":")");
+        text.end_at(put_base64(text.at(), stored));
+        text.put("\"}");
     }
     void add_block(const BlockOutput& block) override {
         if (!block.text.empty()) document_.add_text(block.text);
@@ -208,6 +227,7 @@ void export_in_blocks(OpenedBase& opened, const MessageFilter& filter, ExportWri
                 ++block.counted;
                 block.flagged = block.flagged || (message.header.flags & MSG_PRIVATE);
             });
+            writer.finish_block(sink);
         };
     };
     const unsigned first = writer.needs_earlier() ? 1 : filter.first();

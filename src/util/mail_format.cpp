@@ -6,6 +6,8 @@
 #include "util/encoding.h"
 #include "util/local_clock.h"
 #include "util/message_fields.h"
+#include "util/message_text.h"
+#include "util/raw_text.h"
 #include "util/text_lines.h"
 
 namespace {
@@ -74,13 +76,13 @@ bool comes_back_from_address(std::string_view name) {
 }
 
 /// The text of the X-Papyron-Flags: line, "0x03 private deleted", by the flags byte.
-void append_flags_text(std::string& out, std::uint8_t flags) {
+void put_flags_text(RawText& text, std::uint8_t flags) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    out += "0x";
-    out += hex[flags >> 4];
-    out += hex[flags & 0xF];
-    if (flags & MSG_PRIVATE) out += " private";
-    if (flags & MSG_DELETED) out += " deleted";
+    text.put("0x");
+    text.put(hex[flags >> 4]);
+    text.put(hex[flags & 0xF]);
+    if (flags & MSG_PRIVATE) text.put(" private");
+    if (flags & MSG_DELETED) text.put(" deleted");
 }
 
 /// The hash slot of a name's bytes.
@@ -147,70 +149,63 @@ const MboxEntries::Name& MboxEntries::name(std::string_view cp437) {
     return slot;
 }
 
-void MboxEntries::write_message(Output& out, const MessageHeader& header, const BodyLines& lines,
-                                const ThreadHeaders& thread) {
-    write_head(out, header);
-    write_mbox_thread(out, thread);
-    write_rest(out, header, lines);
-}
-
-void MboxEntries::write_head(Output& out, const MessageHeader& header) {
+void MboxEntries::write_head(std::string& out, const MessageHeader& header) {
     const Name& from = name(header_text(header.from));
-    std::string& text = text_;
-    text = "From ";
-    text += from.address;
-    text += ' ';
+    const Name& to = name(header_text(header.to));
+    const std::string_view re = header_text(header.re);
+    const bool plain_re = is_printable_ascii(re);
+    if (!plain_re) encoded_ = mail_header_text(re);
+    const std::string_view subject = plain_re ? re : std::string_view(encoded_);
+    RawText text(out, from.address.size() + from.mailbox.size() + to.mailbox.size() +
+                          subject.size() + 2 * date_text_most + 64);
+    text.put("From ");
+    text.put(from.address);
+    text.put(' ');
     // The Date: line in the local zone's offset for that moment; none when the date does not
     // parse (a time that does not parse counts as midnight), and then the From_ line has the
     // first second of the epoch.
     const auto date = parse_header_date(header_text(header.date));
     const int seconds = date ? parse_header_time(header_text(header.time)).value_or(0) : 0;
-    append_asctime_date(text, date.value_or(CalendarDate{1970, 1, 1}), seconds);
-    text += "\nFrom: ";
-    text += from.mailbox;
-    text += "\nTo: ";
-    text += name(header_text(header.to)).mailbox;
-    text += "\nSubject: ";
-    const std::string_view re = header_text(header.re);
-    if (is_printable_ascii(re))
-        text += re;
-    else
-        text += mail_header_text(re);
-    text += '\n';
+    text.end_at(put_asctime_date(text.at(), date.value_or(CalendarDate{1970, 1, 1}), seconds));
+    text.put("\nFrom: ");
+    text.put(from.mailbox);
+    text.put("\nTo: ");
+    text.put(to.mailbox);
+    text.put("\nSubject: ");
+    text.put(subject);
+    text.put('\n');
     if (date) {
-        text += "Date: ";
-        append_mail_date(text, *date, seconds, offsets_.at(*date, seconds));
-        text += '\n';
+        text.put("Date: ");
+        text.end_at(put_mail_date(text.at(), *date, seconds, offsets_.at(*date, seconds)));
+        text.put('\n');
     }
-    out.write(text);
 }
 
-void write_mbox_thread(Output& out, const ThreadHeaders& thread) {
-    std::string head = "Message-ID: " + thread.message_id + "\n";
-    if (!thread.in_reply_to.empty()) {
-        head += "In-Reply-To: " + thread.in_reply_to + "\n";
-        head += "References: " + thread.references + "\n";
-    }
-    out.write(head);
+void write_mbox_thread(std::string& out, const ThreadHeaders& thread) {
+    out += "Message-ID: ";
+    out += thread.message_id;
+    out += '\n';
+    if (thread.in_reply_to.empty()) return;
+    out += "In-Reply-To: ";
+    out += thread.in_reply_to;
+    out += "\nReferences: ";
+    out += thread.references;
+    out += '\n';
 }
 
-void MboxEntries::write_rest(Output& out, const MessageHeader& header, const BodyLines& lines) {
-    std::string& text = text_;
-    text = "Status: O\n";
-    if (header.flags & MSG_DELETED) text += "X-Status: D\n";
-    text += "X-Papyron-Number: ";
-    append_decimal(text, header.number);
-    text += "\nX-Papyron-Flags: ";
-    append_flags_text(text, header.flags);
-    text +=
+void MboxEntries::write_rest(std::string& out, const MessageHeader& header,
+                             const BodyLines& lines) {
+    RawText text(out, 256 + text_lines_most(lines));
+    text.put("Status: O\n");
+    if (header.flags & MSG_DELETED) text.put("X-Status: D\n");
+    text.put("X-Papyron-Number: ");
+    text.decimal(header.number);
+    text.put("\nX-Papyron-Flags: ");
+    put_flags_text(text, header.flags);
+    text.put(
         "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
-        "Content-Transfer-Encoding: 8bit\n\n";
-    out.write(text);
+        "Content-Transfer-Encoding: 8bit\n\n");
     // ">" and "From " are the same bytes in code page 437 and in UTF-8.
-    for (const std::string_view line : lines) {
-        if (mboxrd_needs_quote(line)) out.write('>');
-        out.cp437(line);
-        out.write('\n');
-    }
-    out.write('\n');  // the empty line that ends an entry
+    put_text_lines(text, lines, false, mboxrd_needs_quote);
+    text.put('\n');  // the empty line that ends an entry
 }

@@ -9,7 +9,6 @@
 #include "msgbase/header.h"
 #include "util/local_clock.h"
 #include "util/mail_threads.h"
-#include "util/output.h"
 #include "util/text_lines.h"
 
 /// The mail header text of a code page 437 text: itself when it is printable ASCII, else
@@ -28,18 +27,16 @@ bool mboxrd_needs_quote(std::string_view line);
 
 /// The entries of one thread's messages, what they share made once: the addresses and
 /// display names of the names met lately (a few slots, so memory stays fixed whatever the
-/// base), the zone's offsets, and each entry's header lines put together in one buffer used
-/// again, so that an export of many messages allocates nothing per message.
+/// base) and the zone's offsets; each entry is put together straight in the text it is
+/// appended to, so that an export of many messages allocates nothing per message.
 class MboxEntries {
   public:
-    /// The entry of one message: Date: in the local zone's offset for its date and time,
-    /// Status: O, X-Status: D when it is marked deleted, the IDs of threads.
-    void write_message(Output& out, const MessageHeader& header, const BodyLines& lines,
-                       const ThreadHeaders& thread);
-    /// The entry in its three parts, so that all but the thread's can be made apart from the
-    /// messages before it: the From_ line to Date:, the IDs of threads, then the rest.
-    void write_head(Output& out, const MessageHeader& header);
-    void write_rest(Output& out, const MessageHeader& header, const BodyLines& lines);
+    /// The entry of one message in three parts, so that all but the thread's can be made apart
+    /// from the messages before it: the From_ line to Date: (Date: in the local zone's offset
+    /// for its date and time), the IDs of threads (write_mbox_thread), then the rest (Status: O,
+    /// X-Status: D when it is marked deleted, the text). Each appended to out.
+    void write_head(std::string& out, const MessageHeader& header);
+    void write_rest(std::string& out, const MessageHeader& header, const BodyLines& lines);
 
   private:
     struct Name {
@@ -51,6 +48,7 @@ class MboxEntries {
     static constexpr std::size_t name_slots = 64;
     std::array<Name, name_slots> names_;
     LocalOffsets offsets_;
-    std::string text_;
+    std::string encoded_;  // a subject's encoded words
 };
-void write_mbox_thread(Output& out, const ThreadHeaders& thread);
+/// The thread's lines of an entry: Message-ID:, and In-Reply-To: and References: for a reply.
+void write_mbox_thread(std::string& out, const ThreadHeaders& thread);

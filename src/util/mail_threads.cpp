@@ -20,20 +20,51 @@ std::string stamp_digits(const MessageHeader& header) {
 
 }  // namespace
 
-std::string message_id(const MessageHeader& header, std::span<const std::uint8_t> body) {
-    ContentHash hash;
+namespace {
+
+/// What a message's ID is a hash of: date, time, From, To, Re and the stored body bytes.
+template <typename Hash>
+void add_content(Hash& hash, const MessageHeader& header, std::span<const std::uint8_t> body) {
     hash.add(header_text(header.date));
     hash.add(header_text(header.time));
     hash.add(header_text(header.from));
     hash.add(header_text(header.to));
     hash.add(header_text(header.re));
     hash.add(body);
+}
+
+std::string id_of(const std::string& stamp, std::uint64_t hash) {
     std::string id = "<";
-    id += stamp_digits(header);
+    id += stamp;
     if (id.size() > 1) id += '.';
-    id += hex_digits(hash.value());
+    id += hex_digits(hash);
     id += "@papyron.invalid>";
     return id;
+}
+
+}  // namespace
+
+std::string message_id(const MessageHeader& header, std::span<const std::uint8_t> body) {
+    ContentHash hash;
+    add_content(hash, header, body);
+    return id_of(stamp_digits(header), hash.value());
+}
+
+bool MessageIdBatch::add(const MessageHeader& header, std::span<const std::uint8_t> body) {
+    HashWords& words = words_[waiting_];
+    words.clear();
+    add_content(words, header, body);
+    stamps_[waiting_] = stamp_digits(header);
+    return ++waiting_ == batch_size;
+}
+
+std::span<std::string> MessageIdBatch::take() {
+    std::uint64_t values[batch_size];
+    hash_values({words_.data(), waiting_}, {values, waiting_});
+    for (std::size_t i = 0; i < waiting_; ++i) ids_[i] = id_of(stamps_[i], values[i]);
+    const std::size_t taken = waiting_;
+    waiting_ = 0;
+    return {ids_.data(), taken};
 }
 
 void MailThreads::seen(const MessageHeader& header) {

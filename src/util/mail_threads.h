@@ -3,6 +3,7 @@
 // its own content (so it stays with the message through Compress and differs between
 // messages), and for a reply whose answered message is in the same export, In-Reply-To and
 // References (the answered message's References and its ID, the last ten at most).
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,10 +13,27 @@
 
 #include "msgbase/answered_message.h"
 #include "msgbase/header.h"
+#include "util/content_hash.h"
 
 /// "<19880305140709.0123456789abcdef@papyron.invalid>": the stored date and time when they
 /// parse, and a hash of date, time, From, To, Re and the stored body bytes.
 std::string message_id(const MessageHeader& header, std::span<const std::uint8_t> body);
+
+/// The same IDs for a few messages at a time, their hashes worked out side by side
+/// (hash_values): an mbox export hashes every body.
+class MessageIdBatch {
+  public:
+    static constexpr std::size_t batch_size = 4;
+    /// Adds a message (its body read only here); true when the batch is full.
+    bool add(const MessageHeader& header, std::span<const std::uint8_t> body);
+    /// The IDs of the messages added since the last take, in order, for the caller to move.
+    std::span<std::string> take();
+
+  private:
+    std::array<HashWords, batch_size> words_;
+    std::array<std::string, batch_size> stamps_, ids_;
+    std::size_t waiting_ = 0;
+};
 
 struct ThreadHeaders {
     std::string message_id;

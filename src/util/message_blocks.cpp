@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -14,25 +13,8 @@ namespace {
 
 // 512 messages of ordinary text are about 800 KB read and up to 1.3 MB written: few enough
 // hand-overs that a busy machine's delay in waking a thread does not add up (at 128 a block
-// it cost more than the threads saved there), few enough blocks in flight (two a thread)
-// that memory stays fixed at a few megabytes.
+// it cost more than the threads saved there), and memory stays fixed at a block a thread.
 constexpr unsigned block_messages = 512;
-constexpr std::size_t most_ahead = 1;
-
-struct Done {
-    BlockOutput output;
-    std::exception_ptr failure;
-};
-
-/// One thread's blocks (every threads-th from its first), finished and not yet taken.
-struct Worker {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Done> done;
-    std::vector<std::string> spare;  // texts taken, handed back: their memory serves again
-    bool stop = false;
-    std::thread thread;
-};
 
 BlockOutput block_at(unsigned first, unsigned last, unsigned block) {
     BlockOutput output;
@@ -41,63 +23,76 @@ BlockOutput block_at(unsigned first, unsigned last, unsigned block) {
     return output;
 }
 
-void work_blocks(Worker& worker, BlockWork& work, unsigned first, unsigned last, unsigned from,
-                 unsigned blocks, unsigned step) {
-    for (unsigned block = from; block < blocks; block += step) {
-        {
-            std::unique_lock lock(worker.mutex);
-            worker.changed.wait(lock,
-                                [&] { return worker.stop || worker.done.size() < most_ahead; });
-            if (worker.stop) return;
-        }
-        Done done{block_at(first, last, block), nullptr};
-        {
-            std::lock_guard lock(worker.mutex);
-            if (!worker.spare.empty()) {
-                done.output.text = std::move(worker.spare.back());
-                done.output.text.clear();
-                worker.spare.pop_back();
-            }
-        }
-        try {
-            work(done.output);
-        } catch (...) {
-            done.failure = std::current_exception();
-        }
-        const bool failed = done.failure != nullptr;
-        {
-            std::lock_guard lock(worker.mutex);
-            worker.done.push_back(std::move(done));
-        }
-        worker.changed.notify_all();
-        if (failed) return;  // the caller stops at this block
-    }
-}
-
-/// The workers, stopped and joined however the caller leaves (a take that throws too).
-class Crew {
+/// Whose turn it is to take: the blocks go to take strictly in order, one at a time, each
+/// from the thread that made it. The block's text is still in that processor's cache when it
+/// is written, and no thread of its own waits to hand the blocks on.
+class Turns {
   public:
-    explicit Crew(unsigned count) {
-        for (unsigned i = 0; i < count; ++i) workers_.push_back(std::make_unique<Worker>());
+    /// Waits for block's turn; false when the run has stopped.
+    bool wait_for(unsigned block) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || next_ == block; });
+        return !stopped_;
     }
-    ~Crew() {
-        for (auto& worker : workers_) {
-            {
-                std::lock_guard lock(worker->mutex);
-                worker->stop = true;
-            }
-            worker->changed.notify_all();
+    /// The turn handed to the next block.
+    void pass() {
+        {
+            std::lock_guard lock(mutex_);
+            ++next_;
         }
-        for (auto& worker : workers_)
-            if (worker->thread.joinable()) worker->thread.join();
+        changed_.notify_all();
     }
-    Crew(const Crew&) = delete;
-    Crew& operator=(const Crew&) = delete;
-    Worker& operator[](std::size_t i) { return *workers_[i]; }
+    /// The run stopped at the current turn's block, by its failure.
+    void stop(std::exception_ptr failure) {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+            if (!failure_) failure_ = failure;
+        }
+        changed_.notify_all();
+    }
+    bool stopped() {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+    std::exception_ptr failure() const { return failure_; }  // after the threads are joined
 
   private:
-    std::vector<std::unique_ptr<Worker>> workers_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned next_ = 0;
+    bool stopped_ = false;
+    std::exception_ptr failure_;
 };
+
+/// One thread's blocks, every step-th from its first: each made, then taken in its turn. A
+/// block whose work fails stops the run in its turn, so the blocks before it are taken.
+void work_blocks(Turns& turns, BlockWork& work, const std::function<void(BlockOutput&)>& take,
+                 unsigned first, unsigned last, unsigned from, unsigned blocks, unsigned step) {
+    std::string text;  // one block's memory, serving again for the thread's next
+    for (unsigned block = from; block < blocks && !turns.stopped(); block += step) {
+        BlockOutput output = block_at(first, last, block);
+        output.text = std::move(text);
+        output.text.clear();
+        std::exception_ptr failure;
+        try {
+            work(output);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!turns.wait_for(block)) return;
+        if (!failure) {
+            try {
+                take(output);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (failure) return turns.stop(failure);
+        text = std::move(output.text);
+        turns.pass();
+    }
+}
 
 /// The processors this process may run on: fewer than the machine has where it is kept to
 /// some of them (taskset, a container's share of the machine).
@@ -108,16 +103,6 @@ unsigned usable_processors() {
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-Done next_done(Worker& worker) {
-    std::unique_lock lock(worker.mutex);
-    worker.changed.wait(lock, [&] { return !worker.done.empty(); });
-    Done done = std::move(worker.done.front());
-    worker.done.pop_front();
-    lock.unlock();
-    worker.changed.notify_all();
-    return done;
-}
-
 }  // namespace
 
 void run_in_blocks(unsigned first, unsigned last, unsigned most_threads,
@@ -126,31 +111,21 @@ void run_in_blocks(unsigned first, unsigned last, unsigned most_threads,
     if (first > last) return;
     const unsigned blocks = (last - first) / block_messages + 1;
     const unsigned threads = std::min({std::max(1U, most_threads), usable_processors(), blocks});
-    if (threads == 1) {
-        BlockWork work = make_work();
-        std::string text;
-        for (unsigned block = 0; block < blocks; ++block) {
-            BlockOutput output = block_at(first, last, block);
-            output.text = std::move(text);
-            output.text.clear();
-            work(output);
-            take(output);
-            text = std::move(output.text);
-        }
-        return;
-    }
     std::vector<BlockWork> works;  // made here: make_work need not be safe on other threads
     for (unsigned i = 0; i < threads; ++i) works.push_back(make_work());
-    Crew crew(threads);
-    for (unsigned i = 0; i < threads; ++i)
-        crew[i].thread = std::thread(work_blocks, std::ref(crew[i]), std::ref(works[i]), first,
-                                     last, i, blocks, threads);
-    for (unsigned block = 0; block < blocks; ++block) {
-        Worker& worker = crew[block % threads];
-        Done done = next_done(worker);
-        if (done.failure) std::rethrow_exception(done.failure);
-        take(done.output);
-        std::lock_guard lock(worker.mutex);
-        worker.spare.push_back(std::move(done.output.text));
-    }
+    Turns turns;
+    if (threads == 1) {
+        work_blocks(turns, works[0], take, first, last, 0, blocks, 1);
+    } else {
+        std::vector<std::jthread> crew;
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                crew.emplace_back(work_blocks, std::ref(turns), std::ref(works[i]), std::cref(take),
+                                  first, last, i, blocks, threads);
+        } catch (...) {
+            // A thread the system would not start: those started must not wait for its turns.
+            turns.stop(std::current_exception());
+        }
+    }  // joined
+    if (turns.failure()) std::rethrow_exception(turns.failure());
 }

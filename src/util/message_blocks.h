@@ -1,8 +1,8 @@
 #pragma once
 // A long read of the base spread over a few threads: the messages first to last cut into
 // blocks of consecutive positions, each block's output made on a worker's thread into a
-// string of its own, and the blocks handed to the caller's thread strictly in order. Memory
-// stays fixed: a worker works at most two blocks ahead of the one the caller takes.
+// string of its own, and the blocks taken strictly in order, one at a time. Memory stays
+// fixed: a block a thread.
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,11 +34,11 @@ using BlockWork = std::function<void(BlockOutput&)>;
 constexpr unsigned block_threads = 4;
 
 /// Runs the blocks of first..last on at most most_threads threads, each on a BlockWork that
-/// make_work built for its thread,
-/// and calls take for each in order of position, on the caller's thread. A failure in a
-/// block is thrown from here when that block's turn comes, after the blocks before it were
-/// taken. No more threads than the processors the process may run on; a range of one block, or
-/// a process kept to one processor, runs on the caller's thread.
+/// make_work built for its thread, and calls take for each in order of position, never two at
+/// once, on the thread that made the block (so take's writes reach the system from where the
+/// block's text lies). A failure in a block, or in a take, is thrown from here, after the
+/// blocks before it were taken. No more threads than the processors the process may run on;
+/// a range of one block, or a process kept to one processor, runs on the caller's thread.
 void run_in_blocks(unsigned first, unsigned last, unsigned most_threads,
                    const std::function<BlockWork()>& make_work,
                    const std::function<void(BlockOutput&)>& take);

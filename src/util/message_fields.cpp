@@ -1,5 +1,6 @@
 #include "util/message_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include "util/dates.h"
 #include "util/encoding.h"
 #include "util/local_clock.h"
+#include "util/raw_text.h"
 
 namespace {
 
@@ -16,35 +18,19 @@ std::string members_of(const Json& object) {
     return text.size() <= 2 ? std::string() : text.substr(1, text.size() - 2);
 }
 
-void append_member_name(std::string& out, const char* name) {
-    out += '"';
-    out += name;
-    out += "\":";
-}
-
-void append_text_member(std::string& out, const char* name, std::string_view cp437) {
-    append_member_name(out, name);
-    // Every byte's glyph is a character that JSON takes as it is, but for the quote and the
-    // backslash: a field without them goes over straight, as most do.
-    if (cp437.find_first_of("\"\\") == std::string_view::npos) {
-        out += '"';
-        append_cp437_as_utf8(out, cp437);
-        out += '"';
+/// A text field's glyphs as a JSON string: every glyph is a character JSON takes as it is but
+/// for the quote and the backslash, which most fields do not hold.
+void put_text_value(RawText& text, std::string_view cp437) {
+    text.put('"');
+    if (std::none_of(cp437.begin(), cp437.end(), [](char c) { return c == '"' || c == '\\'; })) {
+        text.end_at(put_cp437_as_utf8(text.at(), cp437));
     } else {
-        append_json_string(out, cp437_to_utf8(cp437));
+        for (const char byte : cp437) {
+            if (byte == '"' || byte == '\\') text.put('\\');
+            text.end_at(put_cp437_as_utf8(text.at(), {&byte, 1}));
+        }
     }
-    out += ',';
-}
-
-void append_number_member(std::string& out, const char* name, std::uint64_t value) {
-    append_member_name(out, name);
-    append_decimal(out, value);
-    out += ',';
-}
-
-void append_bool_member(std::string& out, const char* name, bool value) {
-    append_member_name(out, name);
-    out += value ? "true," : "false,";
+    text.put('"');
 }
 
 }  // namespace
@@ -71,33 +57,46 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
-void append_header_json(std::string& out, unsigned position, const MessageHeader& h,
-                        LocalOffsets* offsets) {
-    out += '{';
-    append_number_member(out, "position", position);
-    append_number_member(out, "number", h.number);
-    append_text_member(out, "to", header_text(h.to));
-    append_text_member(out, "from", header_text(h.from));
-    append_text_member(out, "subject", header_text(h.re));
-    append_text_member(out, "date", header_text(h.date));
-    append_text_member(out, "time", header_text(h.time));
-    append_member_name(out, "timestamp");
+void put_header_json(RawText& text, unsigned position, const MessageHeader& h,
+                     LocalOffsets* offsets) {
+    const auto number = [&](std::string_view name, std::uint64_t value) {
+        text.put(name);
+        text.decimal(value);
+    };
+    const auto field = [&](std::string_view name, std::string_view cp437) {
+        text.put(name);
+        put_text_value(text, cp437);
+    };
+    number(R"({"position":)", position);
+    number(R"(,"number":)", h.number);
+    field(R"(,"to":)", header_text(h.to));
+    field(R"(,"from":)", header_text(h.from));
+    field(R"(,"subject":)", header_text(h.re));
+    field(R"(,"date":)", header_text(h.date));
+    field(R"(,"time":)", header_text(h.time));
+    text.put(R"(,"timestamp":)");
     const auto date = parse_header_date(header_text(h.date));
     const auto time = parse_header_time(header_text(h.time));
     if (date && time) {
         const int offset = offsets ? offsets->at(*date, *time) : local_utc_offset(*date, *time);
-        out += '"';
-        append_iso_timestamp(out, *date, *time, offset);
-        out += '"';
-    } else
-        out += "null";
-    out += ',';
-    append_bool_member(out, "private", (h.flags & MSG_PRIVATE) != 0);
-    append_bool_member(out, "deleted", (h.flags & MSG_DELETED) != 0);
-    append_number_member(out, "flags", h.flags);
-    append_number_member(out, "body_offset", h.body_offset);
-    append_number_member(out, "body_length", h.body_length);
-    out.back() = '}';
+        text.put('"');
+        text.end_at(put_iso_timestamp(text.at(), *date, *time, offset));
+        text.put('"');
+    } else {
+        text.put("null");
+    }
+    text.put((h.flags & MSG_PRIVATE) ? R"(,"private":true)" : R"(,"private":false)");
+    text.put((h.flags & MSG_DELETED) ? R"(,"deleted":true)" : R"(,"deleted":false)");
+    number(R"(,"flags":)", h.flags);
+    number(R"(,"body_offset":)", h.body_offset);
+    number(R"(,"body_length":)", h.body_length);
+    text.put('}');
+}
+
+void append_header_json(std::string& out, unsigned position, const MessageHeader& h,
+                        LocalOffsets* offsets) {
+    RawText text(out, header_json_most);
+    put_header_json(text, position, h, offsets);
 }
 
 std::string header_json_text(unsigned position, const MessageHeader& h, LocalOffsets* offsets) {

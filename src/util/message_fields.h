@@ -10,6 +10,8 @@
 #include "util/local_clock.h"
 #include "util/output.h"
 
+class RawText;
+
 /// JSON objects keep their members in the order written, so documents read in a fixed order.
 using Json = nlohmann::ordered_json;
 
@@ -33,6 +35,12 @@ std::string header_json_text(unsigned position, const MessageHeader& header,
 /// The same object appended to out.
 void append_header_json(std::string& out, unsigned position, const MessageHeader& header,
                         LocalOffsets* offsets);
+/// The most bytes of that object: three bytes a glyph of each text (an escape is two), the
+/// names, numbers and timestamp.
+constexpr std::size_t header_json_most = 3 * sizeof(MessageHeader) + 320;
+/// The same object written through text, which has room for header_json_most bytes.
+void put_header_json(RawText& text, unsigned position, const MessageHeader& header,
+                     LocalOffsets* offsets);
 /// The same object with extra's members after the header's.
 std::string header_json_text(unsigned position, const MessageHeader& header, const Json& extra);
 /// The same as a value, for a command that picks fields out of it.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "util/encoding.h"
+#include "util/raw_text.h"
 #include "util/text_lines.h"
 
 #if defined(__SSE2__)
@@ -18,16 +19,6 @@ namespace {
 
 constexpr char rule_byte = '\xC4';  // the frame line between the viewer's two windows
 constexpr std::size_t rule_width = 71;
-
-std::string padded_number(unsigned number, std::size_t width) {
-    std::string text = std::to_string(number);
-    if (text.size() < width) text.resize(width, ' ');
-    return text;
-}
-
-}  // namespace
-
-namespace {
 
 /// A list line's fields wherever they lie: in a decoded header or in a record as stored, each
 /// as long as the header's field of that name.
@@ -247,42 +238,87 @@ void write_list_record(Output& out, const std::uint8_t* record, std::uint8_t add
         {});
 }
 
-void write_viewer_header(Output& out, const MessageHeader& header) {
-    const bool raw = out.raw();
-    out.write("Msg: " + padded_number(header.number, 6) + " To: ");
-    out.cp437_padded(shown_field(header.to, raw), 35);
-    out.write(' ');
-    out.cp437(shown_field(header.date, raw));
-    out.write(' ');
-    out.cp437(shown_field(header.time, raw));
-    out.write(std::string("\n") + std::string(10, ' ') + " From: ");
-    out.cp437(shown_field(header.from, raw));
-    out.write(std::string("\n") + std::string(12, ' ') + " Re: ");
-    // The marks in the viewer's columns: Deleted stays in its place without Private.
-    std::string marks = std::string(" ") + (header.flags & MSG_PRIVATE ? "Private" : "       ") +
-                        (header.flags & MSG_DELETED ? " Deleted" : "");
-    marks.erase(marks.find_last_not_of(' ') + 1);
-    if (marks.empty()) {
-        out.cp437(shown_field(header.re, raw));
-    } else {
-        out.cp437_padded(shown_field(header.re, raw), 36);
-        out.write(marks);
-    }
-    out.write('\n');
-    out.cp437(std::string(rule_width, rule_byte));
-    out.write('\n');
+namespace {
+
+/// The bytes' glyphs in UTF-8 at text, or the bytes as stored when raw.
+void put_cp437(RawText& text, std::string_view bytes, bool raw) {
+    if (raw)
+        text.put(bytes);
+    else
+        text.end_at(put_cp437_as_utf8(text.at(), bytes));
 }
 
-void write_text_lines(Output& out, const BodyLines& lines) {
-    for (const std::string_view line : lines) {
-        out.cp437(line);
-        out.write('\n');
+/// The same, padded with blanks to width characters (one byte is one character).
+void put_cp437_padded(RawText& text, std::string_view bytes, std::size_t width, bool raw) {
+    put_cp437(text, bytes, raw);
+    for (std::size_t i = bytes.size(); i < width; ++i) text.put(' ');
+}
+
+/// The most bytes of the viewer's header: every field at three bytes a glyph, the paddings,
+/// the labels and the rule.
+constexpr std::size_t viewer_header_most = 3 * (sizeof(MessageHeader) + rule_width) + 160;
+
+void put_viewer_header(RawText& text, const MessageHeader& header, bool raw) {
+    text.put("Msg: ");
+    const char* const number = text.at();
+    text.decimal(header.number);
+    for (std::size_t i = static_cast<std::size_t>(text.at() - number); i < 6; ++i) text.put(' ');
+    text.put(" To: ");
+    put_cp437_padded(text, shown_field(header.to, raw), 35, raw);
+    text.put(' ');
+    put_cp437(text, shown_field(header.date, raw), raw);
+    text.put(' ');
+    put_cp437(text, shown_field(header.time, raw), raw);
+    text.put("\n           From: ");
+    put_cp437(text, shown_field(header.from, raw), raw);
+    text.put("\n             Re: ");
+    // The marks in the viewer's columns: Deleted stays in its place without Private.
+    const bool is_private = header.flags & MSG_PRIVATE, deleted = header.flags & MSG_DELETED;
+    if (!is_private && !deleted) {
+        put_cp437(text, shown_field(header.re, raw), raw);
+    } else {
+        put_cp437_padded(text, shown_field(header.re, raw), 36, raw);
+        text.put(is_private ? " Private" : "        ");
+        if (deleted) text.put(" Deleted");
     }
+    text.put('\n');
+    static constexpr std::array<char, rule_width> rule = [] {
+        std::array<char, rule_width> bytes{};
+        bytes.fill(rule_byte);
+        return bytes;
+    }();
+    put_cp437(text, {rule.data(), rule.size()}, raw);
+    text.put('\n');
+}
+
+}  // namespace
+
+std::size_t text_lines_most(const BodyLines& lines) {
+    std::size_t most = 16;  // a last conversion's whole store
+    for (const std::string_view line : lines) most += 3 * line.size() + 2;
+    return most;
+}
+
+void put_text_lines(RawText& text, const BodyLines& lines, bool raw,
+                    bool (*quoted)(std::string_view)) {
+    for (const std::string_view line : lines) {
+        if (quoted && quoted(line)) text.put('>');
+        put_cp437(text, line, raw);
+        text.put('\n');
+    }
+}
+
+void append_message_as_text(std::string& out, const MessageHeader& header, const BodyLines& lines,
+                            bool raw) {
+    RawText text(out, viewer_header_most + text_lines_most(lines));
+    put_viewer_header(text, header, raw);
+    put_text_lines(text, lines, raw);
 }
 
 void write_message_as_text(Output& out, const MessageHeader& header, const BodyLines& lines) {
-    write_viewer_header(out, header);
-    write_text_lines(out, lines);
+    std::string text;
+    append_message_as_text(text, header, lines, out.raw());
+    out.write(text);
 }
 
 Json text_lines_json(const BodyLines& lines) {

@@ -15,6 +15,7 @@
 #include "util/exit_status.h"
 #include "util/local_clock.h"
 #include "util/mail_format.h"
+#include "util/mail_threads.h"
 #include "util/output.h"
 
 namespace {
@@ -205,6 +206,34 @@ TEST(UtilMail, HeaderTextsAddressesAndQuotedFromLines) {
     EXPECT_EQ(mboxrd_quoted(">>From me"), ">>>From me");
     EXPECT_EQ(mboxrd_quoted("From:me"), "From:me");
     EXPECT_EQ(mboxrd_quoted(" From me"), " From me");
+}
+
+// A Message-ID stays with the message's content across versions: a mail reader that has an
+// earlier export threads the later one by it. Worked out side by side, the hashes are the same.
+TEST(UtilMail, MessageIdsStayTheSame) {
+    MessageHeader header;
+    set_header_text(header.date, "03/05/88");
+    set_header_text(header.time, "14:07:09");
+    set_header_text(header.from, "JOHN SMITH");
+    set_header_text(header.to, "ALL");
+    set_header_text(header.re, "Modem help");
+    const std::string body = "Hello there\r\rsecond paragraph\rthird one\r";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
+    EXPECT_EQ(message_id(header, {bytes, body.size()}),
+              "<19880305140709.6ef67e2b003e2f55@papyron.invalid>");
+
+    // Batches full and not, bodies of every length around the words' eight bytes.
+    MessageIdBatch batch;
+    std::vector<std::string> ids, expected;
+    for (std::size_t length = 0; length <= body.size(); ++length) {
+        header.number = static_cast<std::uint16_t>(length);
+        set_header_text(header.time, length % 5 == 0 ? "bad" : "14:07:09");
+        expected.push_back(message_id(header, {bytes, length}));
+        if (batch.add(header, {bytes, length}))
+            for (std::string& id : batch.take()) ids.push_back(std::move(id));
+    }
+    for (std::string& id : batch.take()) ids.push_back(std::move(id));
+    EXPECT_EQ(ids, expected);
 }
 
 TEST(UtilOutput, RawIsRefusedOnATerminal) {

@@ -127,13 +127,34 @@ std::string reference_search(const std::vector<ReferenceMessage>& messages,
     return result;
 }
 
-/// export --format text and mbox the first way: the writers fed the grid's lines.
+/// The viewer's header the first way: each piece its own string, padded after conversion.
+std::string reference_viewer_header(const MessageHeader& h) {
+    const auto padded = [](std::string_view cp437, std::size_t width) {
+        return cp437_to_utf8(cp437) + std::string(width - std::min(width, cp437.size()), ' ');
+    };
+    std::string number = std::to_string(h.number);
+    number.resize(std::max<std::size_t>(number.size(), 6), ' ');
+    std::string header = "Msg: " + number + " To: " + padded(header_text(h.to), 35) + " " +
+                         cp437_to_utf8(header_text(h.date)) + " " +
+                         cp437_to_utf8(header_text(h.time)) + "\n" + std::string(11, ' ') +
+                         "From: " + cp437_to_utf8(header_text(h.from)) + "\n" +
+                         std::string(13, ' ') + "Re: ";
+    if (h.flags & (MSG_PRIVATE | MSG_DELETED))
+        header += padded(header_text(h.re), 36) +
+                  (h.flags & MSG_PRIVATE ? " Private" : "        ") +
+                  (h.flags & MSG_DELETED ? " Deleted" : "");
+    else
+        header += cp437_to_utf8(header_text(h.re));
+    return header + "\n" + cp437_to_utf8(std::string(71, '\xC4')) + "\n";
+}
+
+/// export --format text the first way: the header's pieces, the grid's lines.
 std::string reference_text_export(const std::vector<ReferenceMessage>& messages) {
     std::string result;
-    Output out(result);
     for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (i > 0) out.write("\f\n");
-        write_message_as_text(out, messages[i].header, messages[i].grid_body_lines());
+        if (i > 0) result += "\f\n";
+        result += reference_viewer_header(messages[i].header);
+        for (const std::string& line : messages[i].lines) result += cp437_to_utf8(line) + "\n";
     }
     return result;
 }
@@ -208,6 +229,61 @@ std::string reference_mbox_export(const std::vector<ReferenceMessage>& messages)
         result += reference_mbox_entry(m.header, m.grid_body_lines(), thread);
     }
     return result;
+}
+
+/// Base64 three bytes at a time, '=' for what the last group lacks.
+std::string reference_base64(std::string_view bytes) {
+    static constexpr char digits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        std::uint32_t group = 0;
+        for (std::size_t i = 0; i < 3; ++i)
+            group = group << 8 |
+                    (at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0U);
+        const std::size_t present = std::min<std::size_t>(3, bytes.size() - at) + 1;
+        for (std::size_t i = 0; i < 4; ++i)
+            text += i < present ? digits[group >> (18 - 6 * i) & 63] : '=';
+    }
+    return text;
+}
+
+/// The JSON export's elements (with --with-text) the first way: each member through the JSON
+/// library, in the documented order.
+std::string reference_json_elements(const std::vector<ReferenceMessage>& messages) {
+    std::string elements;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const auto& [h, stored, lines] = messages[i];
+        const auto text = [](std::string_view cp437) {
+            return nlohmann::json(cp437_to_utf8(cp437)).dump();
+        };
+        const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+        const auto date = parse_header_date(header_text(h.date));
+        const auto time = parse_header_time(header_text(h.time));
+        nlohmann::json utf8_lines = nlohmann::json::array();
+        for (const std::string& line : lines) utf8_lines.push_back(cp437_to_utf8(line));
+        const HeaderBytes record = encode_header(h);
+        if (i > 0) elements += ',';
+        elements +=
+            "{\"position\":" + std::to_string(i + 1) + ",\"number\":" + std::to_string(h.number) +
+            ",\"to\":" + text(header_text(h.to)) + ",\"from\":" + text(header_text(h.from)) +
+            ",\"subject\":" + text(header_text(h.re)) + ",\"date\":" + text(header_text(h.date)) +
+            ",\"time\":" + text(header_text(h.time)) + ",\"timestamp\":" +
+            (date && time
+                 ? "\"" + iso_timestamp(*date, *time, local_utc_offset(*date, *time)) + "\""
+                 : std::string("null")) +
+            ",\"private\":" + flag(h.flags & MSG_PRIVATE) +
+            ",\"deleted\":" + flag(h.flags & MSG_DELETED) +
+            ",\"flags\":" + std::to_string(h.flags) +
+            ",\"body_offset\":" + std::to_string(h.body_offset) +
+            ",\"body_length\":" + std::to_string(h.body_length) + ",\"unused\":[" +
+            std::to_string(h.unused[0]) + "," + std::to_string(h.unused[1]) +
+            "],\"body_complete\":" + flag(stored.size() == h.body_length) +
+            ",\"lines\":" + utf8_lines.dump() + ",\"record\":\"" +
+            reference_base64({reinterpret_cast<const char*>(record.data()), record.size()}) +
+            "\",\"body\":\"" + reference_base64(stored) + "\"}";
+    }
+    return elements;
 }
 
 // --- the bases ----------------------------------------------------------------------------
@@ -361,26 +437,10 @@ void expect_same_mbox(TempBase& temp, const std::vector<ReferenceMessage>& messa
 
 void expect_same_export(TempBase& temp, const std::vector<ReferenceMessage>& messages) {
     expect_same_text(exported(temp, "text"), reference_text_export(messages), "text");
-    const auto json = nlohmann::json::parse(exported(temp, "json", {"--with-text"}));
-    ASSERT_EQ(json["messages"].size(), messages.size());
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        std::vector<std::string> utf8;
-        for (const std::string& line : messages[i].lines) utf8.push_back(cp437_to_utf8(line));
-        const nlohmann::json& message = json["messages"][i];
-        EXPECT_EQ(message["lines"], utf8) << i;
-        const MessageHeader& h = messages[i].header;
-        EXPECT_EQ(message["to"], cp437_to_utf8(header_text(h.to))) << i;
-        EXPECT_EQ(message["from"], cp437_to_utf8(header_text(h.from))) << i;
-        EXPECT_EQ(message["subject"], cp437_to_utf8(header_text(h.re))) << i;
-        const auto date = parse_header_date(header_text(h.date));
-        const auto time = parse_header_time(header_text(h.time));
-        if (date && time)
-            EXPECT_EQ(message["timestamp"],
-                      iso_timestamp(*date, *time, local_utc_offset(*date, *time)))
-                << i;
-        else
-            EXPECT_TRUE(message["timestamp"].is_null()) << i;
-    }
+    const std::string json = exported(temp, "json", {"--with-text"});
+    ASSERT_EQ(nlohmann::json::parse(json)["messages"].size(), messages.size());
+    const std::size_t from = json.find("\"messages\":[") + 12, to = json.rfind("],\"exported\"");
+    expect_same_text(json.substr(from, to - from), reference_json_elements(messages), "json");
 }
 
 /// purge --dry-run's line for a marked message, each field's bytes one glyph at a time.
