@@ -150,25 +150,28 @@ const MboxEntries::Name& MboxEntries::name(std::string_view cp437) {
 }
 
 void MboxEntries::write_head(std::string& out, const MessageHeader& header) {
-    const Name& from = name(header_text(header.from));
+    // The From_ line to From: first: the To: name may take the same slot as the sender's.
+    const auto date = parse_header_date(header_text(header.date));
+    const int seconds = date ? parse_header_time(header_text(header.time)).value_or(0) : 0;
+    {
+        const Name& from = name(header_text(header.from));
+        RawText text(out, from.address.size() + from.mailbox.size() + date_text_most + 32);
+        text.put("From ");
+        text.put(from.address);
+        text.put(' ');
+        // The Date: line in the local zone's offset for that moment; none when the date does
+        // not parse (a time that does not parse counts as midnight), and then the From_ line
+        // has the first second of the epoch.
+        text.end_at(put_asctime_date(text.at(), date.value_or(CalendarDate{1970, 1, 1}), seconds));
+        text.put("\nFrom: ");
+        text.put(from.mailbox);
+    }
     const Name& to = name(header_text(header.to));
     const std::string_view re = header_text(header.re);
     const bool plain_re = is_printable_ascii(re);
     if (!plain_re) encoded_ = mail_header_text(re);
     const std::string_view subject = plain_re ? re : std::string_view(encoded_);
-    RawText text(out, from.address.size() + from.mailbox.size() + to.mailbox.size() +
-                          subject.size() + 2 * date_text_most + 64);
-    text.put("From ");
-    text.put(from.address);
-    text.put(' ');
-    // The Date: line in the local zone's offset for that moment; none when the date does not
-    // parse (a time that does not parse counts as midnight), and then the From_ line has the
-    // first second of the epoch.
-    const auto date = parse_header_date(header_text(header.date));
-    const int seconds = date ? parse_header_time(header_text(header.time)).value_or(0) : 0;
-    text.end_at(put_asctime_date(text.at(), date.value_or(CalendarDate{1970, 1, 1}), seconds));
-    text.put("\nFrom: ");
-    text.put(from.mailbox);
+    RawText text(out, to.mailbox.size() + subject.size() + date_text_most + 32);
     text.put("\nTo: ");
     text.put(to.mailbox);
     text.put("\nSubject: ");

@@ -326,8 +326,13 @@ void write_generated_base(TempBase& temp, unsigned count) {
     static const char* times[] = {"14:07:09", "02:30:00", "01:59:59", "00:00:00", "24:00:00"};
     for (unsigned i = 0; i < count; ++i) {
         TestMessage& message = messages[i];
-        message.to = names[random() % 8];
-        message.from = names[random() % 8];
+        // Now and then one of a hundred more, more than the mbox form's slots for names.
+        const auto some_name = [&] {
+            return random() % 4 == 0 ? "USER " + std::to_string(random() % 100)
+                                     : std::string(names[random() % 8]);
+        };
+        message.to = some_name();
+        message.from = some_name();
         const std::string subject = subjects[random() % 4];
         message.re = i > 0 && random() % 3 == 0
                          ? "(" + std::to_string(1 + random() % i) + ")-" + subject
