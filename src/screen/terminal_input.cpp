@@ -6,6 +6,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -64,7 +65,8 @@ TerminalInput::~TerminalInput() {
 TerminalInput::Event TerminalInput::next(KeyCode& key, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    run_timer();  // a timer due while the program was busy
+    run_timer();          // a timer due while the program was busy
+    bool looked = false;  // a time already up still looks once at what the terminal sent
     for (;;) {
         if (resized_) {
             resized_ = false;
@@ -81,8 +83,9 @@ TerminalInput::Event TerminalInput::next(KeyCode& key, int timeout_ms) {
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-            if (left <= 0) return Event::time_up;
-            wait_for_bytes(static_cast<int>(left));
+            if (left <= 0 && looked) return Event::time_up;
+            looked = true;
+            wait_for_bytes(static_cast<int>(std::max<long long>(left, 0)));
             continue;
         }
         const DecodedKey decoded =

@@ -67,6 +67,20 @@ TEST_F(TerminalInputTest, ALoneEscWaitsOnlyTheEscDelay) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// A look that may not wait (a job's pauses ask for Esc so) still takes what the terminal sent:
+// before, a time of 0 ended the look before a byte was read, and Esc never stopped the wait.
+TEST_F(TerminalInputTest, ALookThatMayNotWaitStillTakesTheKeysSent) {
+    TerminalInput input(ends[0], make_key_table({}));
+    KeyCode key = 0;
+    EXPECT_EQ(input.next(key, 0), TerminalInput::Event::time_up);
+    send("x\033");
+    EXPECT_EQ(input.next(key, 0), TerminalInput::Event::key);
+    EXPECT_EQ(key, 'x');
+    EXPECT_EQ(input.next(key, 0), TerminalInput::Event::key);
+    EXPECT_EQ(key, key::esc);
+    EXPECT_EQ(input.next(key, 0), TerminalInput::Event::time_up);
+}
+
 TEST_F(TerminalInputTest, TheTimerRunsWhileWaitingForAKey) {
     TerminalInput input(ends[0], make_key_table({}));
     bool ran = false;
