@@ -3,33 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "msgbase/utf8.h"
+
 namespace {
 
-// The length of the valid UTF-8 sequence that starts the text, or 0.
-std::size_t utf8_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-    const std::uint8_t lead = byte(0);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, point = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, point = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, point = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) return 0;
-        point = (point << 6) | (byte(i) & 0x3Fu);
-    }
-    constexpr std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    const bool surrogate = point >= 0xD800 && point <= 0xDFFF;
-    const bool c1_control = point >= 0x80 && point <= 0x9F;
-    if (point < least[length] || point > 0x10FFFF || surrogate || c1_control) return 0;
-    return length;
+// The length of the character that starts text[at] when it is valid UTF-8 past ASCII and no
+// C1 control (which acts on a terminal as an escape does), or 0.
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+    std::size_t used = 0;
+    const auto character = decode_utf8(text, at, used);
+    return character && *character >= 0xA0 ? used : 0;
 }
 
 bool harmless_ascii(std::uint8_t byte) {
@@ -47,7 +30,7 @@ std::string visible_text(std::string_view text) {
         if (harmless_ascii(byte)) {
             shown += static_cast<char>(byte);
             ++at;
-        } else if (const std::size_t length = utf8_length(text.substr(at)); length != 0) {
+        } else if (const std::size_t length = utf8_length(text, at); length != 0) {
             shown.append(text.substr(at, length));
             at += length;
         } else {
